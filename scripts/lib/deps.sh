@@ -1,0 +1,61 @@
+# Debian packages Tarvo needs to build, test and run; sourced by scripts/run and scripts/test.
+
+TARVO_PACKAGES=(
+    # build
+    build-essential cmake ninja-build pkg-config ccache
+    qt6-base-dev libgl-dev
+    libpulse-dev
+    libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+    libfluidsynth-dev
+    libcurl4-openssl-dev
+    libgtest-dev googletest
+    # run: sound server, synthesiser sounds, encoders, desktop helpers
+    pulseaudio pulseaudio-utils
+    fluid-soundfont-gm
+    lame vorbis-tools twolame ffmpeg
+    xdg-utils fonts-dejavu-core
+    # tests: signal tools, speech fixtures, virtual display, fuzzing compiler
+    sox espeak-ng xvfb xauth clang libclang-rt-dev
+)
+
+# Installs the packages that are missing, non-interactively, through sudo when not root.
+tarvo_install_deps() {
+    local missing=() pkg
+    for pkg in "${TARVO_PACKAGES[@]}" "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "tarvo: installing ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "tarvo: need root or sudo to install ${missing[*]}" >&2; return 1; }
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq || return 1
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" || return 1
+}
+
+# Configures $1 (extra CMake arguments follow) unless it is configured with them already.
+tarvo_configure() {
+    local build_dir=$1
+    shift
+    local generator=()
+    command -v ninja >/dev/null && generator=(-G Ninja)
+    if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+        cmake -S "$TARVO_ROOT" -B "$build_dir" "${generator[@]}" "$@"
+    elif [ $# -gt 0 ]; then
+        cmake "$build_dir" "$@" >/dev/null
+    fi
+}
+
+# Builds the given targets (all when none) in $1.
+tarvo_compile() {
+    local build_dir=$1
+    shift
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"
+}

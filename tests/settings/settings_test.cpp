@@ -1,0 +1,154 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "fakes/fake_settingsstore.h"
+
+namespace tarvo {
+namespace {
+
+using fakes::FakeSettingsStore;
+
+std::string& stored(FakeSettingsStore& store, const std::string& key) {
+    return store.values[{"frmRec", "StartUp", key}];
+}
+
+// An empty store yields 22050 Hz, mono, 8 bits, automatic save and "C:\Temp.wav".
+TEST(SettingsLoad, EmptyStoreGivesDefaults) {
+    FakeSettingsStore store;
+    SharedValues v;
+    v.SampleRate = 1;
+    v.ChannelCount = 2;
+    v.BitsPerSample = 16;
+    v.AutoSave = false;
+    v.WaveFileName = "x";
+    Settings_load(store, v);
+    EXPECT_EQ(v.SampleRate, 22050);
+    EXPECT_EQ(v.ChannelCount, 1);
+    EXPECT_EQ(v.BitsPerSample, 8);
+    EXPECT_TRUE(v.AutoSave);
+    EXPECT_EQ(v.WaveFileName, "C:\\Temp.wav");
+    EXPECT_EQ(store.reads, (std::vector<std::string>{"Rate", "Channels", "Resolution",
+                                                     "WaveFileName", "WaveAutomaticSave"}));
+}
+
+// Saving writes the five keys in order, in their text forms, and reads back the same values.
+TEST(SettingsSave, RoundTripInTextForms) {
+    FakeSettingsStore store;
+    SharedValues v;
+    v.SampleRate = 44100;
+    v.ChannelCount = 2;
+    v.BitsPerSample = 16;
+    v.AutoSave = false;
+    v.WaveFileName = "From_a b.wav";
+    Settings_save(store, v);
+    EXPECT_EQ(store.writes, (std::vector<std::string>{"Rate", "Channels", "Resolution",
+                                                      "WaveFileName", "WaveAutomaticSave"}));
+    EXPECT_EQ(stored(store, "Rate"), "44100");
+    EXPECT_EQ(stored(store, "WaveAutomaticSave"), "False");
+    SharedValues back;
+    Settings_load(store, back);
+    EXPECT_EQ(back.SampleRate, 44100);
+    EXPECT_EQ(back.ChannelCount, 2);
+    EXPECT_EQ(back.BitsPerSample, 16);
+    EXPECT_FALSE(back.AutoSave);
+    EXPECT_EQ(back.WaveFileName, "From_a b.wav");
+}
+
+// No range check: any stored integer is taken; text that does not convert keeps the default.
+TEST(SettingsLoad, StoredValuesWithoutRangeCheckAndUnconvertibleText) {
+    struct Case {
+        const char* rate;
+        const char* channels;
+        const char* autoSave;
+        int wantRate;
+        int wantChannels;
+        bool wantAutoSave;
+    };
+    const Case cases[] = {
+        {"20000", "3", "False", 20000, 3, false},
+        {"abc", "x", "maybe", 22050, 1, true},
+        {"99999999999", "70000", "True", 22050, 1, true},
+        {"-5", "0", "false", -5, 0, false},
+    };
+    for (const auto& c : cases) {
+        FakeSettingsStore store;
+        stored(store, "Rate") = c.rate;
+        stored(store, "Channels") = c.channels;
+        stored(store, "WaveAutomaticSave") = c.autoSave;
+        SharedValues v;
+        Settings_load(store, v);
+        EXPECT_EQ(v.SampleRate, c.wantRate) << c.rate;
+        EXPECT_EQ(v.ChannelCount, c.wantChannels) << c.channels;
+        EXPECT_EQ(v.AutoSave, c.wantAutoSave) << c.autoSave;
+    }
+}
+
+class IniFile : public ::testing::Test {
+protected:
+    void write(const QByteArray& content) {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QString path() const { return dir.filePath("Tarvo.ini"); }
+    std::string spath() const { return path().toStdString(); }
+    QTemporaryDir dir;
+};
+
+// Config_save writes exactly four CR LF lines, and config reads back the same two values.
+TEST_F(IniFile, SaveWritesFourLinesAndRoundTrips) {
+    SharedValues v;
+    v.LanguageFile = "Deutsch.lng";
+    v.FontName = "DejaVu Sans";
+    Config_save(spath(), v);
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[Language]\r\nDeutsch.lng\r\n[Font]\r\nDejaVu Sans\r\n"));
+    SharedValues back;
+    config(spath(), back);
+    EXPECT_EQ(back.LanguageFile, "Deutsch.lng");
+    EXPECT_EQ(back.FontName, "DejaVu Sans");
+}
+
+// The reader's exact, whole-line matching of headers, with either line end.
+TEST_F(IniFile, ReaderEdgeCases) {
+    struct Case {
+        const char* content;
+        const char* wantLanguage;
+        const char* wantFont;
+    };
+    const Case cases[] = {
+        {"[language]\r\nA.lng\r\n", "", "keep"},            // letter case differs
+        {"[Language] \r\nA.lng\r\n", "", "keep"},           // trailing blank
+        {"[path]\r\nC:\\Tools\r\n", "", "keep"},            // only a path section
+        {"[path]\r\n[Language]\r\nB.lng\r\n", "B.lng", "keep"},  // path value read as header
+        {"[Font]\nArial\n[Language]\nC.lng\n", "C.lng", "Arial"},  // LF line ends
+        {"[Language]\r\n", "", "keep"},                    // header without a value line
+        {"", "", "keep"},
+    };
+    for (const auto& c : cases) {
+        write(c.content);
+        SharedValues v;
+        v.FontName = "keep";
+        config(spath(), v);
+        EXPECT_EQ(v.LanguageFile, c.wantLanguage) << c.content;
+        EXPECT_EQ(v.FontName, c.wantFont) << c.content;
+    }
+}
+
+// A missing INI file changes nothing.
+TEST_F(IniFile, MissingFileChangesNothing) {
+    SharedValues v;
+    v.LanguageFile = "x.lng";
+    v.FontName = "f";
+    config(dir.filePath("none.ini").toStdString(), v);
+    EXPECT_EQ(v.LanguageFile, "x.lng");
+    EXPECT_EQ(v.FontName, "f");
+}
+
+}  // namespace
+}  // namespace tarvo
