@@ -31,9 +31,10 @@ public:
     void PauseCapture();
     // "stop capture" (recording or playback); "stop midi" when a MIDI file is set.
     void StopRecording();
-    // Deletes an existing file of that name, then "save capture <name>" (or its short alias
-    // when the name has a blank, recorded in the session's short-name fields).
-    void SaveCapture(const std::string& name);
+    // "save capture <name>" (or its short alias when the name has a blank, recorded in the
+    // session's short-name fields); an existing file of that name is replaced. Returns true
+    // when the file was written; a failure has already been shown to the user.
+    bool SaveCapture(const std::string& name);
     // "close capture".
     void CloseCapture();
     // Position of the device in milliseconds ("set capture time format ms";
