@@ -30,10 +30,12 @@ public:
     static Signal constant(double value) {
         return [value](std::int64_t, int) { return value; };
     }
-    // A sine of `frequencyHz` at `amplitude`, frames counted at `rate` per second.
-    static Signal sine(double frequencyHz, double amplitude, double rate) {
+    // A sine of `frequencyHz` at `amplitude` starting at `phase` radians, frames counted at
+    // `rate` per second.
+    static Signal sine(double frequencyHz, double amplitude, double rate, double phase = 0) {
         return [=](std::int64_t frame, int) {
-            return amplitude * std::sin(2 * std::numbers::pi * frequencyHz * frame / rate);
+            return amplitude *
+                   std::sin(2 * std::numbers::pi * frequencyHz * frame / rate + phase);
         };
     }
 

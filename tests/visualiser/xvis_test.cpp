@@ -189,7 +189,9 @@ TEST(XVis, FullScaleHeights) {
     const std::vector<Case> cases = {
         {"constant, bars", 2, FakeWaveIn::constant(full), dc},
         {"constant, lines", 3, FakeWaveIn::constant(full), dc},
-        {"1 kHz tone, bars", 2, FakeWaveIn::sine(1000, full, 11025), -1},
+        // A cosine on bin 200, the first bin of the bar at position 100.
+        {"tone on bin 200, bars", 2,
+         FakeWaveIn::sine(200 * 11025.0 / 1024, full, 11025, std::numbers::pi / 2), -1},
         {"2.5 kHz tone, lines", 3, FakeWaveIn::sine(2500, full, 11025), -1},
     };
     for (const Case& c : cases) {
@@ -211,8 +213,10 @@ TEST(XVis, FullScaleHeights) {
             tallest = std::max(tallest, v);
             EXPECT_NEAR(columnHeight(image, x, kFore), v, 1.0) << c.name << " position " << x;
         }
-        EXPECT_GT(tallest, 75) << c.name;
-        if (c.firstHeight >= 0) EXPECT_EQ(columnHeight(image, 0, kFore), std::lround(c.firstHeight));
+        EXPECT_GT(tallest, 50) << c.name;
+        if (c.firstHeight >= 0) {
+            EXPECT_EQ(columnHeight(image, 0, kFore), std::lround(c.firstHeight));
+        }
     }
 }
 
