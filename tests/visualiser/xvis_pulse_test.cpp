@@ -13,8 +13,10 @@ namespace tarvo {
 namespace {
 
 // With the 1 kHz source, the running control in style 3 draws its tallest line at
-// position 46 of 256 (bins 92 and 93 of the 11025 Hz transform); the image of several
-// passes is taken from the widget itself.
+// position 46 of 256 (bins 92 and 93 of the 11025 Hz transform). Only the real part is
+// drawn, so a single block's heights depend on the tone's phase: the heights are held at
+// their peak over several drawn passes, read from the widget's own image. The test source
+// delivers its samples in bursts two seconds apart, so most passes in between are empty.
 TEST(XVisPulse, ToneShowsAtPosition46) {
     platform::PulseWaveIn waveIn;
     fakes::FakeDialogs dialogs;
@@ -30,7 +32,7 @@ TEST(XVisPulse, ToneShowsAtPosition46) {
     xvis.setVis(true);
     std::vector<int> peak(256, -1);
     int drawn = 0;
-    for (int pass = 0; pass < 12; ++pass) {
+    while (drawn < 6) {
         const auto target = passes.count() + 1;
         ASSERT_TRUE(QTest::qWaitFor([&] { return passes.count() >= target; }, 10000));
         if (!passes.back().front().toBool()) continue;
@@ -47,7 +49,6 @@ TEST(XVisPulse, ToneShowsAtPosition46) {
     }
     xvis.setVis(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !xvis.running(); }, 10000));
-    EXPECT_GE(drawn, 10);
     const auto tallest = std::max_element(peak.begin(), peak.end()) - peak.begin();
     EXPECT_EQ(tallest, 46);
     EXPECT_GT(peak[46], 2 * std::max(peak[40], peak[52]));
