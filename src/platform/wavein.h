@@ -7,13 +7,13 @@ namespace tarvo::platform {
 
 // PCM format record passed when an input is opened.
 struct WaveFormat {
-    std::uint16_t formatTag = 0;        // 1: PCM, the only tag accepted
-    std::uint16_t channels = 0;         // 1 mono, 2 stereo (frames interleave left, right)
-    std::uint32_t samplesPerSec = 0;    // frames per second
-    std::uint32_t avgBytesPerSec = 0;   // blockAlign * samplesPerSec
-    std::uint16_t blockAlign = 0;       // bytes per frame: channels * bitsPerSample / 8
-    std::uint16_t bitsPerSample = 0;    // 8 (unsigned, 128 is silence) or 16 (signed LE)
-    std::uint16_t extraSizeBytes = 0;   // 0 for PCM
+    std::uint16_t formatTag = 0;       // 1: PCM, the only tag accepted
+    std::uint16_t channels = 0;        // 1 mono, 2 stereo (frames interleave left, right)
+    std::uint32_t samplesPerSec = 0;   // frames per second
+    std::uint32_t avgBytesPerSec = 0;  // blockAlign * samplesPerSec
+    std::uint16_t blockAlign = 0;      // bytes per frame: channels * bitsPerSample / 8
+    std::uint16_t bitsPerSample = 0;   // 8 (unsigned, 128 is silence) or 16 (signed LE)
+    std::uint16_t extraSizeBytes = 0;  // 0 for PCM
 };
 
 inline constexpr std::uint16_t kWaveFormatPcm = 1;
@@ -27,11 +27,11 @@ inline constexpr std::uint32_t kWaveHeaderInQueue = 0x10;   // queued, the servi
 // owns the header and the buffer and may write them from its own thread; the caller reads
 // them only after the block came back (notification) or after unprepare returned.
 struct WaveHeader {
-    std::uint8_t* data = nullptr;       // the block's buffer
+    std::uint8_t* data = nullptr;  // the block's buffer
     std::uint32_t bufferLengthBytes = 0;
-    std::uint32_t bytesRecorded = 0;    // filled by the service when the block comes back
-    std::uintptr_t user = 0;            // the caller's own; handed back untouched
-    std::uint32_t flags = 0;            // kWaveHeader* bits
+    std::uint32_t bytesRecorded = 0;  // filled by the service when the block comes back
+    std::uintptr_t user = 0;          // the caller's own; handed back untouched
+    std::uint32_t flags = 0;          // kWaveHeader* bits
 };
 
 // Input handle; 0 is never a valid handle.
@@ -40,13 +40,13 @@ using WaveInHandle = std::uint32_t;
 // Results of the operations; callers may ignore them.
 enum WaveInResult : std::uint32_t {
     WAVEIN_OK = 0,
-    WAVEIN_ERROR = 1,              // the sound service failed
-    WAVEIN_BAD_DEVICE = 2,         // no such input device
-    WAVEIN_INVALID_HANDLE = 5,     // 0, or not (or no longer) open
-    WAVEIN_INVALID_PARAM = 11,     // bad header record size, null buffer, zero length
-    WAVEIN_BAD_FORMAT = 32,        // format not accepted
-    WAVEIN_STILL_QUEUED = 33,      // the header is queued already
-    WAVEIN_UNPREPARED = 34,        // add of a header that was not prepared
+    WAVEIN_ERROR = 1,           // the sound service failed
+    WAVEIN_BAD_DEVICE = 2,      // no such input device
+    WAVEIN_INVALID_HANDLE = 5,  // 0, or not (or no longer) open
+    WAVEIN_INVALID_PARAM = 11,  // bad header record size, null buffer, zero length
+    WAVEIN_BAD_FORMAT = 32,     // format not accepted
+    WAVEIN_STILL_QUEUED = 33,   // the header is queued already
+    WAVEIN_UNPREPARED = 34,     // add of a header that was not prepared
 };
 
 // Waveform-audio input: blocks of samples from an input device into the caller's buffers.

@@ -14,7 +14,9 @@ ModxVis::ModxVis(platform::WaveIn& waveIn, platform::Dialogs& dialogs,
                  std::function<void(std::uintptr_t)> onBlockDone)
     : waveIn_(waveIn), dialogs_(dialogs), onBlockDone_(std::move(onBlockDone)) {}
 
-ModxVis::~ModxVis() { CloseVisInput(); }
+ModxVis::~ModxVis() {
+    CloseVisInput();
+}
 
 void ModxVis::OpenVisInput(float channels, float bits) {
     // A second open would leave the first input without an owner.

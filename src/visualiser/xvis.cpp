@@ -11,12 +11,10 @@
 namespace tarvo {
 
 XVis::XVis(platform::WaveIn& waveIn, platform::Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent),
-      modx_(waveIn, dialogs,
-            [this](std::uintptr_t serial) {
-                QMetaObject::invokeMethod(
-                    this, [this, serial] { onBlockDone(serial); }, Qt::QueuedConnection);
-            }) {
+    : QWidget(parent), modx_(waveIn, dialogs, [this](std::uintptr_t serial) {
+          QMetaObject::invokeMethod(
+              this, [this, serial] { onBlockDone(serial); }, Qt::QueuedConnection);
+      }) {
     setObjectName("xVis");
     setAttribute(Qt::WA_OpaquePaintEvent);
     waitBound_.setSingleShot(true);
@@ -26,7 +24,9 @@ XVis::XVis(platform::WaveIn& waveIn, platform::Dialogs& dialogs, QWidget* parent
     resize(designSize());
 }
 
-XVis::~XVis() { modx_.CloseVisInput(); }
+XVis::~XVis() {
+    modx_.CloseVisInput();
+}
 
 QSize XVis::designSize() const {
     const int dpiX = logicalDpiX() > 0 ? logicalDpiX() : 96;
@@ -34,16 +34,22 @@ QSize XVis::designSize() const {
     return {kDesignWidthTwips * dpiX / 1440, kDesignHeightTwips * dpiY / 1440};
 }
 
-QSize XVis::sizeHint() const { return designSize(); }
+QSize XVis::sizeHint() const {
+    return designSize();
+}
 
 void XVis::setVis(bool on) {
     on_ = on;
     if (on_) Visualizador();
 }
 
-int XVis::Style() const { return static_cast<int>(std::lrint(style_)); }
+int XVis::Style() const {
+    return static_cast<int>(std::lrint(style_));
+}
 
-void XVis::setStyle(int style) { style_ = static_cast<float>(style); }
+void XVis::setStyle(int style) {
+    style_ = static_cast<float>(style);
+}
 
 void XVis::ReadProperties(const PropertyBag& bag) {
     bool ok = false;
@@ -84,7 +90,9 @@ void XVis::Init() {
     h_ = height();
 }
 
-void XVis::Finished() { closeInput(); }
+void XVis::Finished() {
+    closeInput();
+}
 
 void XVis::Visualizador() {
     if (running_) return;

@@ -34,8 +34,7 @@ public:
     // `rate` per second.
     static Signal sine(double frequencyHz, double amplitude, double rate, double phase = 0) {
         return [=](std::int64_t frame, int) {
-            return amplitude *
-                   std::sin(2 * std::numbers::pi * frequencyHz * frame / rate + phase);
+            return amplitude * std::sin(2 * std::numbers::pi * frequencyHz * frame / rate + phase);
         };
     }
 
@@ -62,8 +61,8 @@ public:
         return out;
     }
     int count(const std::string& name) const {
-        return static_cast<int>(
-            std::count_if(calls.begin(), calls.end(), [&](const Call& c) { return c.name == name; }));
+        return static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                              [&](const Call& c) { return c.name == name; }));
     }
     int openInputs() const { return static_cast<int>(inputs_.size()); }
     int queuedBlocks() const {
@@ -110,7 +109,8 @@ public:
         return log("start", handle, 0, in ? platform::WAVEIN_OK : platform::WAVEIN_INVALID_HANDLE);
     }
 
-    platform::WaveInResult prepareHeader(platform::WaveInHandle handle, platform::WaveHeader* header,
+    platform::WaveInResult prepareHeader(platform::WaveInHandle handle,
+                                         platform::WaveHeader* header,
                                          std::uint32_t size) override {
         auto result = check(handle, header, size);
         if (result == platform::WAVEIN_OK) header->flags |= platform::kWaveHeaderPrepared;
@@ -200,7 +200,8 @@ private:
                 if (f.bitsPerSample == 8) {
                     *out++ = static_cast<std::uint8_t>(128 + std::lround(127 * v));
                 } else {
-                    auto s = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(32767 * v)));
+                    auto s = static_cast<std::uint16_t>(
+                        static_cast<std::int16_t>(std::lround(32767 * v)));
                     *out++ = static_cast<std::uint8_t>(s & 0xff);
                     *out++ = static_cast<std::uint8_t>(s >> 8);
                 }

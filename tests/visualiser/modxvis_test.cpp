@@ -84,8 +84,8 @@ TEST(SpectrumTransform, MatchesDirectDft) {
         for (int k = 0; k < ModxVis::kPoints; ++k) {
             std::complex<double> x = 0;
             for (int n = 0; n < ModxVis::kPoints; ++n) {
-                const double angle = 2 * std::numbers::pi * ((k * n) % ModxVis::kPoints) /
-                                     ModxVis::kPoints;
+                const double angle =
+                    2 * std::numbers::pi * ((k * n) % ModxVis::kPoints) / ModxVis::kPoints;
                 x += static_cast<double>(c.samples[n]) * std::polar(1.0, angle);
             }
             worst = std::max({worst, std::abs(re[k] - x.real()), std::abs(im[k] - x.imag())});
@@ -164,7 +164,8 @@ TEST(CaptureBlock, StyleChoosesBufferAndLength) {
                           Case{2, 1024, 47 + 500}, Case{3, 1024, 47 + 500}, Case{4, 512, 524}}) {
         Fixture f;
         f.waveIn.signal = FakeWaveIn::constant(0.5);
-        f.vis.OpenVisInput(c.style == 2 || c.style == 3 ? 1 : 2, c.style == 2 || c.style == 3 ? 16 : 8);
+        f.vis.OpenVisInput(c.style == 2 || c.style == 3 ? 1 : 2,
+                           c.style == 2 || c.style == 3 ? 16 : 8);
         WaveHeader header;
         header.flags = platform::kWaveHeaderDone;
         header.user = 77;
@@ -176,8 +177,8 @@ TEST(CaptureBlock, StyleChoosesBufferAndLength) {
         f.vis.EndCaptureBlock(pending, header);
         EXPECT_TRUE(header.flags & platform::kWaveHeaderDone);
         EXPECT_FALSE(header.flags & platform::kWaveHeaderPrepared);
-        EXPECT_EQ(f.waveIn.callNames(), (std::vector<std::string>{"open", "start", "prepare", "add",
-                                                                 "unprepare"}));
+        EXPECT_EQ(f.waveIn.callNames(),
+                  (std::vector<std::string>{"open", "start", "prepare", "add", "unprepare"}));
         if (c.lengthBytes == 1024) {
             EXPECT_EQ(header.data, reinterpret_cast<const std::uint8_t*>(f.vis.Block16().data()));
             for (int i = 0; i < 512; ++i) ASSERT_EQ(f.vis.Block16()[i], 16384) << i;

@@ -58,7 +58,8 @@ double dominantHz(const std::vector<double>& x) {
     double bestMag = 0;
     for (int k = 1; k < n / 2; ++k) {
         std::complex<double> sum = 0;
-        for (int i = 0; i < n; ++i) sum += x[i] * std::polar(1.0, -2 * std::numbers::pi * k * i / n);
+        for (int i = 0; i < n; ++i)
+            sum += x[i] * std::polar(1.0, -2 * std::numbers::pi * k * i / n);
         if (std::abs(sum) > bestMag) {
             bestMag = std::abs(sum);
             best = k;
@@ -172,11 +173,11 @@ TEST(PulseWaveIn, RefusesBadRequests) {
         change(f);
         return f;
     };
-    for (const WaveFormat& f : {bad([](WaveFormat& f) { f.formatTag = 3; }),
-                                bad([](WaveFormat& f) { f.bitsPerSample = 24; }),
-                                bad([](WaveFormat& f) { f.channels = 3; }),
-                                bad([](WaveFormat& f) { f.blockAlign = 4; }),
-                                bad([](WaveFormat& f) { f.avgBytesPerSec = 11025; })}) {
+    for (const WaveFormat& f :
+         {bad([](WaveFormat& f) { f.formatTag = 3; }),
+          bad([](WaveFormat& f) { f.bitsPerSample = 24; }),
+          bad([](WaveFormat& f) { f.channels = 3; }), bad([](WaveFormat& f) { f.blockAlign = 4; }),
+          bad([](WaveFormat& f) { f.avgBytesPerSec = 11025; })}) {
         h = 77;
         EXPECT_EQ(waveIn.open(&h, 0, f, {}), WAVEIN_BAD_FORMAT);
         EXPECT_EQ(h, 0u);

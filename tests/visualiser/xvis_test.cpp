@@ -141,10 +141,13 @@ TEST(XVis, ScopeTraces) {
         double left, right;
         int leftRow, rightRow;
     };
-    for (const Case& c : {Case{"silence", 0.0, 0.0, 128, 128}, Case{"left low, right high", -1.0, 1.0, 1, 255},
-                          Case{"left high, right silent", 1.0, 0.0, 255, 128}}) {
+    for (const Case& c :
+         {Case{"silence", 0.0, 0.0, 128, 128}, Case{"left low, right high", -1.0, 1.0, 1, 255},
+          Case{"left high, right silent", 1.0, 0.0, 255, 128}}) {
         Fixture f;
-        f.waveIn.signal = [&c](std::int64_t, int channel) { return channel == 0 ? c.left : c.right; };
+        f.waveIn.signal = [&c](std::int64_t, int channel) {
+            return channel == 0 ? c.left : c.right;
+        };
         const QImage image = f.drawOnce(1);
         for (int x = 2; x < 256; ++x) {
             auto rows = rowsOf(image, x, kScope);

@@ -13,12 +13,14 @@ namespace tarvo::platform {
 namespace {
 
 constexpr pa_usec_t kReadyTimeoutUs = 5'000'000;
-constexpr pa_usec_t kFragmentUs = 20'000;
+constexpr pa_usec_t kFragmentUs = 10'000;
 
 // Holds the threaded main loop's lock for its lifetime.
 class LoopLock {
 public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) {
+        pa_threaded_mainloop_lock(loop_);
+    }
     ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
     LoopLock(const LoopLock&) = delete;
     LoopLock& operator=(const LoopLock&) = delete;
@@ -56,8 +58,8 @@ struct Input {
         std::size_t offset = 0;
         while (offset < lengthBytes && !queue.empty()) {
             WaveHeader* h = queue.front();
-            const std::size_t n =
-                std::min<std::size_t>(h->bufferLengthBytes - h->bytesRecorded, lengthBytes - offset);
+            const std::size_t n = std::min<std::size_t>(h->bufferLengthBytes - h->bytesRecorded,
+                                                        lengthBytes - offset);
             if (data)
                 std::memcpy(h->data + h->bytesRecorded, data + offset, n);
             else
@@ -175,7 +177,8 @@ struct PulseWaveIn::Impl {
     }
 
     static WaveInResult checkHeader(const WaveHeader* header, std::uint32_t size) {
-        if (!header || size != sizeof(WaveHeader) || !header->data || header->bufferLengthBytes == 0)
+        if (!header || size != sizeof(WaveHeader) || !header->data ||
+            header->bufferLengthBytes == 0)
             return WAVEIN_INVALID_PARAM;
         return WAVEIN_OK;
     }
@@ -245,9 +248,8 @@ WaveInResult PulseWaveIn::open(WaveInHandle* handle, std::uint32_t deviceId,
         return WAVEIN_ERROR;
     }
     Input* raw = in.get();
-    const bool ready = impl_->waitUntil([raw] {
-        return raw->failed || pa_stream_get_state(raw->stream) == PA_STREAM_READY;
-    });
+    const bool ready = impl_->waitUntil(
+        [raw] { return raw->failed || pa_stream_get_state(raw->stream) == PA_STREAM_READY; });
     if (!ready || raw->failed) {
         in->disconnect();
         return WAVEIN_ERROR;
