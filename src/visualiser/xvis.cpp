@@ -155,6 +155,7 @@ void XVis::continueLoop() {
 
 void XVis::DrawScope() {
     if (scope_.size() != size()) scope_ = QImage(size(), QImage::Format_RGB32);
+    if (scope_.isNull()) return;
     scope_.fill(kBackColour);
     QPainter p(&scope_);
     p.setPen(QPen(QColor::fromRgb(kScopeColour), 0));
@@ -186,6 +187,7 @@ double XVis::LineHeight(const std::array<float, ModxVis::kPoints>& specReal, int
 
 void XVis::DrawBars() {
     modx_.SpectrumTransform(modx_.Block16(), specReal_);
+    if (scopeBuff_.isNull()) return;
     scopeBuff_.fill(kBackColour);
     QPainter p(&scopeBuff_);
     const int w = scopeBuff_.width();
@@ -203,6 +205,7 @@ void XVis::DrawBars() {
 
 void XVis::DrawSpectrum() {
     modx_.SpectrumTransform(modx_.Block16(), specReal_);
+    if (scopeBuff_.isNull()) return;
     scopeBuff_.fill(kBackColour);
     QPainter p(&scopeBuff_);
     const int w = scopeBuff_.width();

@@ -139,27 +139,38 @@ TEST(XVis, ScopeTraces) {
     struct Case {
         const char* name;
         double left, right;
-        int leftRow, rightRow;
+        std::vector<int> rows;
     };
     for (const Case& c :
-         {Case{"silence", 0.0, 0.0, 128, 128}, Case{"left low, right high", -1.0, 1.0, 1, 255},
-          Case{"left high, right silent", 1.0, 0.0, 255, 128}}) {
+         {Case{"silence", 0.0, 0.0, {128}}, Case{"left low, right high", -1.0, 1.0, {1, 255}}}) {
         Fixture f;
         f.waveIn.signal = [&c](std::int64_t, int channel) {
             return channel == 0 ? c.left : c.right;
         };
         const QImage image = f.drawOnce(1);
-        for (int x = 2; x < 256; ++x) {
-            auto rows = rowsOf(image, x, kScope);
-            std::vector<int> expected = {std::min(c.leftRow, c.rightRow)};
-            if (c.leftRow != c.rightRow) expected.push_back(std::max(c.leftRow, c.rightRow));
-            ASSERT_EQ(rows, expected) << c.name << " column " << x;
-        }
+        for (int x = 2; x < 256; ++x)
+            ASSERT_EQ(rowsOf(image, x, kScope), c.rows) << c.name << " column " << x;
         // The left trace starts from (-1, 127): with silence the first segment stays within
         // rows 127 and 128.
-        if (c.leftRow == 128 && c.rightRow == 128) {
+        if (c.rows == std::vector<int>{128}) {
             for (int row : rowsOf(image, 0, kScope)) EXPECT_TRUE(row == 127 || row == 128);
         }
+    }
+}
+
+// Byte 2i of the block is the left sample of frame i, byte 2i + 1 the right one: a left
+// ramp (byte i at frame i) against a silent right channel draws the diagonal and row 128.
+TEST(XVis, ScopeInterleavesFrames) {
+    Fixture f;
+    f.waveIn.signal = [](std::int64_t frame, int channel) {
+        return channel == 0 ? (static_cast<double>(frame % 256) - 128) / 127 : 0.0;
+    };
+    const QImage image = f.drawOnce(1);
+    for (int x = 2; x < 256; ++x) {
+        EXPECT_EQ(image.pixel(x, x), kScope) << "column " << x;
+        EXPECT_EQ(image.pixel(x, 128), kScope) << "column " << x;
+        for (int y : rowsOf(image, x, kScope))
+            EXPECT_TRUE(y == 128 || std::abs(y - x) <= 1) << x << "," << y;
     }
 }
 
