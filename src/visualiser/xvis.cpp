@@ -18,6 +18,7 @@ XVis::XVis(platform::WaveIn& waveIn, platform::Dialogs& dialogs, QWidget* parent
     setObjectName("xVis");
     setAttribute(Qt::WA_OpaquePaintEvent);
     waitBound_.setSingleShot(true);
+    waitBound_.setTimerType(Qt::PreciseTimer);
     connect(&waitBound_, &QTimer::timeout, this, [this] {
         if (pending_) finishPass();
     });
