@@ -1,0 +1,333 @@
+#include "platform/pulse/pulsewavein.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <utility>
+
+namespace tarvo::platform {
+
+namespace {
+
+constexpr pa_usec_t kReadyTimeoutUs = 5'000'000;
+constexpr pa_usec_t kFragmentUs = 10'000;
+
+// Holds the threaded main loop's lock for its lifetime.
+class LoopLock {
+public:
+    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) {
+        pa_threaded_mainloop_lock(loop_);
+    }
+    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+    LoopLock(const LoopLock&) = delete;
+    LoopLock& operator=(const LoopLock&) = delete;
+
+private:
+    pa_threaded_mainloop* loop_;
+};
+
+struct Input {
+    pa_threaded_mainloop* loop = nullptr;
+    pa_stream* stream = nullptr;
+    WaveFormat format{};
+    WaveIn::BlockDone onDone;
+    bool started = false;
+    bool failed = false;
+    std::deque<WaveHeader*> queue;
+
+    void finish(WaveHeader* h) {
+        h->flags = (h->flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
+        if (onDone) onDone(*h);
+    }
+
+    void returnAll() {
+        while (!queue.empty()) {
+            WaveHeader* h = queue.front();
+            queue.pop_front();
+            finish(h);
+        }
+    }
+
+    // `data` null: a hole in the stream, recorded as silence.
+    void deliver(const std::uint8_t* data, std::size_t lengthBytes) {
+        if (!started) return;
+        const std::uint8_t silence = format.bitsPerSample == 8 ? 0x80 : 0x00;
+        std::size_t offset = 0;
+        while (offset < lengthBytes && !queue.empty()) {
+            WaveHeader* h = queue.front();
+            const std::size_t n = std::min<std::size_t>(h->bufferLengthBytes - h->bytesRecorded,
+                                                        lengthBytes - offset);
+            if (data)
+                std::memcpy(h->data + h->bytesRecorded, data + offset, n);
+            else
+                std::memset(h->data + h->bytesRecorded, silence, n);
+            h->bytesRecorded += static_cast<std::uint32_t>(n);
+            offset += n;
+            if (h->bytesRecorded == h->bufferLengthBytes) {
+                queue.pop_front();
+                finish(h);
+            }
+        }
+    }
+
+    void disconnect() {
+        if (!stream) return;
+        pa_stream_set_read_callback(stream, nullptr, nullptr);
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        stream = nullptr;
+    }
+};
+
+void onStreamRead(pa_stream* stream, std::size_t, void* userdata) {
+    auto* in = static_cast<Input*>(userdata);
+    while (pa_stream_readable_size(stream) > 0) {
+        const void* data = nullptr;
+        std::size_t n = 0;
+        if (pa_stream_peek(stream, &data, &n) < 0 || n == 0) break;
+        in->deliver(static_cast<const std::uint8_t*>(data), n);
+        pa_stream_drop(stream);
+    }
+}
+
+void onStreamState(pa_stream* stream, void* userdata) {
+    auto* in = static_cast<Input*>(userdata);
+    const auto state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) in->failed = true;
+    pa_threaded_mainloop_signal(in->loop, 0);
+}
+
+void onContextState(pa_context*, void* userdata) {
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
+}
+
+bool acceptedFormat(const WaveFormat& f) {
+    return f.formatTag == kWaveFormatPcm && (f.channels == 1 || f.channels == 2) &&
+           (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.samplesPerSec > 0 &&
+           f.samplesPerSec <= PA_RATE_MAX && f.blockAlign == f.channels * f.bitsPerSample / 8 &&
+           f.avgBytesPerSec == f.blockAlign * f.samplesPerSec;
+}
+
+}  // namespace
+
+struct PulseWaveIn::Impl {
+    std::string applicationName;
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    std::map<WaveInHandle, std::unique_ptr<Input>> inputs;
+    WaveInHandle nextHandle = 1;
+
+    // Waits (lock held) until `done` holds or kReadyTimeoutUs passed; true when it holds.
+    template <typename Done>
+    bool waitUntil(Done done) {
+        struct Timeout {
+            pa_threaded_mainloop* loop;
+            bool expired = false;
+        } timeout{loop};
+        pa_time_event* event = pa_context_rttime_new(
+            context, pa_rtclock_now() + kReadyTimeoutUs,
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
+                auto* t = static_cast<Timeout*>(userdata);
+                t->expired = true;
+                pa_threaded_mainloop_signal(t->loop, 0);
+            },
+            &timeout);
+        while (!done() && !timeout.expired) pa_threaded_mainloop_wait(loop);
+        if (event) pa_threaded_mainloop_get_api(loop)->time_free(event);
+        return done();
+    }
+
+    void dropContext() {
+        if (!context) return;
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+        context = nullptr;
+    }
+
+    // Lock held. A ready connection, made now when there is none.
+    bool connect() {
+        if (context && pa_context_get_state(context) == PA_CONTEXT_READY) return true;
+        dropContext();
+        context = pa_context_new(pa_threaded_mainloop_get_api(loop), applicationName.c_str());
+        if (!context) return false;
+        pa_context_set_state_callback(context, onContextState, loop);
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
+            dropContext();
+            return false;
+        }
+        const bool ready = waitUntil([this] {
+            const auto s = pa_context_get_state(context);
+            return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+        });
+        if (!ready || pa_context_get_state(context) != PA_CONTEXT_READY) {
+            dropContext();
+            return false;
+        }
+        return true;
+    }
+
+    Input* find(WaveInHandle handle) {
+        auto it = inputs.find(handle);
+        return it == inputs.end() ? nullptr : it->second.get();
+    }
+
+    static WaveInResult checkHeader(const WaveHeader* header, std::uint32_t size) {
+        if (!header || size != sizeof(WaveHeader) || !header->data ||
+            header->bufferLengthBytes == 0)
+            return WAVEIN_INVALID_PARAM;
+        return WAVEIN_OK;
+    }
+};
+
+PulseWaveIn::PulseWaveIn(std::string applicationName) : impl_(std::make_unique<Impl>()) {
+    impl_->applicationName = std::move(applicationName);
+}
+
+PulseWaveIn::~PulseWaveIn() {
+    if (!impl_->loop) return;
+    {
+        LoopLock lock(impl_->loop);
+        for (auto& [handle, in] : impl_->inputs) {
+            in->returnAll();
+            in->disconnect();
+        }
+        impl_->inputs.clear();
+        impl_->dropContext();
+    }
+    pa_threaded_mainloop_stop(impl_->loop);
+    pa_threaded_mainloop_free(impl_->loop);
+}
+
+WaveInResult PulseWaveIn::open(WaveInHandle* handle, std::uint32_t deviceId,
+                               const WaveFormat& format, BlockDone onBlockDone) {
+    *handle = 0;
+    if (deviceId != 0) return WAVEIN_BAD_DEVICE;
+    if (!acceptedFormat(format)) return WAVEIN_BAD_FORMAT;
+    if (!impl_->loop) {
+        pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
+        if (!loop) return WAVEIN_ERROR;
+        if (pa_threaded_mainloop_start(loop) < 0) {
+            pa_threaded_mainloop_free(loop);
+            return WAVEIN_ERROR;
+        }
+        impl_->loop = loop;
+    }
+
+    LoopLock lock(impl_->loop);
+    if (!impl_->connect()) return WAVEIN_ERROR;
+
+    pa_sample_spec spec{};
+    spec.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    spec.rate = format.samplesPerSec;
+    spec.channels = static_cast<std::uint8_t>(format.channels);
+    pa_channel_map map;
+    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+
+    auto in = std::make_unique<Input>();
+    in->loop = impl_->loop;
+    in->format = format;
+    in->onDone = std::move(onBlockDone);
+    in->stream = pa_stream_new(impl_->context, "Visualiser input", &spec, &map);
+    if (!in->stream) return WAVEIN_ERROR;
+    pa_stream_set_state_callback(in->stream, onStreamState, in.get());
+    pa_stream_set_read_callback(in->stream, onStreamRead, in.get());
+
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(-1);
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUs, &spec));
+    if (pa_stream_connect_record(in->stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+        in->disconnect();
+        return WAVEIN_ERROR;
+    }
+    Input* raw = in.get();
+    const bool ready = impl_->waitUntil(
+        [raw] { return raw->failed || pa_stream_get_state(raw->stream) == PA_STREAM_READY; });
+    if (!ready || raw->failed) {
+        in->disconnect();
+        return WAVEIN_ERROR;
+    }
+    *handle = impl_->nextHandle++;
+    if (impl_->nextHandle == 0) impl_->nextHandle = 1;
+    impl_->inputs[*handle] = std::move(in);
+    return WAVEIN_OK;
+}
+
+WaveInResult PulseWaveIn::start(WaveInHandle handle) {
+    if (!impl_->loop) return WAVEIN_INVALID_HANDLE;
+    LoopLock lock(impl_->loop);
+    Input* in = impl_->find(handle);
+    if (!in) return WAVEIN_INVALID_HANDLE;
+    in->started = true;
+    return WAVEIN_OK;
+}
+
+WaveInResult PulseWaveIn::prepareHeader(WaveInHandle handle, WaveHeader* header,
+                                        std::uint32_t headerSizeBytes) {
+    if (!impl_->loop) return WAVEIN_INVALID_HANDLE;
+    LoopLock lock(impl_->loop);
+    if (!impl_->find(handle)) return WAVEIN_INVALID_HANDLE;
+    if (auto r = Impl::checkHeader(header, headerSizeBytes); r != WAVEIN_OK) return r;
+    if (header->flags & kWaveHeaderInQueue) return WAVEIN_STILL_QUEUED;
+    header->flags |= kWaveHeaderPrepared;
+    return WAVEIN_OK;
+}
+
+WaveInResult PulseWaveIn::addBuffer(WaveInHandle handle, WaveHeader* header,
+                                    std::uint32_t headerSizeBytes) {
+    if (!impl_->loop) return WAVEIN_INVALID_HANDLE;
+    LoopLock lock(impl_->loop);
+    Input* in = impl_->find(handle);
+    if (!in) return WAVEIN_INVALID_HANDLE;
+    if (auto r = Impl::checkHeader(header, headerSizeBytes); r != WAVEIN_OK) return r;
+    if (!(header->flags & kWaveHeaderPrepared)) return WAVEIN_UNPREPARED;
+    if (header->flags & kWaveHeaderInQueue) return WAVEIN_STILL_QUEUED;
+    if (in->failed) return WAVEIN_ERROR;
+    header->bytesRecorded = 0;
+    header->flags = (header->flags & ~kWaveHeaderDone) | kWaveHeaderInQueue;
+    in->queue.push_back(header);
+    return WAVEIN_OK;
+}
+
+WaveInResult PulseWaveIn::unprepareHeader(WaveInHandle handle, WaveHeader* header,
+                                          std::uint32_t headerSizeBytes) {
+    if (!impl_->loop) return WAVEIN_INVALID_HANDLE;
+    LoopLock lock(impl_->loop);
+    Input* in = impl_->find(handle);
+    if (!in) return WAVEIN_INVALID_HANDLE;
+    if (auto r = Impl::checkHeader(header, headerSizeBytes); r != WAVEIN_OK) return r;
+    auto& q = in->queue;
+    q.erase(std::remove(q.begin(), q.end(), header), q.end());
+    header->flags &= ~(kWaveHeaderInQueue | kWaveHeaderPrepared);
+    return WAVEIN_OK;
+}
+
+WaveInResult PulseWaveIn::reset(WaveInHandle handle) {
+    if (!impl_->loop) return WAVEIN_INVALID_HANDLE;
+    LoopLock lock(impl_->loop);
+    Input* in = impl_->find(handle);
+    if (!in) return WAVEIN_INVALID_HANDLE;
+    in->started = false;
+    in->returnAll();
+    return WAVEIN_OK;
+}
+
+WaveInResult PulseWaveIn::close(WaveInHandle handle) {
+    if (!impl_->loop) return WAVEIN_INVALID_HANDLE;
+    LoopLock lock(impl_->loop);
+    auto it = impl_->inputs.find(handle);
+    if (it == impl_->inputs.end()) return WAVEIN_INVALID_HANDLE;
+    it->second->returnAll();
+    it->second->disconnect();
+    impl_->inputs.erase(it);
+    return WAVEIN_OK;
+}
+
+}  // namespace tarvo::platform

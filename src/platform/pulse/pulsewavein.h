@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/wavein.h"
+
+namespace tarvo::platform {
+
+// Wave input over PulseAudio: each open input is a record stream from the default source
+// (device 0) in the requested PCM format (8-bit unsigned or 16-bit signed little-endian,
+// 1 or 2 channels), beside any other stream of the program. The connection to the server
+// is made on the first open (and again after it was lost); a connection or stream that is
+// not ready within 5 seconds fails the open. Notifications run on the connection's thread.
+class PulseWaveIn : public WaveIn {
+public:
+    explicit PulseWaveIn(std::string applicationName = "Tarvo");
+    // Closes every input still open and ends the connection.
+    ~PulseWaveIn() override;
+    PulseWaveIn(const PulseWaveIn&) = delete;
+    PulseWaveIn& operator=(const PulseWaveIn&) = delete;
+
+    WaveInResult open(WaveInHandle* handle, std::uint32_t deviceId, const WaveFormat& format,
+                      BlockDone onBlockDone) override;
+    WaveInResult start(WaveInHandle handle) override;
+    WaveInResult prepareHeader(WaveInHandle handle, WaveHeader* header,
+                               std::uint32_t headerSizeBytes) override;
+    WaveInResult addBuffer(WaveInHandle handle, WaveHeader* header,
+                           std::uint32_t headerSizeBytes) override;
+    WaveInResult unprepareHeader(WaveInHandle handle, WaveHeader* header,
+                                 std::uint32_t headerSizeBytes) override;
+    WaveInResult reset(WaveInHandle handle) override;
+    WaveInResult close(WaveInHandle handle) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tarvo::platform

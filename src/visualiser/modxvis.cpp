@@ -1,0 +1,133 @@
+#include "visualiser/modxvis.h"
+
+#include <bit>
+#include <cmath>
+#include <utility>
+
+namespace tarvo {
+
+namespace {
+constexpr std::uint32_t kHeaderSize = sizeof(platform::WaveHeader);
+}
+
+ModxVis::ModxVis(platform::WaveIn& waveIn, platform::Dialogs& dialogs,
+                 std::function<void(std::uintptr_t)> onBlockDone)
+    : waveIn_(waveIn), dialogs_(dialogs), onBlockDone_(std::move(onBlockDone)) {}
+
+ModxVis::~ModxVis() {
+    CloseVisInput();
+}
+
+void ModxVis::OpenVisInput(float channels, float bits) {
+    // A second open would leave the first input without an owner.
+    if (visInHandle_ != 0) CloseVisInput();
+
+    visFormat_.formatTag = platform::kWaveFormatPcm;
+    visFormat_.channels = static_cast<std::uint16_t>(std::lrint(channels));
+    visFormat_.samplesPerSec = kSamplesPerSec;
+    visFormat_.bitsPerSample = static_cast<std::uint16_t>(std::lrint(bits));
+    visFormat_.blockAlign =
+        static_cast<std::uint16_t>(visFormat_.bitsPerSample * visFormat_.channels / 8);
+    visFormat_.avgBytesPerSec = visFormat_.blockAlign * kSamplesPerSec;
+    visFormat_.extraSizeBytes = 0;
+
+    auto notify = [cb = onBlockDone_](const platform::WaveHeader& header) {
+        if (cb) cb(header.user);
+    };
+    waveIn_.open(&visInHandle_, 0, visFormat_, notify);
+    if (visInHandle_ == 0) {
+        dialogs_.messageBox("Wave input device didn't open!",
+                            platform::MB_OK | platform::MB_ICONEXCLAMATION, "Tarvo");
+        return;
+    }
+    waveIn_.start(visInHandle_);
+}
+
+void ModxVis::CloseVisInput() {
+    waveIn_.reset(visInHandle_);
+    waveIn_.close(visInHandle_);
+    visInHandle_ = 0;
+}
+
+void ModxVis::InitBitReverse() {
+    for (std::int32_t i = 0; i < kPoints; ++i) bitRev_[i] = ReverseBits(i, 10);
+}
+
+std::int32_t ModxVis::ReverseBits(std::int32_t index, std::uint8_t bits) {
+    std::int32_t r = 0;
+    for (int n = 0; n < bits; ++n) {
+        r = (2 * r) | (index & 1);
+        index /= 2;
+    }
+    return r;
+}
+
+void ModxVis::SpectrumTransform(const std::array<std::int16_t, kPoints>& samples,
+                                std::array<float, kPoints>& specReal) {
+    for (int i = 0; i < kPoints; ++i) {
+        specReal[bitRev_[i]] = static_cast<float>(samples[i]);
+        specImag_[bitRev_[i]] = 0.0f;
+    }
+    int half = 1;
+    for (int size = 2; size <= kPoints; size *= 2) {
+        const auto delta = static_cast<float>(6.283185 / size);
+        auto alpha = static_cast<float>(std::sin(0.5 * delta));
+        alpha = 2.0f * alpha * alpha;
+        const auto beta = static_cast<float>(std::sin(static_cast<double>(delta)));
+        for (int start = 0; start < kPoints; start += size) {
+            float ar = 1.0f;
+            float ai = 0.0f;
+            int j = start;
+            for (int n = 0; n < half; ++n) {
+                const int k = j + half;
+                const float tr = ar * specReal[k] - ai * specImag_[k];
+                const float ti = ai * specReal[k] + ar * specImag_[k];
+                specReal[k] = specReal[j] - tr;
+                specImag_[k] = specImag_[j] - ti;
+                specReal[j] = specReal[j] + tr;
+                specImag_[j] = specImag_[j] + ti;
+                const float d = alpha * ar + beta * ai;
+                ai = ai - (alpha * ai - beta * ar);
+                ar = ar - d;
+                ++j;
+            }
+        }
+        half = size;
+    }
+}
+
+ModxVis::PendingBlock ModxVis::CaptureBlock(int style, platform::WaveHeader& header) {
+    const bool spectrum = style == 2 || style == 3;
+    header.data = spectrum ? reinterpret_cast<std::uint8_t*>(block16_.data()) : block8_.data();
+    header.bufferLengthBytes = spectrum ? kBlock16LengthBytes : kBlock8LengthBytes;
+    header.flags = 0;
+
+    PendingBlock pending;
+    pending.handle = visInHandle_;
+    if (visFormat_.avgBytesPerSec > 0) {
+        pending.waitBoundMs = static_cast<int>(
+            (std::uint64_t{header.bufferLengthBytes} * 1000 + visFormat_.avgBytesPerSec - 1) /
+            visFormat_.avgBytesPerSec);
+    }
+    pending.waitBoundMs += kWaitMarginMs;
+
+    waveIn_.prepareHeader(visInHandle_, &header, kHeaderSize);
+    waveIn_.addBuffer(visInHandle_, &header, kHeaderSize);
+    return pending;
+}
+
+void ModxVis::EndCaptureBlock(const PendingBlock& block, platform::WaveHeader& header) {
+    waveIn_.unprepareHeader(block.handle, &header, kHeaderSize);
+    if constexpr (std::endian::native == std::endian::big) {
+        // The input delivers 16-bit samples little-endian.
+        if ((header.flags & platform::kWaveHeaderDone) &&
+            header.data == reinterpret_cast<std::uint8_t*>(block16_.data())) {
+            for (std::uint32_t i = 0; i < header.bytesRecorded / 2; ++i) {
+                auto v = static_cast<std::uint16_t>(block16_[i]);
+                block16_[i] = static_cast<std::int16_t>((v << 8) | (v >> 8));
+            }
+        }
+    }
+}
+
+}  // namespace tarvo

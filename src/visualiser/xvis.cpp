@@ -1,0 +1,247 @@
+#include "visualiser/xvis.h"
+
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace tarvo {
+
+XVis::XVis(platform::WaveIn& waveIn, platform::Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), modx_(waveIn, dialogs, [this](std::uintptr_t serial) {
+          QMetaObject::invokeMethod(
+              this, [this, serial] { onBlockDone(serial); }, Qt::QueuedConnection);
+      }) {
+    setObjectName("xVis");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    waitBound_.setSingleShot(true);
+    waitBound_.setTimerType(Qt::PreciseTimer);
+    connect(&waitBound_, &QTimer::timeout, this, [this] {
+        if (pending_) finishPass();
+    });
+    resize(designSize());
+}
+
+XVis::~XVis() {
+    modx_.CloseVisInput();
+}
+
+QSize XVis::designSize() const {
+    const int dpiX = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    const int dpiY = logicalDpiY() > 0 ? logicalDpiY() : 96;
+    return {kDesignWidthTwips * dpiX / 1440, kDesignHeightTwips * dpiY / 1440};
+}
+
+QSize XVis::sizeHint() const {
+    return designSize();
+}
+
+void XVis::setVis(bool on) {
+    on_ = on;
+    if (on_) Visualizador();
+}
+
+int XVis::Style() const {
+    return static_cast<int>(std::lrint(style_));
+}
+
+void XVis::setStyle(int style) {
+    style_ = static_cast<float>(style);
+}
+
+void XVis::ReadProperties(const PropertyBag& bag) {
+    bool ok = false;
+    const float v =
+        QLocale::c().toFloat(QString::fromStdString(bag.ReadProperty("Style", "1")), &ok);
+    style_ = ok ? v : 1.0f;
+}
+
+void XVis::WriteProperties(PropertyBag& bag) const {
+    bag.WriteProperty("Style", QLocale::c().toString(style_, 'g', 9).toStdString(), "1");
+}
+
+void XVis::closeInput() {
+    modx_.CloseVisInput();
+    // A pass waiting for a block of the closed input ends at once.
+    if (pending_) {
+        const auto serial = serial_;
+        QMetaObject::invokeMethod(
+            this, [this, serial] { onBlockDone(serial); }, Qt::QueuedConnection);
+    }
+}
+
+void XVis::Init() {
+    if (modx_.VisInHandle() != 0) closeInput();
+
+    scopeBuff_ = QImage(size(), QImage::Format_RGB32);
+    scopeBuff_.fill(kBackColour);
+    scope_ = QImage(size(), QImage::Format_RGB32);
+    scope_.fill(kBackColour);
+    update();
+
+    if (Style() == 2 || Style() == 3)
+        modx_.OpenVisInput(1, 16);
+    else
+        modx_.OpenVisInput(2, 8);
+    modx_.InitBitReverse();
+    d_ = 2600;
+    h_ = height();
+}
+
+void XVis::Finished() {
+    closeInput();
+}
+
+void XVis::Visualizador() {
+    if (running_) return;
+    running_ = true;
+    startPass();
+}
+
+void XVis::startPass() {
+    header_.user = ++serial_;
+    pending_ = modx_.CaptureBlock(Style(), header_);
+    if (pending_->handle == 0) {
+        finishPass();
+        return;
+    }
+    waitBound_.start(pending_->waitBoundMs);
+}
+
+void XVis::onBlockDone(std::uintptr_t serial) {
+    if (pending_ && serial == serial_) finishPass();
+}
+
+void XVis::finishPass() {
+    waitBound_.stop();
+    const ModxVis::PendingBlock block = *pending_;
+    pending_.reset();
+    modx_.EndCaptureBlock(block, header_);
+    ++passes_;
+    if (modx_.VisInHandle() == 0) {
+        running_ = false;
+        emit passFinished(false);
+        return;
+    }
+    const bool got = (header_.flags & platform::kWaveHeaderDone) != 0;
+    if (got) {
+        switch (Style()) {
+            case 1:
+                DrawScope();
+                break;
+            case 2:
+                DrawBars();
+                break;
+            case 3:
+                DrawSpectrum();
+                break;
+            default:
+                break;
+        }
+    }
+    emit passFinished(got);
+    // Pending events (commands, repaints) run before the next pass.
+    QTimer::singleShot(0, this, &XVis::continueLoop);
+}
+
+void XVis::continueLoop() {
+    if (modx_.VisInHandle() != 0 && on_)
+        startPass();
+    else
+        running_ = false;
+}
+
+void XVis::DrawScope() {
+    if (scope_.size() != size()) scope_ = QImage(size(), QImage::Format_RGB32);
+    if (scope_.isNull()) return;
+    scope_.fill(kBackColour);
+    QPainter p(&scope_);
+    p.setPen(QPen(QColor::fromRgb(kScopeColour), 0));
+    const double sx = (width() - 1) / 255.0;
+    const double sy = (height() - 1) / 255.0;
+    auto at = [&](double x, double y) { return QPointF(x * sx, y * sy); };
+    const auto& block = modx_.Block8();
+    QPointF pen(-1, 127);
+    for (int channel = 0; channel < 2; ++channel) {
+        pen.setX(-1);
+        for (int i = 0; i < 256; ++i) {
+            const QPointF to(i, block[2 * i + channel]);
+            p.drawLine(at(pen.x(), pen.y()), at(to.x(), to.y()));
+            pen = to;
+        }
+    }
+    p.end();
+    update();
+}
+
+double XVis::LineHeight(const std::array<float, ModxVis::kPoints>& specReal, int x,
+                        std::int32_t divisor) {
+    if (divisor == 0) return 0.0;
+    const long a = std::lrint(specReal[2 * x]) / divisor;
+    const long b = std::lrint(specReal[2 * x + 1]) / divisor;
+    return std::sqrt(static_cast<double>(std::labs(a))) +
+           std::sqrt(static_cast<double>(std::labs(b)));
+}
+
+void XVis::DrawBars() {
+    modx_.SpectrumTransform(modx_.Block16(), specReal_);
+    if (scopeBuff_.isNull()) return;
+    scopeBuff_.fill(kBackColour);
+    QPainter p(&scopeBuff_);
+    const int w = scopeBuff_.width();
+    const int bottom = h_ - 1;
+    for (int x = 0; x < 256; x += 4) {
+        const int v = static_cast<int>(std::lround(LineHeight(specReal_, x, d_)));
+        const int left = x * w / 256;
+        const int right = std::max(left, (x + 2) * w / 256 - 1);
+        p.fillRect(QRect(QPoint(left, bottom - v), QPoint(right, bottom)),
+                   QColor::fromRgb(kForeColour));
+    }
+    p.end();
+    showBuffer();
+}
+
+void XVis::DrawSpectrum() {
+    modx_.SpectrumTransform(modx_.Block16(), specReal_);
+    if (scopeBuff_.isNull()) return;
+    scopeBuff_.fill(kBackColour);
+    QPainter p(&scopeBuff_);
+    const int w = scopeBuff_.width();
+    const int bottom = h_ - 1;
+    for (int x = 0; x < 256; ++x) {
+        const int v = static_cast<int>(std::lround(LineHeight(specReal_, x, d_)));
+        const int left = x * w / 256;
+        const int right = std::max(left, (x + 1) * w / 256 - 1);
+        p.fillRect(QRect(QPoint(left, bottom - v), QPoint(right, bottom)),
+                   QColor::fromRgb(kForeColour));
+    }
+    p.end();
+    showBuffer();
+}
+
+void XVis::showBuffer() {
+    scope_ = scopeBuff_.copy();
+    update();
+}
+
+void XVis::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (scope_.isNull())
+        p.fillRect(rect(), QColor::fromRgb(kBackColour));
+    else
+        p.drawImage(rect(), scope_);
+}
+
+void XVis::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    if (!on_) return;
+    style_ = style_ + 1;
+    if (style_ > 3) style_ = 1;
+    closeInput();
+    Init();
+}
+
+}  // namespace tarvo
