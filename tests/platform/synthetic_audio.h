@@ -17,10 +17,12 @@ public:
             : owner_(owner), sink_(sink) {}
         ~Capture() override { owner_.capture_ = nullptr; }
         bool failed() const override { return failed_; }
+        void setPaused(bool paused) override { paused_ = paused; }
 
         SyntheticAudio& owner_;
         platform::mci::CaptureSink& sink_;
         bool failed_ = false;
+        bool paused_ = false;
     };
 
     class Playback : public platform::mci::PlaybackStream {
@@ -68,9 +70,9 @@ public:
         return stream;
     }
 
-    // Delivers `bytes` to the open capture stream; false when none is open.
+    // Delivers `bytes` to the open capture stream; false when none is open or it is paused.
     bool feed(const std::vector<std::uint8_t>& bytes) {
-        if (!capture_) return false;
+        if (!capture_ || capture_->paused_) return false;
         capture_->sink_.onCaptured(bytes.data(), bytes.size());
         return true;
     }

@@ -182,9 +182,12 @@ TEST_F(WaveDeviceTest, StateTransitions) {
     ASSERT_TRUE(audio.feed(countingBytes(0, 2205)));
     EXPECT_EQ(send("pause capture").code, 0u);
     EXPECT_EQ(status("mode"), "paused");
-    EXPECT_EQ(audio.capture(), nullptr);
+    ASSERT_NE(audio.capture(), nullptr);
+    EXPECT_TRUE(audio.capture()->paused_);
     EXPECT_EQ(send("resume capture").code, 0u);
     EXPECT_EQ(status("mode"), "recording");
+    EXPECT_FALSE(audio.capture()->paused_);
+    EXPECT_EQ(audio.capturesOpened, 1);
     EXPECT_EQ(send("stop capture").code, 0u);
     EXPECT_EQ(status("mode"), "stopped");
     EXPECT_EQ(audio.capture(), nullptr);
@@ -279,7 +282,7 @@ TEST_F(WaveDeviceTest, PauseResumeContinuity) {
     ASSERT_EQ(send("record capture").code, 0u);
     ASSERT_TRUE(audio.feed(countingBytes(0, 40000)));
     ASSERT_EQ(send("pause capture").code, 0u);
-    EXPECT_FALSE(audio.feed(countingBytes(0, 4000)));  // the capture is closed while paused
+    EXPECT_FALSE(audio.feed(countingBytes(0, 4000)));  // the input is paused
     ASSERT_EQ(send("record capture").code, 0u);
     ASSERT_TRUE(audio.feed(countingBytes(40000, 40000)));
     ASSERT_EQ(send("pause capture").code, 0u);

@@ -77,7 +77,8 @@ void WaveAudioDevice::refresh() {
         stopPlayback();
         state_ = State::Stopped;
     }
-    if (state_ == State::Recording && capture_->failed()) {
+    if ((state_ == State::Recording || state_ == State::Paused) && capture_ &&
+        capture_->failed()) {
         stopCapture();
         state_ = State::Paused;
         pendingError_ = MCIERR_HARDWARE;
@@ -126,15 +127,19 @@ std::uint32_t WaveAudioDevice::record() {
         spool_ = Spool::create(spoolFolder_, format_);
         if (!spool_) return MCIERR_FILE_WRITE;
     }
-    capture_ = audio_.openCapture(format_, *this);
-    if (!capture_) return MCIERR_CANNOT_LOAD_DRIVER;
+    if (state_ == State::Paused && capture_) {
+        capture_->setPaused(false);
+    } else {
+        capture_ = audio_.openCapture(format_, *this);
+        if (!capture_) return MCIERR_CANNOT_LOAD_DRIVER;
+    }
     state_ = State::Recording;
     return 0;
 }
 
 std::uint32_t WaveAudioDevice::pause() {
     if (state_ == State::Recording) {
-        stopCapture();
+        capture_->setPaused(true);
         state_ = State::Paused;
     } else if (state_ == State::Playing) {
         stopPlayback();
@@ -144,8 +149,8 @@ std::uint32_t WaveAudioDevice::pause() {
 }
 
 std::uint32_t WaveAudioDevice::stop() {
-    if (state_ == State::Playing) stopPlayback();
-    if (state_ == State::Recording) stopCapture();
+    stopPlayback();
+    stopCapture();
     state_ = State::Stopped;
     if (spool_ && spool_->lostBytes() > 0) return MCIERR_DISK_FULL;
     return std::exchange(pendingError_, 0u);
@@ -174,8 +179,8 @@ std::uint32_t WaveAudioDevice::seek(const MciCommand& command) {
     if (command.seekTo == SeekTo::End) to = length;
     if (command.seekTo == SeekTo::Position) to = toBytes(command.to.value_or(0));
     if (to > length) return MCIERR_OUTOFRANGE;
-    if (state_ == State::Playing) stopPlayback();
-    if (state_ == State::Recording) stopCapture();
+    stopPlayback();
+    stopCapture();
     state_ = State::Stopped;
     playFromBytes_ = to;
     return 0;

@@ -69,6 +69,16 @@ public:
 
     bool failed() const override { return failed_.load(); }
 
+    void setPaused(bool paused) override {
+        PulseContext::Lock lock(context_);
+        pa_operation* op = pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr);
+        if (op) {
+            pa_operation_unref(op);
+        } else {
+            failed_ = true;
+        }
+    }
+
 private:
     static void onState(pa_stream* stream, void* self) {
         auto* me = static_cast<PulseCapture*>(self);
