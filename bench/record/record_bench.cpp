@@ -5,8 +5,8 @@
 //   bench_record FOLDER [MINUTES]     FOLDER receives the spool and the saved files
 
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -201,8 +201,8 @@ int main(int argc, char** argv) {
                 session.recordSeconds);
     std::printf("peak memory after 10 s recording + save: VmHWM %ld kB, VmRSS %ld kB\n", baseHwm,
                 baseRss);
-    std::printf("peak memory after the long session + save: VmHWM %ld kB, VmRSS %ld kB\n",
-                peakHwm, endRss);
+    std::printf("peak memory after the long session + save: VmHWM %ld kB, VmRSS %ld kB\n", peakHwm,
+                endRss);
     std::printf("peak memory growth beyond the 10 s recording: %.2f MB (target < 4 MB)\n",
                 (peakHwm - baseHwm) / 1024.0);
     std::printf("save: %.3f s (written, fsynced, renamed; median of 3)\n", save);

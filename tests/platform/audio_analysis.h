@@ -81,7 +81,8 @@ public:
                                 "monitor", &spec, nullptr, nullptr, &error);
         if (!simple_) throw std::runtime_error(std::string("monitor: ") + pa_strerror(error));
         data_.resize(static_cast<std::size_t>(seconds * kRateHz) * 2);
-        thread_ = std::thread([this] { ok_ = pa_simple_read(simple_, data_.data(), data_.size(), nullptr) == 0; });
+        thread_ = std::thread(
+            [this] { ok_ = pa_simple_read(simple_, data_.data(), data_.size(), nullptr) == 0; });
     }
     ~MonitorRecorder() {
         if (thread_.joinable()) thread_.join();
@@ -152,8 +153,8 @@ public:
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
         int error = 0;
         keeper_ = pa_simple_new(nullptr, "tarvo-test-keeper", PA_STREAM_RECORD,
-                                (std::string(kSink) + ".monitor").c_str(), "keeper", &spec,
-                                nullptr, &attr, &error);
+                                (std::string(kSink) + ".monitor").c_str(), "keeper", &spec, nullptr,
+                                &attr, &error);
         if (!keeper_) throw std::runtime_error(std::string("keeper: ") + pa_strerror(error));
         // Once half a second has come through, the sink runs at the low latency.
         std::vector<std::uint8_t> warmUp(44100);

@@ -24,8 +24,8 @@ void writeMidi(const std::string& path) {
         0x8B, 0x20, 0x80, 69,   0x40,              // 1440 ticks later: note off
         0x00, 0xFF, 0x2F, 0x00,                    // end of track
     };
-    const unsigned char header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
-                                    'M', 'T', 'r', 'k', 0, 0, 0, sizeof track};
+    const unsigned char header[] = {'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
+                                    1,   0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, sizeof track};
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(header), sizeof header);
     out.write(reinterpret_cast<const char*>(track), sizeof track);

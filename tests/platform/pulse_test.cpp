@@ -47,11 +47,11 @@ protected:
         ASSERT_EQ(send("close all"), 0u);
         ASSERT_EQ(send("open new type waveaudio alias capture"), 0u);
         ASSERT_EQ(send("seek capture to start"), 0u);
-        ASSERT_EQ(send("set capture alignment " + std::to_string(align) + " bitspersample " +
-                       std::to_string(bits) + " samplespersec " + std::to_string(rate) +
-                       " channels " + std::to_string(channels) + " bytespersec " +
-                       std::to_string(align * rate)),
-                  0u);
+        ASSERT_EQ(
+            send("set capture alignment " + std::to_string(align) + " bitspersample " +
+                 std::to_string(bits) + " samplespersec " + std::to_string(rate) + " channels " +
+                 std::to_string(channels) + " bytespersec " + std::to_string(align * rate)),
+            0u);
     }
     // Samples of the first channel of a saved file, checked against the format.
     std::vector<double> savedSamples(const std::string& file, unsigned rate, unsigned channels,
@@ -159,8 +159,7 @@ TEST_F(PulseTest, PlaysTheRecordingToTheDefaultSink) {
     std::size_t loud = 0;
     while (loud + 160 < heard.size() && rms(heard, loud, 160) < 0.05) loud += 160;
     ASSERT_LT(loud + 8192, heard.size()) << "the monitor heard nothing";
-    EXPECT_NEAR(dominantFrequency(heard, MonitorRecorder::kRateHz, 4000, loud + 800), 1000.0,
-                20.0);
+    EXPECT_NEAR(dominantFrequency(heard, MonitorRecorder::kRateHz, 4000, loud + 800), 1000.0, 20.0);
 }
 
 // Writes a one-channel-per-sample tone as a WAVE file.
@@ -210,8 +209,7 @@ TEST(PulseSoundTest, PlaysAWaveFileAndWaitsForItsEnd) {
     std::size_t loud = 0;
     while (loud + 160 < heard.size() && rms(heard, loud, 160) < 0.05) loud += 160;
     ASSERT_LT(loud + 8192, heard.size()) << "the monitor heard nothing";
-    EXPECT_NEAR(dominantFrequency(heard, MonitorRecorder::kRateHz, 4000, loud + 800), 600.0,
-                12.0);
+    EXPECT_NEAR(dominantFrequency(heard, MonitorRecorder::kRateHz, 4000, loud + 800), 600.0, 12.0);
 }
 
 // Stopping ends the sound at once; bad files are refused; an empty name only stops.

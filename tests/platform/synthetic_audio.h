@@ -61,8 +61,7 @@ public:
 
     std::unique_ptr<platform::mci::PlaybackStream> openPlayback(
         const platform::mci::PcmFormat& format,
-        std::unique_ptr<platform::mci::PlaybackSource> source,
-        std::function<void()>) override {
+        std::unique_ptr<platform::mci::PlaybackSource> source, std::function<void()>) override {
         if (refuse) return nullptr;
         playbackFormat = format;
         auto stream = std::make_unique<Playback>(*this, std::move(source));
@@ -92,8 +91,7 @@ private:
 // Bytes first, first+1, ... modulo 251, so a gap or a repeat shows at once.
 inline std::vector<std::uint8_t> countingBytes(std::size_t first, std::size_t length) {
     std::vector<std::uint8_t> data(length);
-    for (std::size_t i = 0; i < length; ++i)
-        data[i] = static_cast<std::uint8_t>((first + i) % 251);
+    for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<std::uint8_t>((first + i) % 251);
     return data;
 }
 

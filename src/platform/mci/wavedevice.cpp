@@ -39,13 +39,17 @@ WaveAudioDevice::~WaveAudioDevice() {
     stopPlayback();
 }
 
-std::string WaveAudioDevice::spoolPath() const { return spool_ ? spool_->path() : std::string(); }
+std::string WaveAudioDevice::spoolPath() const {
+    return spool_ ? spool_->path() : std::string();
+}
 
 void WaveAudioDevice::onCaptured(const std::uint8_t* data, std::size_t lengthBytes) {
     spool_->append(data, lengthBytes);
 }
 
-std::uint64_t WaveAudioDevice::lengthBytes() const { return spool_ ? spool_->lengthBytes() : 0; }
+std::uint64_t WaveAudioDevice::lengthBytes() const {
+    return spool_ ? spool_->lengthBytes() : 0;
+}
 
 std::uint64_t WaveAudioDevice::toUnits(std::uint64_t bytes) const {
     switch (timeFormat_) {
@@ -77,17 +81,20 @@ void WaveAudioDevice::refresh() {
         stopPlayback();
         state_ = State::Stopped;
     }
-    if ((state_ == State::Recording || state_ == State::Paused) && capture_ &&
-        capture_->failed()) {
+    if ((state_ == State::Recording || state_ == State::Paused) && capture_ && capture_->failed()) {
         stopCapture();
         state_ = State::Paused;
         pendingError_ = MCIERR_HARDWARE;
     }
 }
 
-void WaveAudioDevice::stopCapture() { capture_.reset(); }
+void WaveAudioDevice::stopCapture() {
+    capture_.reset();
+}
 
-void WaveAudioDevice::stopPlayback() { playback_.reset(); }
+void WaveAudioDevice::stopPlayback() {
+    playback_.reset();
+}
 
 std::uint32_t WaveAudioDevice::execute(const MciCommand& command, std::string& reply) {
     refresh();
@@ -195,8 +202,8 @@ std::uint32_t WaveAudioDevice::save(const std::string& fileName) {
 }
 
 std::uint32_t WaveAudioDevice::set(const MciCommand& command) {
-    const bool formatGiven = command.alignment || command.bitsPerSample ||
-                             command.samplesPerSec || command.channels || command.bytesPerSec;
+    const bool formatGiven = command.alignment || command.bitsPerSample || command.samplesPerSec ||
+                             command.channels || command.bytesPerSec;
     if (formatGiven) {
         PcmFormat next = format_;
         if (command.channels) {

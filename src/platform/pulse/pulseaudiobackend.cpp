@@ -159,8 +159,7 @@ public:
         attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kPlaybackBufferUsec, &spec_));
         attr.prebuf = attr.minreq = attr.fragsize = static_cast<std::uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-            PA_STREAM_AUTO_TIMING_UPDATE);
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
         if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0)
             return false;
         return waitReady(context_.mainloop(), stream_);
@@ -258,8 +257,8 @@ std::unique_ptr<mci::CaptureStream> PulseAudioBackend::openCapture(const mci::Pc
 std::unique_ptr<mci::PlaybackStream> PulseAudioBackend::openPlayback(
     const mci::PcmFormat& format, std::unique_ptr<mci::PlaybackSource> source,
     std::function<void()> onFinished) {
-    auto stream =
-        std::make_unique<PulsePlayback>(*context_, format, std::move(source), std::move(onFinished));
+    auto stream = std::make_unique<PulsePlayback>(*context_, format, std::move(source),
+                                                  std::move(onFinished));
     bool started = false;
     {
         PulseContext::Lock lock(*context_);
