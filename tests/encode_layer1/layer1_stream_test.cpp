@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <numbers>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "encode/layer1/layer1encoder.h"
@@ -195,8 +196,9 @@ struct LengthCase {
     int frames;
 };
 
-// Frame counts at the edges: no input gives no frame, one sample a whole frame, and a
-// partial pair at the end counts as a sample; finish() once only, encode() after it adds nothing.
+// Frame counts at the edges: no input gives no frame, one sample a whole frame, a half
+// stereo pair at the end counts as a sample; a second finish() adds nothing and encode()
+// after finish() is refused.
 TEST(Layer1Stream, FrameCountFollowsTheInputLength) {
     const Layer1Format format{44100, 2, 128};
     const LengthCase cases[] = {{0, 0}, {1, 1}, {383, 1}, {384, 1}, {385, 2}, {384 * 7, 7}};
@@ -215,8 +217,8 @@ TEST(Layer1Stream, FrameCountFollowsTheInputLength) {
     EXPECT_EQ(parseStream(out, format).frames, 1);
     const auto size = out.size();
     encoder.finish(out);
-    encoder.encode(testSignal(44100, 2, 2000), out);
     EXPECT_EQ(out.size(), size);
+    EXPECT_THROW(encoder.encode(testSignal(44100, 2, 2000), out), std::logic_error);
 }
 
 }  // namespace
