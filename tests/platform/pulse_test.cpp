@@ -24,13 +24,6 @@ double secondsSince(Clock::time_point start) {
 
 class PulseTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { tone = new ToneInput; }
-    static void TearDownTestSuite() {
-        delete tone;
-        tone = nullptr;
-    }
-    static inline ToneInput* tone = nullptr;
-
     std::uint32_t send(const std::string& command, std::string* reply = nullptr) {
         char buffer[255] = "";
         const std::uint32_t code = mci->mciSendString(command, buffer, sizeof buffer);
