@@ -216,6 +216,58 @@ void ModWave::BuildStatistics() {
     session_.StatisticsText = text;
 }
 
+std::string ModWave::DropoutText() {
+    std::array<char, kQueryBuffer + 1> reply{};
+    const auto ask = [&](const char* command) -> std::optional<std::int64_t> {
+        reply.fill(0);
+        if (mci_.mciSendString(command, reply.data(), kQueryBuffer) != 0) return std::nullopt;
+        return parseReply(reply.data());
+    };
+    const std::optional<std::int64_t> count = ask("status capture dropouts");
+    if (!count || *count <= 0) return {};
+    mci_.mciSendString("set capture time format ms", nullptr, kNoBuffer);
+    const std::optional<std::int64_t> lengthMs = ask("status capture dropoutlength");
+    mci_.mciSendString("set capture time format bytes", nullptr, kNoBuffer);
+    if (!lengthMs) return {};
+    return "Input dropouts: " + std::to_string(*count) + " (" +
+           shortestDecimal(static_cast<double>(*lengthMs) / 1000) + " s filled with silence)" +
+           kCrLf;
+}
+
+bool ModWave::CheckCaptureFault() {
+    std::array<char, kQueryBuffer + 1> reply{};
+    if (mci_.mciSendString("status capture fault", reply.data(), kQueryBuffer) != 0) return false;
+    const std::string fault = reply.data();
+    if (fault == "none" || fault.empty()) {
+        faultTold_ = false;
+        return false;
+    }
+    if (faultTold_) return false;
+    faultTold_ = true;
+    reply.fill(0);
+    std::string folder = "the spool folder";
+    if (mci_.mciSendString("status capture spoolfolder", reply.data(), kQueryBuffer) == 0 &&
+        reply[0] != 0)
+        folder = reply.data();
+    const std::string kept =
+        "What was recorded until then is kept: stop, then save it, if need be on another disk.";
+    std::string text;
+    if (fault == "diskfull") {
+        text = "Recording stopped: the disk is full.\r\nWhile it runs, the recording is held in " +
+               folder + ", and that disk has no room left.\r\n" + kept;
+    } else if (fault == "diskerror") {
+        text = "Recording stopped: the recording could not be written to " + folder + ".\r\n" +
+               kept;
+    } else {
+        text =
+            "Recording stopped: the sound input was lost (the sound server ended or the device "
+            "went away).\r\n" +
+            kept;
+    }
+    dialogs_.messageBox(text, platform::MB_OK | platform::MB_ICONEXCLAMATION, kTitle);
+    return true;
+}
+
 bool ModWave::FileExists(const std::string& path) {
     return !path.empty() && files_.exists(path);
 }

@@ -67,6 +67,19 @@ public:
     // other than 1 or 2 adds no channel part. Leaves the device's time format at bytes.
     void BuildStatistics();
 
+    // The Messages panel's line about input dropouts, after the statistics text: empty when
+    // there were none, else e.g. "Input dropouts: 2 (0.35 s filled with silence)\r\n".
+    // "status capture dropouts"; when any, "set capture time format ms", "status capture
+    // dropoutlength", "set capture time format bytes". Failed queries give no line and no
+    // message (the statistics report the device's failures already).
+    std::string DropoutText();
+
+    // Asks "status capture fault"; when a recording stopped by itself (full or failing
+    // disk, lost input) since the last call, tells the user what happened and where (the
+    // folder from "status capture spoolfolder") and that what was recorded is kept and can
+    // be saved, and returns true. Each fault is told once.
+    bool CheckCaptureFault();
+
     // True when a file or folder of that path exists.
     bool FileExists(const std::string& path);
     // The blank-free alias of a path (the path itself where the platform has no short names).
@@ -82,6 +95,7 @@ private:
     platform::FileSystem& files_;
     SharedValues& values_;
     SessionState& session_;
+    bool faultTold_ = false;
 };
 
 }  // namespace tarvo

@@ -193,6 +193,14 @@ std::uint32_t parseStatus(const std::vector<Token>& tokens, MciCommand& cmd) {
         cmd.item = StatusItem::Mode;
     } else if (item == "ready") {
         cmd.item = StatusItem::Ready;
+    } else if (item == "dropouts") {
+        cmd.item = StatusItem::Dropouts;
+    } else if (item == "dropoutlength") {
+        cmd.item = StatusItem::DropoutLength;
+    } else if (item == "fault") {
+        cmd.item = StatusItem::Fault;
+    } else if (item == "spoolfolder") {
+        cmd.item = StatusItem::SpoolFolder;
     } else if (item == "time") {
         if (tokens.size() < 3) return MCIERR_MISSING_PARAMETER;
         if (lower(tokens[2].text) != "format") return MCIERR_UNRECOGNIZED_KEYWORD;

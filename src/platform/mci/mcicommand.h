@@ -20,6 +20,10 @@ enum class StatusItem {
     Mode,
     Ready,
     TimeFormat,
+    Dropouts,       // number of input dropouts filled with silence
+    DropoutLength,  // their total length, in the time format
+    Fault,          // what stopped a recording by itself: none, diskfull, diskerror, inputlost
+    SpoolFolder,    // the folder that holds the recording while it exists
 };
 enum class SeekTo { Start, End, Position };
 

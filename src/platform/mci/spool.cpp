@@ -1,6 +1,7 @@
 #include "platform/mci/spool.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,6 +48,11 @@ std::unique_ptr<Spool> Spool::create(const std::string& folder, const PcmFormat&
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return nullptr;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::unlink(path.c_str());
+            ::close(fd);
+            return nullptr;
+        }
         const std::string infoPath = prefix + std::to_string(n) + ".info";
         const int info = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const std::string text = "pid=" + std::to_string(::getpid()) +
@@ -93,11 +99,12 @@ void Spool::append(const std::uint8_t* data, std::size_t lengthBytes) {
     std::unique_lock lock(mutex_);
     while (lengthBytes > 0) {
         if (used_ == ring_.size()) {
-            if (failing_ || stopping_) {
+            if (writeError_ != 0 || stopping_) {
                 lost_.fetch_add(lengthBytes, std::memory_order_release);
                 return;
             }
-            spaceFree_.wait(lock, [&] { return used_ < ring_.size() || failing_ || stopping_; });
+            spaceFree_.wait(lock,
+                            [&] { return used_ < ring_.size() || writeError_ != 0 || stopping_; });
             continue;
         }
         const std::size_t room = std::min(ring_.size() - used_, ring_.size() - head_);
@@ -115,16 +122,42 @@ void Spool::append(const std::uint8_t* data, std::size_t lengthBytes) {
 bool Spool::drain() {
     std::unique_lock lock(mutex_);
     const std::uint64_t target = length_.load(std::memory_order_acquire);
-    written_.wait(lock, [&] { return writtenBytes_ >= target || failing_; });
+    written_.wait(lock, [&] { return writtenBytes_ >= target || writeError_ != 0; });
     return writtenBytes_ >= target;
+}
+
+int Spool::writeError() const {
+    std::lock_guard lock(mutex_);
+    return writeError_;
 }
 
 std::size_t Spool::readAt(std::uint64_t offsetBytes, std::uint8_t* data,
                           std::size_t lengthBytes) const {
     std::size_t done = 0;
     while (done < lengthBytes) {
-        const ssize_t n =
-            ::pread(fd_, data + done, lengthBytes - done, static_cast<off_t>(offsetBytes + done));
+        const std::uint64_t at = offsetBytes + done;
+        std::unique_lock lock(mutex_);
+        const std::uint64_t inFile = writtenBytes_;
+        if (at >= inFile) {
+            // Bytes [inFile, inFile + used_) wait in the ring from tail_ on.
+            if (at >= inFile + used_) break;
+            const std::size_t skip = static_cast<std::size_t>(at - inFile);
+            std::size_t n = std::min(lengthBytes - done, used_ - skip);
+            std::size_t from = (tail_ + skip) % ring_.size();
+            while (n > 0) {
+                const std::size_t run = std::min(n, ring_.size() - from);
+                std::memcpy(data + done, ring_.data() + from, run);
+                done += run;
+                n -= run;
+                from = (from + run) % ring_.size();
+            }
+            continue;
+        }
+        lock.unlock();
+        // Bytes below writtenBytes_ never change, so they are read without the lock.
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(lengthBytes - done, inFile - at));
+        const ssize_t n = ::pread(fd_, data + done, want, static_cast<off_t>(at));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
@@ -155,11 +188,11 @@ void Spool::writerLoop() {
                 tail_ = (tail_ + static_cast<std::size_t>(w)) % ring_.size();
                 used_ -= static_cast<std::size_t>(w);
                 writtenBytes_ += static_cast<std::uint64_t>(w);
-                failing_ = false;
+                writeError_ = 0;
                 spaceFree_.notify_all();
                 written_.notify_all();
             } else if (!(w < 0 && error == EINTR)) {
-                failing_ = true;
+                writeError_ = w < 0 ? error : EIO;
                 spaceFree_.notify_all();
                 written_.notify_all();
                 dataReady_.wait_for(lock, kRetryInterval, [&] { return stopping_; });

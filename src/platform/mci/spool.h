@@ -21,7 +21,9 @@ namespace tarvo::platform::mci {
 // Files, in the given folder: spool-<pid>-<n>.pcm (the raw samples, nothing else) and
 // spool-<pid>-<n>.info (text lines "pid=", "samplespersec=", "channels=",
 // "bitspersample=", "started=" with the UTC start as YYYY-MM-DDTHH:MM:SSZ). Both are
-// removed by the destructor; after a crash they stay for recovery.
+// removed by the destructor; after a crash they stay for recovery. The .pcm file is held
+// under an exclusive flock() for the spool's lifetime, so another process can tell a
+// spool whose owner still runs (lock refused) from one left behind (lock granted).
 class Spool {
 public:
     static constexpr std::size_t kDefaultBufferBytes = 1u << 20;
@@ -35,7 +37,7 @@ public:
 
     // Adds samples; one producer at a time, any thread. Blocks while the buffer is full
     // and the writer works; while the writer fails (disk full) samples that find no room
-    // are dropped and counted in lostBytes().
+    // are dropped and counted in lostBytes(). Samples already buffered stay readable.
     void append(const std::uint8_t* data, std::size_t lengthBytes);
 
     // Bytes kept so far (in the file or on their way to it). Cheap.
@@ -47,7 +49,12 @@ public:
     // writer is failing; the bytes then stay buffered and the writer keeps retrying.
     bool drain();
 
-    // Reads up to `lengthBytes` bytes of the file at `offsetBytes`; returns the count read.
+    // The errno of the writer's last failed write while it is failing (ENOSPC when the
+    // disk is full); 0 while writes succeed.
+    int writeError() const;
+
+    // Reads up to `lengthBytes` bytes of the recording at `offsetBytes` (from the file, or
+    // from the buffer for bytes the writer has not written yet); returns the count read.
     std::size_t readAt(std::uint64_t offsetBytes, std::uint8_t* data,
                        std::size_t lengthBytes) const;
 
@@ -71,7 +78,7 @@ private:
     std::size_t tail_ = 0;  // next byte to write to the file
     std::size_t used_ = 0;
     std::uint64_t writtenBytes_ = 0;
-    bool failing_ = false;
+    int writeError_ = 0;  // errno of the failing write; 0 while writes succeed
     bool stopping_ = false;
     mutable std::mutex mutex_;
     std::condition_variable dataReady_;  // writer waits for samples

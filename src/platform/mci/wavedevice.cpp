@@ -1,5 +1,6 @@
 #include "platform/mci/wavedevice.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "platform/mci.h"
@@ -44,7 +45,18 @@ std::string WaveAudioDevice::spoolPath() const {
 }
 
 void WaveAudioDevice::onCaptured(const std::uint8_t* data, std::size_t lengthBytes) {
+    // Once the spool fails the recording ends there: later samples would leave a gap.
+    if (spoolBroken_.load(std::memory_order_acquire)) return;
+    if (spool_->writeError() != 0) {
+        spoolBroken_.store(true, std::memory_order_release);
+        return;
+    }
     spool_->append(data, lengthBytes);
+}
+
+void WaveAudioDevice::onDropout(std::uint64_t lengthBytes) {
+    dropouts_.fetch_add(1, std::memory_order_relaxed);
+    dropoutBytes_.fetch_add(lengthBytes, std::memory_order_relaxed);
 }
 
 std::uint64_t WaveAudioDevice::lengthBytes() const {
@@ -85,6 +97,16 @@ void WaveAudioDevice::refresh() {
         stopCapture();
         state_ = State::Paused;
         pendingError_ = MCIERR_HARDWARE;
+        fault_ = Fault::InputLost;
+    }
+    if ((state_ == State::Recording || state_ == State::Paused) && spool_ &&
+        (spoolBroken_.load(std::memory_order_acquire) || spool_->writeError() != 0)) {
+        const int error = spool_->writeError();
+        stopCapture();
+        state_ = State::Stopped;
+        fault_ = error == ENOSPC || error == EDQUOT || error == EFBIG || error == 0
+                     ? Fault::DiskFull
+                     : Fault::DiskError;
     }
 }
 
@@ -130,9 +152,15 @@ std::uint32_t WaveAudioDevice::record() {
         stopPlayback();
         state_ = State::Stopped;
     }
+    fault_ = Fault::None;
     if (!spool_) {
         spool_ = Spool::create(spoolFolder_, format_);
         if (!spool_) return MCIERR_FILE_WRITE;
+    }
+    // A spool that failed takes nothing more: a new recording starts after "seek".
+    if (spoolBroken_.load() || spool_->writeError() != 0) {
+        spoolBroken_ = true;
+        return MCIERR_DISK_FULL;
     }
     if (state_ == State::Paused && capture_) {
         capture_->setPaused(false);
@@ -173,7 +201,6 @@ std::uint32_t WaveAudioDevice::play(const MciCommand& command) {
     state_ = State::Stopped;
     playFromBytes_ = from;
     if (from == to) return 0;  // nothing to hear: the playback is over at once
-    if (!spool_->drain()) return MCIERR_FILE_WRITE;
     playback_ = audio_.openPlayback(format_, std::make_unique<SpoolSource>(spool_, from, to), {});
     if (!playback_) return MCIERR_CANNOT_LOAD_DRIVER;
     state_ = State::Playing;
@@ -190,6 +217,7 @@ std::uint32_t WaveAudioDevice::seek(const MciCommand& command) {
     stopCapture();
     state_ = State::Stopped;
     playFromBytes_ = to;
+    fault_ = Fault::None;
     return 0;
 }
 
@@ -197,8 +225,15 @@ std::uint32_t WaveAudioDevice::save(const std::string& fileName) {
     if (!spool_) return saveWaveFile(fileName, format_, -1, 0);
     // Appends are whole frames, so the snapshot is too; recording goes on meanwhile.
     const std::uint64_t length = spool_->lengthBytes();
-    if (!spool_->drain()) return MCIERR_DISK_FULL;
-    return saveWaveFile(fileName, format_, spool_->fileDescriptor(), length);
+    if (spool_->drain()) return saveWaveFile(fileName, format_, spool_->fileDescriptor(), length);
+    // The spool's disk fails: what it could not write is taken from its buffer.
+    const std::shared_ptr<Spool> spool = spool_;
+    return saveWaveFile(
+        fileName, format_,
+        [spool](std::uint64_t at, std::uint8_t* data, std::size_t n) {
+            return spool->readAt(at, data, n);
+        },
+        length);
 }
 
 std::uint32_t WaveAudioDevice::set(const MciCommand& command) {
@@ -264,6 +299,20 @@ std::uint32_t WaveAudioDevice::status(const MciCommand& command, std::string& re
         }
         case StatusItem::Ready:
             reply = "true";
+            break;
+        case StatusItem::Dropouts:
+            reply = std::to_string(dropouts_.load());
+            break;
+        case StatusItem::DropoutLength:
+            reply = std::to_string(toUnits(dropoutBytes_.load()));
+            break;
+        case StatusItem::Fault: {
+            static constexpr const char* kFaults[] = {"none", "diskfull", "diskerror", "inputlost"};
+            reply = kFaults[static_cast<int>(fault_)];
+            break;
+        }
+        case StatusItem::SpoolFolder:
+            reply = spoolFolder_;
             break;
         case StatusItem::TimeFormat:
             reply = timeFormat_ == TimeFormat::Milliseconds ? "milliseconds"

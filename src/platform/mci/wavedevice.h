@@ -22,6 +22,15 @@ class Spool;
 // "status position" is the recorded length except while playing, when it is the playback
 // position. Time values are in the time format set (default milliseconds): ms = bytes *
 // 1000 / bytespersec, truncated; samples = bytes / alignment.
+//
+// A recording that cannot go on stops by itself: when the spool cannot be written (disk
+// full or failing) or the input breaks down, nothing more is taken, the device turns
+// stopped at the next command, and "status fault" names the cause ("diskfull",
+// "diskerror", "inputlost"; "none" otherwise) until the next "record" or "seek". What was
+// recorded before stays playable and saveable, also the part the spool could not write.
+// Input dropouts (filled with silence by the backend) are counted: "status dropouts" and
+// "status dropoutlength" (in the time format). "status spoolfolder" names the folder of
+// the spool files.
 class WaveAudioDevice : public MciDevice, private CaptureSink {
 public:
     // `spoolFolder` receives the spool files while a recording exists.
@@ -37,6 +46,7 @@ private:
     enum class State { Stopped, Recording, Paused, Playing };
 
     void onCaptured(const std::uint8_t* data, std::size_t lengthBytes) override;
+    void onDropout(std::uint64_t lengthBytes) override;
 
     void refresh();
     std::uint32_t record();
@@ -61,6 +71,11 @@ private:
     State state_ = State::Stopped;
     std::uint64_t playFromBytes_ = 0;  // where the current or a plain "play" starts
     std::uint32_t pendingError_ = 0;   // a failure while recording, told by the next stop
+    enum class Fault { None, DiskFull, DiskError, InputLost };
+    Fault fault_ = Fault::None;
+    std::atomic<bool> spoolBroken_{false};  // set on the audio thread: take no more samples
+    std::atomic<std::uint64_t> dropouts_{0};
+    std::atomic<std::uint64_t> dropoutBytes_{0};
     std::shared_ptr<Spool> spool_;
     std::unique_ptr<CaptureStream> capture_;
     std::unique_ptr<PlaybackStream> playback_;

@@ -49,34 +49,54 @@ int writeAll(int fd, const std::uint8_t* data, std::size_t length) {
     return 0;
 }
 
-// Copies `length` bytes from the start of `from` to the end of `to`; 0 or errno.
-int copyBytes(int from, int to, std::uint64_t length) {
-    off_t offset = 0;
-    bool kernelCopy = true;
-    std::vector<std::uint8_t> buffer;
-    while (static_cast<std::uint64_t>(offset) < length) {
-        const std::size_t chunk = static_cast<std::size_t>(
-            std::min<std::uint64_t>(length - static_cast<std::uint64_t>(offset), 1u << 24));
-        if (kernelCopy) {
-            const ssize_t n = ::copy_file_range(from, &offset, to, nullptr, chunk, 0);
-            if (n > 0) continue;
-            if (n < 0 && errno == EINTR) continue;
-            if (n == 0) return EIO;  // the source is shorter than it should be
-            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
-                errno != EBADF)
-                return errno;
-            kernelCopy = false;
-            buffer.resize(1u << 20);
-        }
-        const ssize_t n = ::pread(from, buffer.data(), std::min(chunk, buffer.size()), offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return EIO;
-        if (int e = writeAll(to, buffer.data(), static_cast<std::size_t>(n))) return e;
+// Copies `length` bytes read by `read` to the end of `to`; 0 or errno.
+int copyFromReader(const SampleReader& read, int to, std::uint64_t length) {
+    std::vector<std::uint8_t> buffer(1u << 20);
+    std::uint64_t offset = 0;
+    while (offset < length) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length - offset, buffer.size()));
+        const std::size_t n = read(offset, buffer.data(), want);
+        if (n == 0) return EIO;  // the source is shorter than it should be
+        if (int e = writeAll(to, buffer.data(), n)) return e;
         offset += n;
     }
     return 0;
 }
+
+// Copies `length` bytes from the start of `from` to the end of `to`; 0 or errno.
+int copyBytes(int from, int to, std::uint64_t length) {
+    off_t offset = 0;
+    while (static_cast<std::uint64_t>(offset) < length) {
+        const std::size_t chunk = static_cast<std::size_t>(
+            std::min<std::uint64_t>(length - static_cast<std::uint64_t>(offset), 1u << 24));
+        const ssize_t n = ::copy_file_range(from, &offset, to, nullptr, chunk, 0);
+        if (n > 0) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) return EIO;  // the source is shorter than it should be
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+            errno != EBADF)
+            return errno;
+        break;  // no kernel copy between these files: copy through a buffer
+    }
+    const std::uint64_t done = static_cast<std::uint64_t>(offset);
+    const SampleReader read = [from](std::uint64_t at, std::uint8_t* data, std::size_t n) {
+        for (;;) {
+            const ssize_t got = ::pread(from, data, n, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            return got > 0 ? static_cast<std::size_t>(got) : std::size_t{0};
+        }
+    };
+    return copyFromReader(
+        [&](std::uint64_t at, std::uint8_t* data, std::size_t n) { return read(at + done, data, n); },
+        to, length - done);
+}
+
+// Writes header, samples (through `copy`, 0 or errno) and pad byte into a temporary file
+// beside `target` and renames it onto `target`.
+std::uint32_t writeWaveAtomically(const std::string& target, const PcmFormat& format,
+                                  std::uint64_t lengthBytes,
+                                  const std::function<int(int)>& copy);
 
 std::atomic<unsigned> tempCounter{0};
 
@@ -102,6 +122,21 @@ std::array<std::uint8_t, 44> waveHeader(const PcmFormat& format, std::uint32_t d
 
 std::uint32_t saveWaveFile(const std::string& target, const PcmFormat& format, int sourceFd,
                            std::uint64_t lengthBytes) {
+    return writeWaveAtomically(target, format, lengthBytes,
+                               [&](int to) { return copyBytes(sourceFd, to, lengthBytes); });
+}
+
+std::uint32_t saveWaveFile(const std::string& target, const PcmFormat& format,
+                           const SampleReader& read, std::uint64_t lengthBytes) {
+    return writeWaveAtomically(target, format, lengthBytes,
+                               [&](int to) { return copyFromReader(read, to, lengthBytes); });
+}
+
+namespace {
+
+std::uint32_t writeWaveAtomically(const std::string& target, const PcmFormat& format,
+                                  std::uint64_t lengthBytes,
+                                  const std::function<int(int)>& copy) {
     if (lengthBytes > kMaxWaveDataBytes) return MCIERR_OUTOFRANGE;
     std::error_code ec;
     const std::filesystem::path targetPath(target);
@@ -124,7 +159,7 @@ std::uint32_t saveWaveFile(const std::string& target, const PcmFormat& format, i
 
     const auto header = waveHeader(format, static_cast<std::uint32_t>(lengthBytes));
     int error = writeAll(fd, header.data(), header.size());
-    if (!error) error = copyBytes(sourceFd, fd, lengthBytes);
+    if (!error) error = copy(fd);
     if (!error && (lengthBytes & 1)) {
         const std::uint8_t pad = 0;
         error = writeAll(fd, &pad, 1);
@@ -147,6 +182,8 @@ std::uint32_t saveWaveFile(const std::string& target, const PcmFormat& format, i
     }
     return 0;
 }
+
+}  // namespace
 
 std::optional<WaveInfo> readWaveInfo(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

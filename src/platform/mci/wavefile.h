@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +27,15 @@ constexpr std::uint64_t kMaxWaveDataBytes = 0xFFFFFFFFull - 36 - 1;
 // MCIERR_OUTOFRANGE (too long for a WAVE file).
 std::uint32_t saveWaveFile(const std::string& target, const PcmFormat& format, int sourceFd,
                            std::uint64_t lengthBytes);
+
+// Reads up to `lengthBytes` samples at `offsetBytes` of a recording into `data`; returns
+// the count read (fewer only at the end of what exists).
+using SampleReader =
+    std::function<std::size_t(std::uint64_t offsetBytes, std::uint8_t* data, std::size_t lengthBytes)>;
+
+// The same, taking the samples from `read`.
+std::uint32_t saveWaveFile(const std::string& target, const PcmFormat& format,
+                           const SampleReader& read, std::uint64_t lengthBytes);
 
 // Where the samples of a WAVE file are and how to read them.
 struct WaveInfo {

@@ -1,10 +1,12 @@
 #include "platform/pulse/pulseaudiobackend.h"
 
 #include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
 
 #include <atomic>
 #include <vector>
 
+#include "platform/pulse/dropoutdetector.h"
 #include "platform/pulse/pulsecontext.h"
 
 namespace tarvo::platform::pulse {
@@ -42,8 +44,13 @@ void release(pa_stream* stream) {
 
 class PulseCapture : public mci::CaptureStream {
 public:
-    PulseCapture(PulseContext& context, const mci::PcmFormat& format, mci::CaptureSink& sink)
-        : context_(context), format_(format), sink_(sink) {}
+    PulseCapture(PulseContext& context, const mci::PcmFormat& format, mci::CaptureSink& sink,
+                 std::uint32_t bufferMs)
+        : context_(context),
+          format_(format),
+          sink_(sink),
+          bufferMs_(bufferMs),
+          dropouts_(format.samplesPerSec) {}
 
     ~PulseCapture() override {
         if (!stream_) return;
@@ -59,11 +66,14 @@ public:
         pa_stream_set_state_callback(stream_, &PulseCapture::onState, this);
         pa_stream_set_read_callback(stream_, &PulseCapture::onRead, this);
         pa_buffer_attr attr{};
-        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.maxlength = bufferMs_ == 0 ? static_cast<std::uint32_t>(-1)
+                                        : static_cast<std::uint32_t>(pa_usec_to_bytes(
+                                              pa_usec_t{bufferMs_} * 1000, &spec));
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kCaptureFragmentUsec, &spec));
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
-        if (pa_stream_connect_record(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY) < 0)
-            return false;
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        if (pa_stream_connect_record(stream_, nullptr, &attr, flags) < 0) return false;
         return waitReady(context_.mainloop(), stream_);
     }
 
@@ -71,6 +81,7 @@ public:
 
     void setPaused(bool paused) override {
         PulseContext::Lock lock(context_);
+        dropouts_.restart();
         pa_operation* op = pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr);
         if (op) {
             pa_operation_unref(op);
@@ -100,15 +111,42 @@ private:
                 me->deliver(static_cast<const std::uint8_t*>(data), length);
             } else {
                 // A hole in the input: keep the timing with silence.
-                std::vector<std::uint8_t> silence(length, me->format_.silenceByte());
-                me->deliver(silence.data(), length);
+                me->deliverSilence(length);
             }
             pa_stream_drop(stream);
         }
+        me->checkDropouts(stream);
+    }
+
+    // With everything queued on the client read: is input missing by the clock?
+    void checkDropouts(pa_stream* stream) {
+        pa_usec_t latencyUsec = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(stream, &latencyUsec, &negative) < 0) return;
+        const auto queued = static_cast<std::int64_t>(
+            static_cast<double>(latencyUsec) * format_.samplesPerSec / 1e6);
+        const std::uint64_t frames =
+            dropouts_.observe(static_cast<double>(pa_rtclock_now()) / 1e6,
+                              receivedBytes_ / format_.blockAlign(), negative ? -queued : queued);
+        if (frames > 0) deliverSilence(frames * format_.blockAlign());
+    }
+
+    // Hands on `length` bytes of silence in place of lost input and reports the dropout.
+    void deliverSilence(std::size_t length) {
+        if (partial_.empty()) length -= length % format_.blockAlign();
+        const std::vector<std::uint8_t> silence(std::min<std::size_t>(length, 1u << 16),
+                                                format_.silenceByte());
+        for (std::size_t left = length; left > 0;) {
+            const std::size_t n = std::min(left, silence.size());
+            deliver(silence.data(), n);
+            left -= n;
+        }
+        sink_.onDropout(length);
     }
 
     // Hands on whole frames only; a split frame waits for its rest.
     void deliver(const std::uint8_t* data, std::size_t length) {
+        receivedBytes_ += length;
         const std::size_t frame = format_.blockAlign();
         if (!partial_.empty()) {
             const std::size_t take = std::min(frame - partial_.size(), length);
@@ -127,8 +165,11 @@ private:
     PulseContext& context_;
     const mci::PcmFormat format_;
     mci::CaptureSink& sink_;
+    const std::uint32_t bufferMs_;
     pa_stream* stream_ = nullptr;
     std::vector<std::uint8_t> partial_;
+    std::uint64_t receivedBytes_ = 0;
+    DropoutDetector dropouts_;
     std::atomic<bool> failed_{false};
 };
 
@@ -236,14 +277,15 @@ private:
 
 }  // namespace
 
-PulseAudioBackend::PulseAudioBackend(std::string clientName)
-    : context_(std::make_unique<PulseContext>(std::move(clientName))) {}
+PulseAudioBackend::PulseAudioBackend(std::string clientName, std::uint32_t captureBufferMs)
+    : context_(std::make_unique<PulseContext>(std::move(clientName))),
+      captureBufferMs_(captureBufferMs) {}
 
 PulseAudioBackend::~PulseAudioBackend() = default;
 
 std::unique_ptr<mci::CaptureStream> PulseAudioBackend::openCapture(const mci::PcmFormat& format,
                                                                    mci::CaptureSink& sink) {
-    auto stream = std::make_unique<PulseCapture>(*context_, format, sink);
+    auto stream = std::make_unique<PulseCapture>(*context_, format, sink, captureBufferMs_);
     bool started = false;
     {
         PulseContext::Lock lock(*context_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -12,9 +13,13 @@ class PulseContext;
 // Audio streams on the PulseAudio server named by $PULSE_SERVER (or the user's own):
 // capture from the default source, playback to the default sink. One server connection
 // per backend, made on first use.
+//
+// Capture: the server queues up to `captureBufferMs` of input for the program (0: as much
+// as the server allows, several seconds); input it had to drop meanwhile, or a hole it
+// reports, reaches the sink as silence of the same length followed by onDropout().
 class PulseAudioBackend : public mci::AudioBackend {
 public:
-    explicit PulseAudioBackend(std::string clientName = "Tarvo");
+    explicit PulseAudioBackend(std::string clientName = "Tarvo", std::uint32_t captureBufferMs = 0);
     ~PulseAudioBackend() override;
 
     std::unique_ptr<mci::CaptureStream> openCapture(const mci::PcmFormat& format,
@@ -25,6 +30,7 @@ public:
 
 private:
     std::unique_ptr<PulseContext> context_;
+    const std::uint32_t captureBufferMs_;
 };
 
 }  // namespace tarvo::platform::pulse

@@ -1,0 +1,98 @@
+#include "capture/recovery.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+namespace tarvo {
+namespace {
+
+constexpr const char* kTitle = "Tarvo";
+
+std::string startText(const std::string& startedUtc) {
+    QDateTime utc = QDateTime::fromString(QString::fromStdString(startedUtc), Qt::ISODate);
+    if (!utc.isValid()) return "at an unknown time";
+    utc.setTimeZone(QTimeZone::utc());
+    return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+}
+
+std::string lengthText(const platform::UnsavedRecording& r) {
+    const std::uint64_t bytesPerSec =
+        std::uint64_t{r.samplesPerSec} * r.channels * r.bitsPerSample / 8;
+    if (bytesPerSec == 0) return "unknown";
+    const std::uint64_t tenths = r.lengthBytes * 10 / bytesPerSec;
+    const std::uint64_t minutes = tenths / 600;
+    const std::string seconds =
+        std::to_string(tenths % 600 / 10) + "." + std::to_string(tenths % 10) + " s";
+    return minutes > 0 ? std::to_string(minutes) + " min " + seconds : seconds;
+}
+
+std::string formatText(const platform::UnsavedRecording& r) {
+    std::string text = r.channels == 1 ? "Mono - " : r.channels == 2 ? "Stereo - " : "";
+    return text + std::to_string(r.bitsPerSample) + " Bits - " + std::to_string(r.samplesPerSec) +
+           " Hz";
+}
+
+}  // namespace
+
+RecoveryPrompt::RecoveryPrompt(platform::RecordingRecovery& recovery, platform::Dialogs& dialogs)
+    : recovery_(recovery), dialogs_(dialogs) {}
+
+std::string RecoveryPrompt::Question(const platform::UnsavedRecording& r) {
+    return "Tarvo found a recording that was not saved when the program last ended:\r\n\r\n"
+           "Started " +
+           startText(r.startedUtc) + ", length " + lengthText(r) + ", " + formatText(r) +
+           ".\r\n\r\n"
+           "Yes: save it now.\r\n"
+           "No: discard it.\r\n"
+           "Cancel: decide later (it is kept and offered again at the next start).";
+}
+
+int RecoveryPrompt::Run() {
+    int saved = 0;
+    for (const platform::UnsavedRecording& recording : recovery_.findUnsaved()) {
+        bool wasSaved = false;
+        Offer(recording, wasSaved);
+        if (wasSaved) ++saved;
+    }
+    return saved;
+}
+
+bool RecoveryPrompt::Offer(const platform::UnsavedRecording& recording, bool& saved) {
+    for (;;) {
+        const int answer = dialogs_.messageBox(
+            Question(recording), platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION, kTitle);
+        if (answer == platform::IDYES) {
+            platform::FileDialogRequest request;
+            request.title = "Save the recovered recording";
+            request.filter = "Wave files (*.wav)|*.wav|";
+            request.defaultExt = "wav";
+            request.flags = platform::OFN_OVERWRITEPROMPT | platform::OFN_HIDEREADONLY |
+                            platform::OFN_PATHMUSTEXIST;
+            const std::optional<std::string> name = dialogs_.saveFile(request);
+            if (!name) return false;
+            if (recovery_.save(recording.id, *name) == 0) {
+                saved = true;
+                return true;
+            }
+            dialogs_.messageBox("Saving file failed, file name was: " + *name, platform::MB_OK,
+                                kTitle);
+            continue;
+        }
+        if (answer == platform::IDNO) {
+            const int sure = dialogs_.messageBox(
+                "Discard the recording started " + startText(recording.startedUtc) +
+                    "? It cannot be restored afterwards.",
+                platform::MB_YESNO | platform::MB_ICONEXCLAMATION, kTitle);
+            if (sure != platform::IDYES) continue;
+            if (recovery_.discard(recording.id)) return true;
+            dialogs_.messageBox(
+                "The recording could not be deleted; it is offered again at the next start.",
+                platform::MB_OK, kTitle);
+            return false;
+        }
+        return false;
+    }
+}
+
+}  // namespace tarvo

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/mci/pcmformat.h"
+#include "platform/recovery.h"
+
+namespace tarvo::platform::mci {
+
+// The sidecar of a spool file (see Spool): owner, format and start.
+struct SpoolInfo {
+    long pid = 0;
+    PcmFormat format;
+    std::string startedUtc;  // "YYYY-MM-DDTHH:MM:SSZ", or empty when missing or malformed
+};
+
+// Reads a sidecar's "key=value" lines (LF or CR LF; unknown keys ignored). nullopt when
+// the format lines are missing, not plain decimal, or name a format PcmFormat does not
+// support.
+std::optional<SpoolInfo> parseSpoolInfo(std::string_view text);
+
+// Recordings left in a spool folder by processes that ended without removing their spool.
+// A spool whose .pcm file is still locked belongs to a running process and is skipped;
+// the lock of each one found is held until save, discard or destruction. Empty spools
+// left behind hold nothing to offer and are removed while searching.
+class SpoolRecovery : public platform::RecordingRecovery {
+public:
+    explicit SpoolRecovery(std::string spoolFolder);
+    ~SpoolRecovery() override;
+    SpoolRecovery(const SpoolRecovery&) = delete;
+    SpoolRecovery& operator=(const SpoolRecovery&) = delete;
+
+    std::vector<platform::UnsavedRecording> findUnsaved() override;
+    std::uint32_t save(const std::string& id, const std::string& fileName) override;
+    bool discard(const std::string& id) override;
+
+private:
+    struct Found {
+        int fd = -1;  // the .pcm file, locked
+        std::string infoPath;
+        SpoolInfo info;
+    };
+    void release(const std::string& id);
+
+    const std::string folder_;
+    std::map<std::string, Found> found_;  // by .pcm path
+};
+
+}  // namespace tarvo::platform::mci

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvo::platform {
+
+// A recording left behind by a run of the program that did not end cleanly (crash,
+// kill, power cut): its samples are still in the recording service's spool.
+struct UnsavedRecording {
+    std::string id;          // what save() and discard() take
+    std::string startedUtc;  // "YYYY-MM-DDTHH:MM:SSZ"; empty when unknown
+    std::uint64_t lengthBytes = 0;
+    std::uint32_t samplesPerSec = 0;
+    std::uint16_t channels = 0;
+    std::uint16_t bitsPerSample = 0;
+};
+
+// Finds, saves and discards recordings left behind. A recording that a running copy of
+// the program still records is never found. Recordings found stay reserved to this
+// object until it is destroyed, so two copies starting together never both offer one.
+class RecordingRecovery {
+public:
+    virtual ~RecordingRecovery() = default;
+
+    // The recordings left behind, oldest first.
+    virtual std::vector<UnsavedRecording> findUnsaved() = 0;
+
+    // Writes the recording as a WAVE file `fileName` (complete or not at all) and then
+    // forgets it. Returns 0 or an MciError code (MCIERR_FILE_NOT_SAVED: missing folder or
+    // no permission; MCIERR_DISK_FULL; MCIERR_FILE_WRITE); on failure it stays found.
+    virtual std::uint32_t save(const std::string& id, const std::string& fileName) = 0;
+
+    // Deletes the recording for good; false when it could not be deleted.
+    virtual bool discard(const std::string& id) = 0;
+};
+
+}  // namespace tarvo::platform
