@@ -17,8 +17,12 @@ public:
     virtual void onCaptured(const std::uint8_t* data, std::size_t lengthBytes) = 0;
     // The input lost `lengthBytes` bytes (whole frames) at this point, for instance when the
     // server's record buffer overflowed; that many bytes of silence were just passed to
-    // onCaptured in their place, so the recording keeps its timing.
-    virtual void onDropout(std::uint64_t lengthBytes) { (void)lengthBytes; }
+    // onCaptured in their place, so the recording keeps its timing. `continuesLast`: more of
+    // the dropout reported just before (one dropout, reported in parts).
+    virtual void onDropout(std::uint64_t lengthBytes, bool continuesLast) {
+        (void)lengthBytes;
+        (void)continuesLast;
+    }
 };
 
 // A running capture from the default input. Destroying it stops the capture; once the

@@ -54,8 +54,8 @@ void WaveAudioDevice::onCaptured(const std::uint8_t* data, std::size_t lengthByt
     spool_->append(data, lengthBytes);
 }
 
-void WaveAudioDevice::onDropout(std::uint64_t lengthBytes) {
-    dropouts_.fetch_add(1, std::memory_order_relaxed);
+void WaveAudioDevice::onDropout(std::uint64_t lengthBytes, bool continuesLast) {
+    if (!continuesLast) dropouts_.fetch_add(1, std::memory_order_relaxed);
     dropoutBytes_.fetch_add(lengthBytes, std::memory_order_relaxed);
 }
 

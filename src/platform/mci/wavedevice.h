@@ -46,7 +46,7 @@ private:
     enum class State { Stopped, Recording, Paused, Playing };
 
     void onCaptured(const std::uint8_t* data, std::size_t lengthBytes) override;
-    void onDropout(std::uint64_t lengthBytes) override;
+    void onDropout(std::uint64_t lengthBytes, bool continuesLast) override;
 
     void refresh();
     std::uint32_t record();

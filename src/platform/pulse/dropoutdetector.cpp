@@ -4,31 +4,56 @@
 #include <cmath>
 
 namespace tarvo::platform::pulse {
+namespace {
+
+constexpr double kWindowSec = 1.0;
+constexpr double kSameDropoutSec = 2.0;
+
+}  // namespace
 
 DropoutDetector::DropoutDetector(std::uint32_t samplesPerSec, double thresholdSec, double maxDrift)
     : rate_(samplesPerSec), thresholdFrames_(thresholdSec * samplesPerSec), maxDrift_(maxDrift) {}
 
-std::uint64_t DropoutDetector::observe(double nowSec, std::uint64_t receivedFrames,
-                                       std::int64_t queuedFrames) {
-    const double actual = static_cast<double>(receivedFrames) + static_cast<double>(queuedFrames);
+void DropoutDetector::restart() {
+    anchored_ = false;
+    haveBaseline_ = false;
+    window_.clear();
+}
+
+DropoutDetector::Fill DropoutDetector::observe(double nowSec, std::uint64_t receivedFrames) {
     if (!anchored_) {
         anchored_ = true;
-        anchorSec_ = lastSec_ = nowSec;
-        anchorFrames_ = actual;
-        baselineFrames_ = 0;
-        return 0;
+        anchorSec_ = nowSec;
+        anchorFrames_ = static_cast<double>(receivedFrames);
+        lastEvalSec_ = nowSec;
     }
-    const double elapsed = std::max(0.0, nowSec - lastSec_);
-    lastSec_ = std::max(lastSec_, nowSec);
-    const double deficit = anchorFrames_ + (lastSec_ - anchorSec_) * rate_ - actual;
-    if (deficit < baselineFrames_) {
-        baselineFrames_ = deficit;
-    } else {
-        baselineFrames_ = std::min(deficit, baselineFrames_ + maxDrift_ * elapsed * rate_);
+    const double shortfall =
+        anchorFrames_ + (nowSec - anchorSec_) * rate_ - static_cast<double>(receivedFrames);
+    window_.emplace_back(nowSec, shortfall);
+    // Judge only a full window: the last second of readings, none older.
+    if (nowSec - window_.front().first < kWindowSec) return {};
+    while (window_.size() > 1 && nowSec - window_[1].first >= kWindowSec) window_.pop_front();
+    double floor = shortfall;
+    for (const auto& [sec, value] : window_) floor = std::min(floor, value);
+
+    const double elapsed = std::max(0.0, nowSec - lastEvalSec_);
+    lastEvalSec_ = nowSec;
+    if (!haveBaseline_ || floor < baselineFrames_) {
+        haveBaseline_ = true;
+        baselineFrames_ = floor;
+        return {};
     }
-    const double gap = deficit - baselineFrames_;
-    if (gap < thresholdFrames_) return 0;
-    return static_cast<std::uint64_t>(std::llround(gap));
+    const double rise = floor - baselineFrames_;
+    if (rise < thresholdFrames_) {
+        baselineFrames_ += std::min(rise, maxDrift_ * elapsed * rate_);
+        return {};
+    }
+    const auto frames = static_cast<std::uint64_t>(std::llround(rise));
+    // The silence is received from now on: the readings so far are short by that much less.
+    for (auto& reading : window_) reading.second -= static_cast<double>(frames);
+    const bool continues = nowSec - lastFillSec_ <= kSameDropoutSec;
+    lastFillSec_ = nowSec;
+    return {frames, continues};
 }
 
 }  // namespace tarvo::platform::pulse

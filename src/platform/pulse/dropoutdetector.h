@@ -1,29 +1,37 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <utility>
 
 namespace tarvo::platform::pulse {
 
 // Finds input that was lost between the sound source and the program, which a record
-// stream does not report: the audio that exists by the clock (seconds since the stream ran
-// times the rate) is compared with what was received plus what is still queued on its way.
-// A shortfall that appears at once and reaches the threshold is a dropout; a slow one is
-// the source's clock running slower than the system's and is absorbed up to `maxDrift`
-// (a ratio, 500e-6 = 500 ppm). A surplus (a faster source clock) is absorbed at once.
+// stream does not report. The shortfall of what was received against the clock (seconds
+// since the stream ran times the rate) moves with the queues on the way (and jumps while
+// the program is held up), but its floor over a window of a second stays put unless input
+// was lost. A floor that rose by the threshold or more is a dropout of that many frames; a
+// floor that creeps up is the source's clock running slower than the system's and is
+// absorbed up to `maxDrift` (a ratio, 500e-6 = 500 ppm); a floor that sinks (a faster
+// source) is followed at once. A dropout is found about a second after it happened, so its
+// silence lands that much later than the gap itself; the length overall stays right.
+// Findings within two seconds of the last continue that dropout.
 class DropoutDetector {
 public:
-    explicit DropoutDetector(std::uint32_t samplesPerSec, double thresholdSec = 0.1,
+    explicit DropoutDetector(std::uint32_t samplesPerSec, double thresholdSec = 0.02,
                              double maxDrift = 500e-6);
 
-    // Starts afresh, as after the stream was started or resumed: the next observe() only
-    // takes its reference.
-    void restart() { anchored_ = false; }
+    // Starts afresh, as after the stream was started or resumed: the time before does not
+    // count as missing input.
+    void restart();
 
-    // `nowSec` on a monotonic clock; `receivedFrames` delivered so far (including silence
-    // inserted for earlier dropouts); `queuedFrames` captured but not yet received (the
-    // stream's latency, may be negative). Returns the frames of silence to insert now for a
-    // dropout, or 0.
-    std::uint64_t observe(double nowSec, std::uint64_t receivedFrames, std::int64_t queuedFrames);
+    struct Fill {
+        std::uint64_t frames = 0;    // silence to insert now; 0: nothing is missing
+        bool continuesLast = false;  // part of the dropout filled just before
+    };
+    // `nowSec` on a monotonic clock; `receivedFrames` delivered so far, including silence
+    // inserted for earlier dropouts. Call after each delivery.
+    Fill observe(double nowSec, std::uint64_t receivedFrames);
 
 private:
     const double rate_;
@@ -32,8 +40,11 @@ private:
     bool anchored_ = false;
     double anchorSec_ = 0;
     double anchorFrames_ = 0;
-    double lastSec_ = 0;
-    double baselineFrames_ = 0;  // the shortfall explained by clock drift
+    bool haveBaseline_ = false;
+    double baselineFrames_ = 0;  // the settled shortfall: queues and clock drift
+    double lastEvalSec_ = 0;
+    double lastFillSec_ = -1e300;
+    std::deque<std::pair<double, double>> window_;  // (seconds, shortfall) of the last second
 };
 
 }  // namespace tarvo::platform::pulse

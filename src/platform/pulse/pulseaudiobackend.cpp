@@ -71,9 +71,8 @@ public:
                                               pa_usec_t{bufferMs_} * 1000, &spec));
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kCaptureFragmentUsec, &spec));
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
-        const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-        if (pa_stream_connect_record(stream_, nullptr, &attr, flags) < 0) return false;
+        if (pa_stream_connect_record(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY) < 0)
+            return false;
         return waitReady(context_.mainloop(), stream_);
     }
 
@@ -111,28 +110,22 @@ private:
                 me->deliver(static_cast<const std::uint8_t*>(data), length);
             } else {
                 // A hole in the input: keep the timing with silence.
-                me->deliverSilence(length);
+                me->deliverSilence(length, false);
             }
             pa_stream_drop(stream);
         }
-        me->checkDropouts(stream);
+        me->checkDropouts();
     }
 
     // With everything queued on the client read: is input missing by the clock?
-    void checkDropouts(pa_stream* stream) {
-        pa_usec_t latencyUsec = 0;
-        int negative = 0;
-        if (pa_stream_get_latency(stream, &latencyUsec, &negative) < 0) return;
-        const auto queued = static_cast<std::int64_t>(
-            static_cast<double>(latencyUsec) * format_.samplesPerSec / 1e6);
-        const std::uint64_t frames =
-            dropouts_.observe(static_cast<double>(pa_rtclock_now()) / 1e6,
-                              receivedBytes_ / format_.blockAlign(), negative ? -queued : queued);
-        if (frames > 0) deliverSilence(frames * format_.blockAlign());
+    void checkDropouts() {
+        const DropoutDetector::Fill fill = dropouts_.observe(
+            static_cast<double>(pa_rtclock_now()) / 1e6, receivedBytes_ / format_.blockAlign());
+        if (fill.frames > 0) deliverSilence(fill.frames * format_.blockAlign(), fill.continuesLast);
     }
 
     // Hands on `length` bytes of silence in place of lost input and reports the dropout.
-    void deliverSilence(std::size_t length) {
+    void deliverSilence(std::size_t length, bool continuesLast) {
         if (partial_.empty()) length -= length % format_.blockAlign();
         const std::vector<std::uint8_t> silence(std::min<std::size_t>(length, 1u << 16),
                                                 format_.silenceByte());
@@ -141,7 +134,7 @@ private:
             deliver(silence.data(), n);
             left -= n;
         }
-        sink_.onDropout(length);
+        sink_.onDropout(length, continuesLast);
     }
 
     // Hands on whole frames only; a split frame waits for its rest.

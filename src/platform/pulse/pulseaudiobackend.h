@@ -15,8 +15,9 @@ class PulseContext;
 // per backend, made on first use.
 //
 // Capture: the server queues up to `captureBufferMs` of input for the program (0: as much
-// as the server allows, several seconds); input it had to drop meanwhile, or a hole it
-// reports, reaches the sink as silence of the same length followed by onDropout().
+// as the server allows, several seconds); input it had to drop meanwhile (found by
+// DropoutDetector), or a hole it reports, reaches the sink as silence of the same length
+// followed by onDropout().
 class PulseAudioBackend : public mci::AudioBackend {
 public:
     explicit PulseAudioBackend(std::string clientName = "Tarvo", std::uint32_t captureBufferMs = 0);

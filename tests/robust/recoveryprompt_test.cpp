@@ -1,0 +1,120 @@
+#include "capture/recovery.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_dialogs.h"
+#include "platform/mci/spoolrecovery.h"
+#include "platform/synthetic_audio.h"
+#include "platform/test_folder.h"
+
+using namespace tarvo;
+using namespace tarvo::platform;
+using tarvo::fakes::FakeDialogs;
+using tarvo::testing::countingBytes;
+using tarvo::testing::readFile;
+
+namespace {
+
+class RecoveryPromptTest : public ::testing::Test {
+protected:
+    // 2.5 s of 22050 Hz mono 16-bit, started 2026-12-12 20:15:00 UTC.
+    void SetUp() override {
+        std::filesystem::create_directories(folder / "cache");
+        std::ofstream(folder / "cache/spool-4242-0.info")
+            << "pid=4242\nsamplespersec=22050\nchannels=1\nbitspersample=16\n"
+               "started=2026-12-12T20:15:00Z\n";
+        const auto samples = countingBytes(0, 110250);
+        std::ofstream(folder / "cache/spool-4242-0.pcm", std::ios::binary)
+            .write(reinterpret_cast<const char*>(samples.data()), 110250);
+    }
+    bool spoolExists() { return std::filesystem::exists(folder / "cache/spool-4242-0.pcm"); }
+    int run() {
+        mci::SpoolRecovery recovery(folder / "cache");
+        return RecoveryPrompt(recovery, dialogs).Run();
+    }
+
+    tarvo::testing::TestFolder folder;
+    FakeDialogs dialogs;
+};
+
+// The question names the start in local time, the length and the format, and offers the
+// three answers.
+TEST_F(RecoveryPromptTest, QuestionText) {
+    dialogs.messageBoxAnswers = {IDCANCEL};
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
+    const auto& box = dialogs.messageBoxes[0];
+    const std::string local = QDateTime(QDate(2026, 12, 12), QTime(20, 15, 0), QTimeZone::utc())
+                                  .toLocalTime()
+                                  .toString("yyyy-MM-dd HH:mm:ss")
+                                  .toStdString();
+    EXPECT_EQ(box.text,
+              "Tarvo found a recording that was not saved when the program last ended:\r\n\r\n"
+              "Started " +
+                  local +
+                  ", length 2.5 s, Mono - 16 Bits - 22050 Hz.\r\n\r\n"
+                  "Yes: save it now.\r\nNo: discard it.\r\n"
+                  "Cancel: decide later (it is kept and offered again at the next start).");
+    EXPECT_EQ(box.style, MB_YESNOCANCEL | MB_ICONQUESTION);
+    EXPECT_EQ(box.title, "Tarvo");
+    // Later: kept, and offered again at the next start.
+    EXPECT_TRUE(spoolExists());
+    dialogs.messageBoxAnswers = {IDCANCEL};
+    run();
+    EXPECT_EQ(dialogs.messageBoxes.size(), 2u);
+}
+
+// Each way through the dialogs, and what becomes of the recording.
+TEST_F(RecoveryPromptTest, Answers) {
+    struct Case {
+        const char* name;
+        std::vector<int> answers;
+        std::vector<std::optional<std::string>> files;  // relative to the test folder
+        int saved;
+        bool kept;
+        std::size_t boxes;
+        const char* failedName = nullptr;  // the file named by the failure message, if any
+    };
+    const std::vector<Case> cases = {
+        {"save", {IDYES}, {"take.wav"}, 1, false, 1},
+        {"save dialog cancelled", {IDYES}, {std::nullopt}, 0, true, 1},
+        {"save fails, then later", {IDYES, IDOK, IDCANCEL}, {"missing/take.wav"}, 0, true, 3},
+        {"save fails, then elsewhere",
+         {IDYES, IDOK, IDYES},
+         {"missing/a.wav", "take.wav"},
+         1,
+         false,
+         3,
+         "missing/a.wav"},
+        {"discard confirmed", {IDNO, IDYES}, {}, 0, false, 2},
+        {"discard declined, then later", {IDNO, IDNO, IDCANCEL}, {}, 0, true, 3},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::filesystem::remove(folder / "take.wav");
+        dialogs = FakeDialogs();
+        dialogs.messageBoxAnswers.assign(c.answers.begin(), c.answers.end());
+        for (const auto& f : c.files)
+            dialogs.fileAnswers.push_back(f ? std::optional(folder / *f) : std::nullopt);
+        EXPECT_EQ(run(), c.saved) << c.name;
+        EXPECT_EQ(spoolExists(), c.kept) << c.name;
+        EXPECT_EQ(dialogs.messageBoxes.size(), c.boxes) << c.name;
+        EXPECT_EQ(std::filesystem::exists(folder / "take.wav"), c.saved == 1) << c.name;
+        if (c.saved) {
+            EXPECT_EQ(readFile(folder / "take.wav").size(), 44u + 110250u) << c.name;
+        }
+        if (c.failedName) {
+            EXPECT_EQ(dialogs.messageBoxes.at(1).text,
+                      "Saving file failed, file name was: " + (folder / c.failedName));
+        }
+    }
+}
+
+}  // namespace
