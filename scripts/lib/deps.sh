@@ -16,6 +16,8 @@ TARVO_PACKAGES=(
     xdg-utils fonts-dejavu-core
     # tests: signal tools, speech fixtures, virtual display, fuzzing compiler
     sox espeak-ng xvfb xauth clang libclang-rt-dev
+    # benchmarks: CPU hogs beside a soak recording
+    stress-ng
 )
 
 # Installs the packages that are missing, non-interactively, through sudo when not root.

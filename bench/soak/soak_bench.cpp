@@ -1,0 +1,112 @@
+// Records the default input (the private server's 1 kHz tone) through the real MCI service
+// for a given time, polling the device as the main window's timer does, saves it, and
+// checks the saved file: its length against the clock, and the tone's phase continuity.
+// Prints the samples the phase check finds lost and the dropouts the device reported.
+//   bench_soak SPOOL_FOLDER SECONDS
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/mci.h"
+#include "platform/mci/mciservice.h"
+#include "platform/mci/wavefile.h"
+#include "robust/tone_analysis.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+
+std::string ask(tarvo::platform::Mci& mci, const std::string& command) {
+    char reply[256] = {};
+    if (const std::uint32_t code = mci.mciSendString(command, reply, sizeof reply)) {
+        std::fprintf(stderr, "\"%s\" failed with %u\n", command.c_str(), code);
+        std::exit(1);
+    }
+    return reply;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_soak SPOOL_FOLDER SECONDS\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const int seconds = std::atoi(argv[2]);
+    auto mci = tarvo::platform::mci::makeMciService(folder + "/spool");
+    ask(*mci, "open new type waveaudio alias capture");
+    ask(*mci, "seek capture to start");
+    ask(*mci,
+        "set capture alignment 4 bitspersample 16 samplespersec 44100 channels 2 bytespersec "
+        "176400");
+    const auto started = std::chrono::steady_clock::now();
+    ask(*mci, "record capture");
+    const auto end = started + std::chrono::seconds(seconds);
+    auto nextReport = started + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ask(*mci, "set capture time format ms");
+        const std::string lengthMs = ask(*mci, "status capture length");
+        const std::string dropouts = ask(*mci, "status capture dropouts");
+        if (std::chrono::steady_clock::now() >= nextReport) {
+            std::printf("  %s ms recorded, %s dropouts so far\n", lengthMs.c_str(),
+                        dropouts.c_str());
+            std::fflush(stdout);
+            nextReport += std::chrono::seconds(60);
+        }
+    }
+    ask(*mci, "stop capture");
+    const double wallSec =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ask(*mci, "set capture time format ms");
+    const long dropouts = std::stol(ask(*mci, "status capture dropouts"));
+    const long dropoutMs = std::stol(ask(*mci, "status capture dropoutlength"));
+    const std::string wave = folder + "/soak.wav";
+    ask(*mci, "save capture " + wave);
+    ask(*mci, "close all");
+
+    const auto info = tarvo::platform::mci::readWaveInfo(wave);
+    if (!info) {
+        std::fprintf(stderr, "the saved file is no WAVE file\n");
+        return 1;
+    }
+    std::vector<double> left;
+    left.reserve(info->dataBytes / 4);
+    {
+        FILE* in = std::fopen(wave.c_str(), "rb");
+        std::fseek(in, static_cast<long>(info->dataOffset), SEEK_SET);
+        std::vector<unsigned char> buffer(1 << 20);
+        std::uint64_t remaining = info->dataBytes;
+        while (remaining > 0) {
+            const std::size_t n = std::fread(buffer.data(), 1,
+                                             std::min<std::uint64_t>(remaining, buffer.size()), in);
+            if (n == 0) break;
+            for (std::size_t at = 0; at + 4 <= n; at += 4)
+                left.push_back(static_cast<std::int16_t>(buffer[at] | (buffer[at + 1] << 8)) /
+                               32768.0);
+            remaining -= n;
+        }
+        std::fclose(in);
+    }
+    const auto report = tarvo::testing::checkTone(left, kRate, 1000);
+    const double recordedSec = static_cast<double>(left.size()) / kRate;
+    const long silentMs = static_cast<long>(report.silentBlocks) * 10;
+    // Agreement: without dropouts the tone is whole; with them, the silence found has their
+    // length (to a block at each edge) and the phase jumps are theirs (two per dropout).
+    const bool agree = dropouts == 0
+                           ? report.discontinuities == 0 && report.silentBlocks == 0
+                           : std::labs(silentMs - dropoutMs) <= 20 * dropouts &&
+                                 report.discontinuities <= 4 * static_cast<std::size_t>(dropouts);
+    std::printf("recorded: %.3f s of audio in %.3f s of clock time\n", recordedSec, wallSec);
+    std::printf("phase check: %zu blocks of 10 ms, %zu phase jumps, lost samples %.1f\n",
+                report.blocks, report.discontinuities, report.lostSamples);
+    std::printf("silence found: %ld ms\n", silentMs);
+    std::printf("dropouts reported: %ld, %ld ms filled with silence\n", dropouts, dropoutMs);
+    std::printf("agree: %s\n", agree ? "yes" : "NO");
+    std::remove(wave.c_str());
+    return agree ? 0 : 1;
+}
