@@ -21,8 +21,15 @@ std::vector<std::string> EncoderArguments(const std::string& type, const Command
     if (type == "MP3V") return {"-V", v.qualityStep, "-m", v.mode, "-", output};
     if (type == "MP3A") return {"--preset", "cbr", v.bitrateKbps, "-", output};
     if (type == "MP2") {
-        return {"-r", "-s", std::to_string(v.sampleRateHz), "-N", std::to_string(v.channels),
-                "-b", v.bitrateKbps, "-", output};
+        return {"-r",
+                "-s",
+                std::to_string(v.sampleRateHz),
+                "-N",
+                std::to_string(v.channels),
+                "-b",
+                v.bitrateKbps,
+                "-",
+                output};
     }
     if (type == "OGGC") return {"--managed", "-b", v.bitrateKbps, "-", "-o", output};
     if (type == "OGGV") return {"-q", v.qualityStep, "-", "-o", output};
@@ -36,7 +43,8 @@ std::string CommandLineText(const std::string& type, const std::string& programP
         return programPath + " -s " + v.frequencyText + " -m " + v.mode + " -b " + v.bitrateKbps +
                " - " + quoted;
     }
-    if (type == "MP3V") return programPath + " -V " + v.qualityStep + " -m " + v.mode + " - " + quoted;
+    if (type == "MP3V")
+        return programPath + " -V " + v.qualityStep + " -m " + v.mode + " - " + quoted;
     if (type == "MP3A") return programPath + " --preset cbr " + v.bitrateKbps + " - " + quoted;
     if (type == "MP2") {
         return programPath + " -r -s " + std::to_string(v.sampleRateHz) + " -N " +

@@ -31,7 +31,9 @@ void removeFile(const std::string& path) {
     std::filesystem::remove(path, ec);
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string inQuotes(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 }  // namespace
 
@@ -73,8 +75,9 @@ void EncodeEngine::showMessage(const std::string& text) {
 // afresh, the source opened as channel_.
 bool EncodeEngine::prepare(const std::string& source, const std::string& output) {
     if (isEncoding()) {
-        showMessage("An encoding is already running. Wait until it has finished, or press Exit "
-                    "to stop it.");
+        showMessage(
+            "An encoding is already running. Wait until it has finished, or press Exit "
+            "to stop it.");
         return false;
     }
     if (channel_ != 0) {
@@ -89,14 +92,14 @@ bool EncodeEngine::prepare(const std::string& source, const std::string& output)
         return false;
     }
     if (output.empty() || sameFile(source, output)) {
-        showMessage("The encoded file " + quoted(output) +
+        showMessage("The encoded file " + inQuotes(output) +
                     " cannot replace its own source. Choose another name for it.");
         return false;
     }
     channel_ = library_.streamCreateFile(source);
     if (channel_ == 0) {
         const std::int32_t code = library_.errorGetCode();
-        showMessage(BassErrorText(code) + "\r\n\r\n" + quoted(source) +
+        showMessage(BassErrorText(code) + "\r\n\r\n" + inQuotes(source) +
                     (code == platform::kAudioErrorFormat ? " holds no audio that can be decoded."
                                                          : " cannot be opened."));
         return false;
@@ -122,25 +125,25 @@ bool EncodeEngine::EncodeFile(const std::string& source, const std::string& type
         (plan.format.sampleRateHz != sourceFormat.sampleRateHz ||
          plan.format.channels != sourceFormat.channels) &&
         !library_.channelSetFormat(channel_, plan.format)) {
-        showMessage("The audio of " + quoted(source) + " cannot be converted to " +
+        showMessage("The audio of " + inQuotes(source) + " cannot be converted to " +
                     DescribePlan(type, plan) + ": " + BassErrorText(library_.errorGetCode()));
         return false;
     }
     if (plan.kind == EncoderKind::Process) {
         const std::string path = FindEncoderProgram(plan.program, inputs.programFolder);
         if (path.empty()) {
-            showMessage("The encoder program " + quoted(plan.program) +
+            showMessage("The encoder program " + inQuotes(plan.program) +
                         " was found neither in the program's folder (" + inputs.programFolder +
                         ") nor on the PATH. Install the Debian package " +
-                        quoted(EncoderPackage(plan.program)) + " and encode again.");
+                        inQuotes(EncoderPackage(plan.program)) + " and encode again.");
             return false;
         }
         std::vector<std::string> argv{path};
         for (auto& a : EncoderArguments(type, plan.values, output)) argv.push_back(a);
         job->commandLine = CommandLineText(type, path, plan.values, output);
-        if (!library_.encodeStart(channel_, argv,
-                                  plan.rawInput ? platform::kEncodeNoHeader
-                                                : platform::kEncodeWaveHeader)) {
+        if (!library_.encodeStart(
+                channel_, argv,
+                plan.rawInput ? platform::kEncodeNoHeader : platform::kEncodeWaveHeader)) {
             showMessage("The encoder could not be started:\r\n" + job->commandLine);
             return false;
         }
@@ -149,11 +152,12 @@ bool EncodeEngine::EncodeFile(const std::string& source, const std::string& type
             Layer1Format{plan.format.sampleRateHz, plan.format.channels, plan.bitrateKbps});
         job->layer1File.open(output, std::ios::binary | std::ios::trunc);
         if (!job->layer1File) {
-            showMessage(BassErrorText(platform::kAudioErrorCreate) + "\r\n\r\n" + quoted(output));
+            showMessage(BassErrorText(platform::kAudioErrorCreate) + "\r\n\r\n" + inQuotes(output));
             return false;
         }
     }
-    emit started(library_.streamGetLength(channel_), QString::fromStdString(DescribePlan(type, plan)));
+    emit started(library_.streamGetLength(channel_),
+                 QString::fromStdString(DescribePlan(type, plan)));
     return startWorker(std::move(job));
 }
 
@@ -230,8 +234,8 @@ void EncodeEngine::run(Job& job) {
             Qt::QueuedConnection);
     }
     Result result = finish(job, readFailed, sinkFailed);
-    QMetaObject::invokeMethod(this, [this, result] { workerDone(result); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, result] { workerDone(result); }, Qt::QueuedConnection);
 }
 
 EncodeEngine::Result EncodeEngine::finish(Job& job, bool readFailed, bool writeFailed) {
@@ -239,7 +243,7 @@ EncodeEngine::Result EncodeEngine::finish(Job& job, bool readFailed, bool writeF
     result.wma = job.wma;
     const bool cancelled = cancel_;
     bool failed = false;
-    const std::string writeFailure = "Writing " + quoted(job.output) + " failed; it was removed.";
+    const std::string writeFailure = "Writing " + inQuotes(job.output) + " failed; it was removed.";
     switch (job.kind) {
         case EncoderKind::Process: {
             if (cancelled) library_.encodeAbort(job.channel);
@@ -249,7 +253,7 @@ EncodeEngine::Result EncodeEngine::finish(Job& job, bool readFailed, bool writeF
                 result.message = "The encoder failed (" +
                                  (exit.exitedNormally ? "exit code " + std::to_string(exit.exitCode)
                                                       : std::string("killed by a signal")) +
-                                 "), so " + quoted(job.output) + " was not written.\r\n\r\n" +
+                                 "), so " + inQuotes(job.output) + " was not written.\r\n\r\n" +
                                  job.commandLine +
                                  (exit.messages.empty() ? "" : "\r\n\r\n" + exit.messages);
             }
@@ -278,8 +282,8 @@ EncodeEngine::Result EncodeEngine::finish(Job& job, bool readFailed, bool writeF
             break;
     }
     if (!cancelled && !failed && readFailed) {
-        result.message = "Reading " + quoted(job.source) + " failed before its end; " +
-                         quoted(job.output) + " holds the audio up to there.";
+        result.message = "Reading " + inQuotes(job.source) + " failed before its end; " +
+                         inQuotes(job.output) + " holds the audio up to there.";
     }
     library_.streamFree(job.channel);
     if (!job.wma) library_.free();

@@ -36,6 +36,12 @@ std::string unusable(const std::string& field, const std::string& value) {
            "\") cannot be used. Choose the format and its settings again.";
 }
 
+EncodePlan failure(const std::string& message) {
+    EncodePlan plan;
+    plan.error = message;
+    return plan;
+}
+
 EncodePlan process(const std::string& type, platform::PcmFormat format) {
     EncodePlan plan;
     plan.kind = EncoderKind::Process;
@@ -56,44 +62,46 @@ EncodePlan PlanEncoding(const std::string& type, const EncodeInputs& in,
     if (type == "MP3C") {
         const auto rate = parseKhz(in.frequencyText);
         const auto kbps = parseInt(f.lblBitrate);
-        if (!rate) return {.error = unusable("frequency", in.frequencyText)};
-        if (!kbps || *kbps < 8 || *kbps > 320) return {.error = unusable("bitrate", f.lblBitrate)};
-        if (!modeOk) return {.error = unusable("channel mode", f.lblMode)};
+        if (!rate) return failure(unusable("frequency", in.frequencyText));
+        if (!kbps || *kbps < 8 || *kbps > 320) return failure(unusable("bitrate", f.lblBitrate));
+        if (!modeOk) return failure(unusable("channel mode", f.lblMode));
         plan = process(type, {*rate, own.channels});
         plan.bitrateKbps = *kbps;
-        plan.values = {.frequencyText = in.frequencyText, .mode = f.lblMode,
-                       .bitrateKbps = f.lblBitrate};
+        plan.values.frequencyText = in.frequencyText;
+        plan.values.mode = f.lblMode;
+        plan.values.bitrateKbps = f.lblBitrate;
     } else if (type == "MP3V" || type == "OGGV") {
         const auto vbr = parseInt(f.lblVBRBitrate);
         const int maxStep = type == "MP3V" ? 9 : 10;
         if (!vbr || *vbr % 32 != 0 || *vbr < 0 || *vbr / 32 > maxStep) {
-            return {.error = unusable("quality", f.lblVBRBitrate)};
+            return failure(unusable("quality", f.lblVBRBitrate));
         }
-        if (type == "MP3V" && !modeOk) return {.error = unusable("channel mode", f.lblMode)};
+        if (type == "MP3V" && !modeOk) return failure(unusable("channel mode", f.lblMode));
         plan = process(type, own);
-        plan.values = {.mode = type == "MP3V" ? f.lblMode : std::string(),
-                       .qualityStep = std::to_string(*vbr / 32)};
+        if (type == "MP3V") plan.values.mode = f.lblMode;
+        plan.values.qualityStep = std::to_string(*vbr / 32);
     } else if (type == "MP3A") {
         const auto kbps = parseInt(f.lblABRBitrate);
-        if (!kbps || *kbps < 8 || *kbps > 320) return {.error = unusable("bitrate", f.lblABRBitrate)};
+        if (!kbps || *kbps < 8 || *kbps > 320) return failure(unusable("bitrate", f.lblABRBitrate));
         plan = process(type, own);
         plan.bitrateKbps = *kbps;
-        plan.values = {.bitrateKbps = f.lblABRBitrate};
+        plan.values.bitrateKbps = f.lblABRBitrate;
     } else if (type == "OGGC" || type == "MP2") {
         const std::string& field = type == "OGGC" ? f.lblBitrate : f.lblMp2;
         const auto kbps = parseInt(field);
-        if (!kbps || *kbps < 8 || *kbps > 320) return {.error = unusable("bitrate", field)};
+        if (!kbps || *kbps < 8 || *kbps > 320) return failure(unusable("bitrate", field));
         const TargetFormat t = type == "OGGC"
                                    ? chooseVorbisFormat(own.sampleRateHz, own.channels, *kbps)
                                    : chooseLayer2Format(own.sampleRateHz, own.channels, *kbps);
         plan = process(type, {t.sampleRateHz, t.channels});
         plan.bitrateKbps = t.bitrateKbps;
         plan.rawInput = type == "MP2";
-        plan.values = {.bitrateKbps = std::to_string(t.bitrateKbps),
-                       .sampleRateHz = t.sampleRateHz, .channels = t.channels};
+        plan.values.bitrateKbps = std::to_string(t.bitrateKbps);
+        plan.values.sampleRateHz = t.sampleRateHz;
+        plan.values.channels = t.channels;
     } else if (type == "MP1") {
         const auto kbps = parseInt(f.lblMp1);
-        if (!kbps || *kbps < 8 || *kbps > 448) return {.error = unusable("bitrate", f.lblMp1)};
+        if (!kbps || *kbps < 8 || *kbps > 448) return failure(unusable("bitrate", f.lblMp1));
         const Layer1Format l = chooseLayer1Format(own.sampleRateHz, own.channels, *kbps);
         plan.kind = EncoderKind::Layer1;
         plan.format = {l.sampleRate, l.channels};
@@ -101,8 +109,10 @@ EncodePlan PlanEncoding(const std::string& type, const EncodeInputs& in,
     } else if (type == "WMA") {
         const auto rate = parseInt(in.rateText);
         const auto bps = parseInt(f.lblBitrate);
-        if (!rate || *rate < 8000 || *rate > 48000) return {.error = unusable("sample rate", in.rateText)};
-        if (!bps || *bps < 24000 || *bps > 320000) return {.error = unusable("bitrate", f.lblBitrate)};
+        if (!rate || *rate < 8000 || *rate > 48000)
+            return failure(unusable("sample rate", in.rateText));
+        if (!bps || *bps < 24000 || *bps > 320000)
+            return failure(unusable("bitrate", f.lblBitrate));
         plan.kind = EncoderKind::Wma;
         plan.format = {*rate, f.lblSample == "BASS_SAMPLE_MONO" ? 1 : 2};
         plan.bitrateKbps = *bps / 1000;

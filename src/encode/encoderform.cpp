@@ -6,9 +6,10 @@ namespace tarvo {
 
 namespace {
 
-constexpr std::array<int, 17> kConstantKbps{8,  16, 24,  32,  40,  48,  56,  64, 80,
+constexpr std::array<int, 17> kConstantKbps{8,  16,  24,  32,  40,  48,  56,  64, 80,
                                             96, 112, 128, 160, 192, 224, 256, 320};
-constexpr std::array<int, 14> kAbrKbps{32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+constexpr std::array<int, 14> kAbrKbps{32,  40,  48,  56,  64,  80,  96,
+                                       112, 128, 160, 192, 224, 256, 320};
 constexpr int kLayer2Count = 13;  // the first 13 constant bitrates, 8 to 160
 
 std::vector<std::string> kbpsItems(const int* first, int count) {
@@ -29,15 +30,15 @@ const std::vector<std::string>& layer2Bitrates() {
     static const auto items = kbpsItems(kConstantKbps.data(), kLayer2Count);
     return items;
 }
-const std::vector<std::string> kMp3Qualities{"0 [Highest]", "1", "2", "3", "4", "5 [Medium]",
-                                             "6", "7", "8", "9 [Lowest]"};
+const std::vector<std::string> kMp3Qualities{"0 [Highest]", "1", "2", "3", "4",
+                                             "5 [Medium]",  "6", "7", "8", "9 [Lowest]"};
 const std::vector<std::string> kFrequencies{"8", "11.025", "12", "16", "22.05", "24", "32", "44.1"};
 const std::vector<std::string> kModes{"Stereo", "Joint Stereo", "Forced Joint Stereo",
                                       "Dual Channel", "Mono"};
 const std::vector<std::string> kOggBitrates{"64 Kbps",  "96 Kbps",  "128 Kbps",
                                             "160 Kbps", "192 Kbps", "224 Kbps",
                                             "256 Kbps", "288 Kbps", "320 Kbps"};
-const std::vector<std::string> kOggQualities{"0 [Low]", "1", "2", "3", "4", "5 [Medium]",
+const std::vector<std::string> kOggQualities{"0 [Low]", "1", "2", "3", "4",         "5 [Medium]",
                                              "6",       "7", "8", "9", "10 [Heigh]"};
 const std::vector<std::string> kWmaChannels{"Stereo", "Mono"};
 const std::vector<std::string> kWmaRates{"48000", "44100", "32000"};

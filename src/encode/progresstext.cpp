@@ -6,8 +6,7 @@
 namespace tarvo {
 
 std::string PositionLengthText(std::int64_t positionBytes, std::int64_t lengthBytes) {
-    return std::to_string(positionBytes) + "/" + std::to_string(lengthBytes) +
-           " [Position/Length]";
+    return std::to_string(positionBytes) + "/" + std::to_string(lengthBytes) + " [Position/Length]";
 }
 
 std::string PercentText(std::int64_t positionBytes, std::int64_t lengthBytes) {

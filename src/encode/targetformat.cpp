@@ -67,15 +67,15 @@ bool contains(const std::vector<int>& list, int value) {
 }  // namespace
 
 TargetFormat chooseLayer2Format(int sourceRateHz, int sourceChannels, int requestedKbps) {
-    static const std::vector<int> kMpeg1{32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
+    static const std::vector<int> kMpeg1{32,  48,  56,  64,  80,  96,  112,
+                                         128, 160, 192, 224, 256, 320, 384};
     static const std::vector<int> kMpeg2{8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
     std::vector<int> all = kMpeg1;
     for (int b : kMpeg2) {
         if (!contains(all, b)) all.push_back(b);
     }
     return choose(sourceRateHz, sourceChannels, requestedKbps,
-                  {16000, 22050, 24000, 32000, 44100, 48000}, all,
-                  [](int rate, int ch, int kbps) {
+                  {16000, 22050, 24000, 32000, 44100, 48000}, all, [](int rate, int ch, int kbps) {
                       if (rate < 32000) return contains(kMpeg2, kbps);
                       if (!contains(kMpeg1, kbps)) return false;
                       if (ch == 1) return kbps <= 192;
@@ -88,8 +88,8 @@ TargetFormat chooseVorbisFormat(int sourceRateHz, int sourceChannels, int reques
         int rateHz, monoMaxKbps, stereoMaxKbps;  // 0: no bitrate of the list
     };
     static const std::vector<Limit> kLimits{
-        {8000, 0, 64},     {11025, 0, 96},    {12000, 0, 96},    {16000, 96, 192}, {22050, 64, 160},
-        {24000, 64, 160},  {32000, 160, 320}, {44100, 224, 320}, {48000, 224, 320}};
+        {8000, 0, 64},    {11025, 0, 96},    {12000, 0, 96},    {16000, 96, 192}, {22050, 64, 160},
+        {24000, 64, 160}, {32000, 160, 320}, {44100, 224, 320}, {48000, 224, 320}};
     std::vector<int> rates;
     for (const auto& l : kLimits) rates.push_back(l.rateHz);
     std::vector<int> bitrates;
@@ -98,7 +98,8 @@ TargetFormat chooseVorbisFormat(int sourceRateHz, int sourceChannels, int reques
                   [](int rate, int ch, int kbps) {
                       for (const auto& l : kLimits) {
                           if (l.rateHz == rate) {
-                              return kbps >= 64 && kbps <= (ch == 1 ? l.monoMaxKbps : l.stereoMaxKbps);
+                              return kbps >= 64 &&
+                                     kbps <= (ch == 1 ? l.monoMaxKbps : l.stereoMaxKbps);
                           }
                       }
                       return false;
