@@ -37,10 +37,10 @@ bool isValidLayer1Format(const Layer1Format& format);
 //     (the source rate times a power of two, such as 11025 -> 22050 -> 44100, or
 //     8000 -> 16000 -> 32000) before the others; then nearer on a logarithmic scale
 //     first; the higher one first on a tie. So the source rate itself comes first.
-//  4. The first rate whose table has the bitrate and whose frame, after the header and
-//     the allocation fields, leaves at least 256 bits per channel for scale factors and
-//     samples carries it. Below that a frame can code only two or three subbands per
-//     channel (44.1 kHz stereo at 32 or 64 kbit/s, 48 kHz mono at 32 kbit/s).
+//  4. The first rate whose table has the bitrate and whose frames, after the header and the
+//     allocation fields, leave at least 20 kbit/s per channel for scale factors and samples
+//     carries it. Below that speech loses most of its detail: a channel gets two or three
+//     subbands (44.1 kHz stereo at 64 kbit/s, 22.05 kHz stereo at 48, 44.1 kHz mono at 32).
 // Every request gives a format: at worst 16 kHz mono, which carries every bitrate of its
 // table. Sources of any rate (8000-48000 Hz and beyond) and any channel count are accepted;
 // the caller resamples and downmixes the audio to the returned rate and channels.
@@ -50,10 +50,11 @@ Layer1Format chooseLayer1Format(int sourceRate, int sourceChannels, int requeste
 // channel mode, padding slots at 44.1 and 22.05 kHz so that the average bitrate is exact.
 // Bits are allocated by a masking model on a 512-point spectrum of each frame.
 //
-// Timing: decoded sample n is input sample n. The encoder looks 481 samples ahead of the
-// frame it codes, so the stream has exactly ceil(inputSamples / 384) frames and decodes to
-// the input's length rounded up to a whole frame. The first 481 decoded samples (the
-// filterbank's settling time, 11 ms at 44.1 kHz) are reproduced only approximately.
+// Timing: decoded sample n is input sample n. The encoder looks 481 samples (the analysis
+// and synthesis filterbanks' delay) ahead of the frame it codes, so the stream has exactly
+// ceil(inputSamples / 384) frames, decodes to the input's length rounded up to a whole frame
+// and ends complete. As a decoder's synthesis filterbank starts empty, the first 481 decoded
+// samples fade in (the first 256 of them, 6 ms at 44.1 kHz, come out nearly silent).
 class Layer1Encoder {
 public:
     // format must satisfy isValidLayer1Format (a format chooseLayer1Format returned);

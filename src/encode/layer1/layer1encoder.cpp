@@ -1,0 +1,317 @@
+#include "encode/layer1/layer1encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "encode/layer1/bitallocation.h"
+#include "encode/layer1/bitwriter.h"
+#include "encode/layer1/layer1header.h"
+#include "encode/layer1/layer1tables.h"
+#include "encode/layer1/maskingmodel.h"
+#include "encode/layer1/polyphaseanalysis.h"
+
+namespace tarvo {
+
+using namespace layer1;
+
+namespace {
+
+constexpr int kHeaderBits = 32;
+constexpr int kAllocationBits = 4;
+constexpr std::int64_t kMinSampleBitratePerChannel = 20000;  // bit/s
+constexpr std::array<int, 6> kRates{16000, 22050, 24000, 32000, 44100, 48000};
+
+// Each frame's buffer starts kLeadIn samples before the frame's first analysed sample; the
+// analysis of the frame's last block ends kBufferSamples in.
+constexpr int kLeadIn = kWindowTaps;
+constexpr int kBufferSamples = kLeadIn + kLayer1FrameSamples;
+// The analysed stream runs kFilterbankDelay samples ahead of the input, so that the decoder's
+// output lines up with the input; the first kFilterbankDelay input samples are the history
+// of the first block and the buffer starts with the zeros before them.
+constexpr int kInitialZeros = kWindowTaps - kFilterbankDelay;
+// The masking model's spectrum is centred on the middle of the frame's 12 blocks. Block b's
+// window covers buffer samples 32 (b + 1) .. 32 (b + 1) + 511 and is centred on its tap 256.
+constexpr int kFirstBlockCentre = kSubbands + kWindowTaps / 2 - 1;
+constexpr int kFrameCentre = kFirstBlockCentre + kSubbands * (kSamplesPerSubband - 1) / 2;
+constexpr int kSpectrumStart = kFrameCentre - MaskingModel::kSpectrumSize / 2;
+
+bool carries(int sampleRate, int channels, int bitrateKbps) {
+    const int frameBits = 32 * baseFrameSlots(sampleRate, bitrateKbps);
+    const int sampleBits = frameBits - kHeaderBits - kAllocationBits * kSubbands * channels;
+    // sampleBits per frame of 384 samples, against the minimum rate for all channels.
+    return std::int64_t{sampleBits} * sampleRate >=
+           kMinSampleBitratePerChannel * channels * kLayer1FrameSamples;
+}
+
+bool sameFamily(int a, int b) {
+    const int high = std::max(a, b);
+    const int low = std::min(a, b);
+    if (high % low != 0) return false;
+    const int ratio = high / low;
+    return (ratio & (ratio - 1)) == 0;
+}
+
+}  // namespace
+
+bool operator==(const Layer1Format& a, const Layer1Format& b) {
+    return a.sampleRate == b.sampleRate && a.channels == b.channels &&
+           a.bitrateKbps == b.bitrateKbps;
+}
+
+bool isValidLayer1Format(const Layer1Format& format) {
+    const bool mpeg2 = isMpeg2Rate(format.sampleRate);
+    if (!mpeg2 && !isMpeg1Rate(format.sampleRate)) return false;
+    if (format.channels != 1 && format.channels != 2) return false;
+    if (bitrateIndex(mpeg2, format.bitrateKbps) < 0) return false;
+    return carries(format.sampleRate, format.channels, format.bitrateKbps);
+}
+
+Layer1Format chooseLayer1Format(int sourceRate, int sourceChannels, int requestedKbps) {
+    const int rate = sourceRate > 0 ? sourceRate : 44100;
+    const int channels = std::clamp(sourceChannels, 1, 2);
+
+    std::vector<int> bitrates;
+    for (const bool mpeg2 : {false, true}) {
+        for (const int kbps : bitrateTableKbps(mpeg2)) {
+            if (std::find(bitrates.begin(), bitrates.end(), kbps) == bitrates.end()) {
+                bitrates.push_back(kbps);
+            }
+        }
+    }
+    std::sort(bitrates.begin(), bitrates.end(), [requestedKbps](int a, int b) {
+        const int da = std::abs(a - requestedKbps);
+        const int db = std::abs(b - requestedKbps);
+        return da != db ? da < db : a > b;
+    });
+
+    std::array<int, kRates.size()> rates = kRates;
+    std::sort(rates.begin(), rates.end(), [rate](int a, int b) {
+        const bool fa = sameFamily(a, rate);
+        const bool fb = sameFamily(b, rate);
+        if (fa != fb) return fa;
+        const double da = std::abs(std::log2(static_cast<double>(a) / rate));
+        const double db = std::abs(std::log2(static_cast<double>(b) / rate));
+        return da != db ? da < db : a > b;
+    });
+
+    for (const int kbps : bitrates) {
+        for (int ch = channels; ch >= 1; --ch) {
+            for (const int r : rates) {
+                const Layer1Format candidate{r, ch, kbps};
+                if (isValidLayer1Format(candidate)) return candidate;
+            }
+        }
+    }
+    // 16 kHz mono carries every bitrate of its table, so the loops always return.
+    return {16000, 1, 32};
+}
+
+struct Layer1Encoder::State {
+    explicit State(const Layer1Format& f)
+        : format(f),
+          mpeg2(isMpeg2Rate(f.sampleRate)),
+          bitrateIndex(layer1::bitrateIndex(mpeg2, f.bitrateKbps)),
+          sampleRateIndex(layer1::sampleRateIndex(f.sampleRate)),
+          pacer(f.sampleRate, f.bitrateKbps),
+          masking(f.sampleRate) {
+        for (int ch = 0; ch < format.channels; ++ch) buffers[ch].assign(kInitialZeros, 0.0f);
+    }
+
+    void append(std::span<const std::int16_t> interleaved);
+    void encodeReadyFrames(std::vector<std::uint8_t>& out);
+    void encodeFrame(std::vector<std::uint8_t>& out);
+    std::size_t buffered() const { return buffers[0].size() - readOffset; }
+
+    Layer1Format format;
+    bool mpeg2;
+    int bitrateIndex;
+    int sampleRateIndex;
+    FramePacer pacer;
+    PolyphaseAnalysis analysis;
+    MaskingModel masking;
+
+    // Per channel: the analysed stream from the current frame's buffer start at readOffset.
+    std::array<std::vector<float>, 2> buffers;
+    std::size_t readOffset = 0;
+    std::int64_t inputSamples = 0;  // per channel
+    std::int64_t framesWritten = 0;
+    // Channel values of a stereo pair that an encode() block split.
+    std::int16_t partialPair = 0;
+    bool hasPartialPair = false;
+    bool finished = false;
+
+    // Per frame, [channel][subband] or [channel][block][subband].
+    std::array<std::array<std::array<float, kSubbands>, kSamplesPerSubband>, 2> subbands{};
+    std::array<float, 2 * kSubbands> smrDb{};
+    std::array<int, 2 * kSubbands> allocation{};
+    std::array<int, 2 * kSubbands> scaleIndex{};
+    std::array<float, 2 * kSubbands> quantScale{};
+};
+
+void Layer1Encoder::State::append(std::span<const std::int16_t> interleaved) {
+    constexpr float toUnit = 1.0f / 32768.0f;
+    if (format.channels == 1) {
+        auto& mono = buffers[0];
+        mono.reserve(mono.size() + interleaved.size());
+        for (const std::int16_t v : interleaved) mono.push_back(v * toUnit);
+        inputSamples += static_cast<std::int64_t>(interleaved.size());
+        return;
+    }
+    auto& left = buffers[0];
+    auto& right = buffers[1];
+    left.reserve(left.size() + interleaved.size() / 2 + 1);
+    right.reserve(right.size() + interleaved.size() / 2 + 1);
+    std::size_t i = 0;
+    if (hasPartialPair && !interleaved.empty()) {
+        left.push_back(partialPair * toUnit);
+        right.push_back(interleaved[0] * toUnit);
+        ++inputSamples;
+        hasPartialPair = false;
+        i = 1;
+    }
+    for (; i + 1 < interleaved.size(); i += 2) {
+        left.push_back(interleaved[i] * toUnit);
+        right.push_back(interleaved[i + 1] * toUnit);
+        ++inputSamples;
+    }
+    if (i < interleaved.size()) {
+        partialPair = interleaved[i];
+        hasPartialPair = true;
+    }
+}
+
+void Layer1Encoder::State::encodeReadyFrames(std::vector<std::uint8_t>& out) {
+    while (buffered() >= static_cast<std::size_t>(kBufferSamples)) encodeFrame(out);
+    for (int ch = 0; ch < format.channels; ++ch) {
+        buffers[ch].erase(buffers[ch].begin(), buffers[ch].begin() + readOffset);
+    }
+    readOffset = 0;
+}
+
+void Layer1Encoder::State::encodeFrame(std::vector<std::uint8_t>& out) {
+    const int channels = format.channels;
+    const auto scales = scaleFactors();
+
+    for (int ch = 0; ch < channels; ++ch) {
+        const float* frameBuffer = buffers[ch].data() + readOffset;
+        auto& bands = subbands[ch];
+        for (int block = 0; block < kSamplesPerSubband; ++block) {
+            // The block's 512-sample window ends at its newest sample, 32 * (block + 1)
+            // samples past the lead-in's start.
+            analysis.analyseBlock(frameBuffer + kSubbands * (block + 1), bands[block].data());
+        }
+        float peak[kSubbands];
+        for (int sb = 0; sb < kSubbands; ++sb) {
+            float m = 0.0f;
+            for (int block = 0; block < kSamplesPerSubband; ++block) {
+                m = std::max(m, std::abs(bands[block][sb]));
+            }
+            peak[sb] = m;
+            scaleIndex[ch * kSubbands + sb] = scaleFactorIndex(m);
+        }
+        masking.signalToMask(frameBuffer + kSpectrumStart, peak, smrDb.data() + ch * kSubbands);
+    }
+
+    const int slots = pacer.nextFrameSlots();
+    const int frameBits = 32 * slots;
+    const int available = frameBits - kHeaderBits - kAllocationBits * kSubbands * channels;
+    const std::size_t fields = static_cast<std::size_t>(channels) * kSubbands;
+    allocateBits(std::span<const float>(smrDb.data(), fields), available,
+                 std::span<int>(allocation.data(), fields));
+
+    const std::size_t frameStart = out.size();
+    FrameHeader header;
+    header.mpeg2 = mpeg2;
+    header.bitrateIndex = bitrateIndex;
+    header.sampleRateIndex = sampleRateIndex;
+    header.padding = slots > pacer.baseSlots();
+    header.mono = channels == 1;
+    const auto headerBytes = packFrameHeader(header);
+    out.insert(out.end(), headerBytes.begin(), headerBytes.end());
+
+    // Fields run subband by subband, channels interleaved within each subband.
+    BitWriter writer(out);
+    for (int sb = 0; sb < kSubbands; ++sb) {
+        for (int ch = 0; ch < channels; ++ch) {
+            writer.write(static_cast<std::uint32_t>(allocation[ch * kSubbands + sb]),
+                         kAllocationBits);
+        }
+    }
+    for (int sb = 0; sb < kSubbands; ++sb) {
+        for (int ch = 0; ch < channels; ++ch) {
+            const int i = ch * kSubbands + sb;
+            if (allocation[i] == 0) continue;
+            writer.write(static_cast<std::uint32_t>(scaleIndex[i]), kScaleFactorBits);
+            const int levels = (1 << (allocation[i] + 1)) - 1;
+            quantScale[i] = static_cast<float>(levels) / (2.0f * scales[scaleIndex[i]]);
+        }
+    }
+    // A sample x (|x| <= its scale factor) becomes round(x / scale * L/2 + (L-1)/2) with
+    // L levels: codes 0..L-1, the all-ones code never occurs.
+    for (int block = 0; block < kSamplesPerSubband; ++block) {
+        for (int sb = 0; sb < kSubbands; ++sb) {
+            for (int ch = 0; ch < channels; ++ch) {
+                const int i = ch * kSubbands + sb;
+                const int a = allocation[i];
+                if (a == 0) continue;
+                const int levels = (1 << (a + 1)) - 1;
+                const float centred =
+                    subbands[ch][block][sb] * quantScale[i] + static_cast<float>(levels / 2);
+                const int code = std::clamp(static_cast<int>(std::lround(centred)), 0, levels - 1);
+                writer.write(static_cast<std::uint32_t>(code), a + 1);
+            }
+        }
+    }
+    writer.flush();
+    out.resize(frameStart + static_cast<std::size_t>(4 * slots), 0);
+
+    readOffset += kLayer1FrameSamples;
+    ++framesWritten;
+}
+
+Layer1Encoder::Layer1Encoder(const Layer1Format& format) {
+    if (!isValidLayer1Format(format)) {
+        throw std::invalid_argument("Layer1Encoder: not a valid Layer I format (" +
+                                    std::to_string(format.sampleRate) + " Hz, " +
+                                    std::to_string(format.channels) + " channels, " +
+                                    std::to_string(format.bitrateKbps) + " kbit/s)");
+    }
+    state_ = std::make_unique<State>(format);
+}
+
+Layer1Encoder::~Layer1Encoder() = default;
+
+const Layer1Format& Layer1Encoder::format() const {
+    return state_->format;
+}
+
+void Layer1Encoder::encode(std::span<const std::int16_t> interleaved,
+                           std::vector<std::uint8_t>& out) {
+    if (state_->finished) return;
+    state_->append(interleaved);
+    state_->encodeReadyFrames(out);
+}
+
+void Layer1Encoder::finish(std::vector<std::uint8_t>& out) {
+    State& s = *state_;
+    if (s.finished) return;
+    s.finished = true;
+    if (s.hasPartialPair) {
+        const std::int16_t silence = 0;
+        s.append(std::span<const std::int16_t>(&silence, 1));
+    }
+    const std::int64_t frames = (s.inputSamples + kLayer1FrameSamples - 1) / kLayer1FrameSamples;
+    while (s.framesWritten < frames) {
+        const std::size_t needed = s.readOffset + kBufferSamples;
+        for (int ch = 0; ch < s.format.channels; ++ch) {
+            if (s.buffers[ch].size() < needed) s.buffers[ch].resize(needed, 0.0f);
+        }
+        s.encodeFrame(out);
+    }
+}
+
+}  // namespace tarvo

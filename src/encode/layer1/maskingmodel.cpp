@@ -1,0 +1,130 @@
+#include "encode/layer1/maskingmodel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "encode/layer1/polyphaseanalysis.h"
+
+namespace tarvo::layer1 {
+
+namespace {
+
+constexpr int kLines = MaskingModel::kSpectrumSize / 2;
+constexpr int kLinesPerSubband = kLines / kSubbands;
+constexpr float kTonalExcess = 5.0119f;  // 7 dB, as a power ratio
+constexpr double kFullScaleDb = 96.0;
+
+double barkOf(double hz) {
+    return 13.0 * std::atan(0.00076 * hz) + 3.5 * std::atan((hz / 7500.0) * (hz / 7500.0));
+}
+
+// Threshold in quiet in dB SPL.
+double quietThresholdDb(double hz) {
+    const double khz = hz / 1000.0;
+    const double db = 3.64 * std::pow(khz, -0.8) -
+                      6.5 * std::exp(-0.6 * (khz - 3.3) * (khz - 3.3)) +
+                      1e-3 * khz * khz * khz * khz;
+    return std::min(db, 160.0);
+}
+
+// Spreading of a masker at Bark distance dz (maskee minus masker), in dB.
+double spreadingDb(double dz) {
+    const double x = dz + 0.474;
+    return 15.81 + 7.5 * x - 17.5 * std::sqrt(1.0 + x * x);
+}
+
+}  // namespace
+
+MaskingModel::MaskingModel(int sampleRate)
+    : spectrum_(kSpectrumSize),
+      partitionOfLine_(kLines),
+      quietThreshold_(kLines),
+      tonalReach_(kLines, 0),
+      power_(kLines + 1),
+      lineThreshold_(kLines) {
+    const double lineHz = static_cast<double>(sampleRate) / kSpectrumSize;
+    double firstBark = 0.0;
+    for (int k = 0; k < kLines; ++k) {
+        const double bark = barkOf(k * lineHz);
+        if (k == 0 || bark - firstBark > 1.0 / 3.0) {
+            partitions_.push_back({k, 0, 0.0f});
+            firstBark = bark;
+        }
+        Partition& p = partitions_.back();
+        p.bark = static_cast<float>((p.bark * p.lineCount + bark) / (p.lineCount + 1));
+        ++p.lineCount;
+        partitionOfLine_[k] = static_cast<int>(partitions_.size()) - 1;
+
+        // Line 0 stands for the lowest half line rather than for 0 Hz.
+        const double hz = std::max(k, 1) * lineHz;
+        quietThreshold_[k] =
+            static_cast<float>(std::pow(10.0, (quietThresholdDb(hz) - kFullScaleDb) / 10.0));
+        if (k >= 3 && k < 250) tonalReach_[k] = k < 63 ? 2 : (k < 127 ? 3 : 6);
+    }
+
+    const auto count = partitions_.size();
+    spreading_.assign(count * count, 0.0f);
+    for (std::size_t i = 0; i < count; ++i) {
+        double sum = 0.0;
+        for (std::size_t j = 0; j < count; ++j) {
+            const double dz = partitions_[i].bark - partitions_[j].bark;
+            if (dz < -3.0 || dz > 8.0) continue;
+            const double weight = std::pow(10.0, spreadingDb(dz) / 10.0);
+            spreading_[i * count + j] = static_cast<float>(weight);
+            sum += weight;
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            spreading_[i * count + j] = static_cast<float>(spreading_[i * count + j] / sum);
+        }
+    }
+    partitionEnergy_.resize(count);
+    tonalEnergy_.resize(count);
+    maskingEnergy_.resize(count);
+}
+
+void MaskingModel::signalToMask(const float* samples, const float* subbandPeak, float* smrDb) {
+    spectrum_.compute(samples, power_.data());
+    const auto count = partitions_.size();
+
+    std::fill(partitionEnergy_.begin(), partitionEnergy_.end(), 0.0f);
+    std::fill(tonalEnergy_.begin(), tonalEnergy_.end(), 0.0f);
+    for (int k = 0; k < kLines; ++k) partitionEnergy_[partitionOfLine_[k]] += power_[k];
+    for (int k = 0; k < kLines; ++k) {
+        const int reach = tonalReach_[k];
+        const float p = power_[k];
+        if (reach == 0 || !(p > power_[k - 1] && p >= power_[k + 1])) continue;
+        bool tonal = true;
+        for (int d = 2; d <= reach && tonal; ++d) {
+            tonal = p >= kTonalExcess * power_[k - d] && p >= kTonalExcess * power_[k + d];
+        }
+        if (tonal) tonalEnergy_[partitionOfLine_[k]] += power_[k - 1] + p + power_[k + 1];
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+        const float energy = partitionEnergy_[j];
+        const float tonality = energy > 0.0f ? std::min(1.0f, tonalEnergy_[j] / energy) : 0.0f;
+        const float offsetDb = tonality * (14.5f + partitions_[j].bark) + (1.0f - tonality) * 5.5f;
+        maskingEnergy_[j] = energy * std::pow(10.0f, -offsetDb / 10.0f);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const float* row = spreading_.data() + i * count;
+        float threshold = 0.0f;
+        for (std::size_t j = 0; j < count; ++j) threshold += row[j] * maskingEnergy_[j];
+        const Partition& p = partitions_[i];
+        const float perLine = threshold / static_cast<float>(p.lineCount);
+        for (int k = p.firstLine; k < p.firstLine + p.lineCount; ++k) {
+            lineThreshold_[k] = std::max(perLine, quietThreshold_[k]);
+        }
+    }
+    for (int sb = 0; sb < kSubbands; ++sb) {
+        const int first = sb * kLinesPerSubband;
+        float signal = 0.1f * subbandPeak[sb] * subbandPeak[sb];
+        float mask = lineThreshold_[first];
+        for (int k = first; k < first + kLinesPerSubband; ++k) {
+            signal = std::max(signal, power_[k]);
+            mask = std::min(mask, lineThreshold_[k]);
+        }
+        smrDb[sb] = 10.0f * std::log10(std::max(signal, 1e-30f) / mask);
+    }
+}
+
+}  // namespace tarvo::layer1
