@@ -76,6 +76,9 @@ TargetFormat chooseLayer2Format(int sourceRateHz, int sourceChannels, int reques
     }
     return choose(sourceRateHz, sourceChannels, requestedKbps,
                   {16000, 22050, 24000, 32000, 44100, 48000}, all, [](int rate, int ch, int kbps) {
+                      // Below half a bit per sample Layer II keeps too few subbands; lame
+                      // lowers the rate for the same reason.
+                      if (kbps * 1000 * 2 < rate * ch) return false;
                       if (rate < 32000) return contains(kMpeg2, kbps);
                       if (!contains(kMpeg1, kbps)) return false;
                       if (ch == 1) return kbps <= 192;

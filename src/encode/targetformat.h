@@ -23,7 +23,9 @@ struct TargetFormat {
 
 // MPEG-1 Layer II (32, 44.1, 48 kHz: 32-384 kbit/s; mono up to 192, two channels not at 32,
 // 48, 56 or 80) and MPEG-2 Layer II (16, 22.05, 24 kHz: 8-160 kbit/s, any mode), as twolame
-// accepts them.
+// accepts them. A rate and channel count carry a bitrate only from half a bit per sample
+// upwards (8 kbit/s: 16 kHz mono; 16 kbit/s: up to 16 kHz stereo or 32 kHz mono), since at
+// fewer bits a lower rate keeps more of the signal; lame lowers its rate likewise.
 TargetFormat chooseLayer2Format(int sourceRateHz, int sourceChannels, int requestedKbps);
 
 // Ogg Vorbis managed bitrate (oggenc --managed -b) in the dialog's list, 64-320 kbit/s in steps
