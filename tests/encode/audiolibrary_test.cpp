@@ -157,16 +157,21 @@ TEST_F(AudioLibraryTest, FeedsTheEncoderAWaveStream) {
     ASSERT_EQ(bytes.size(), static_cast<qsizetype>(44 + data.size()));
     EXPECT_EQ(bytes.left(4), "RIFF");
     EXPECT_EQ(bytes.mid(8, 8), "WAVEfmt ");
-    std::uint32_t rate = 0;
-    std::uint16_t channels = 0, bits = 0;
-    std::memcpy(&channels, bytes.constData() + 22, 2);
-    std::memcpy(&rate, bytes.constData() + 24, 4);
-    std::memcpy(&bits, bytes.constData() + 34, 2);
+    auto littleEndian = [&bytes](int at, int count) {
+        std::uint32_t value = 0;
+        for (int b = count - 1; b >= 0; --b)
+            value = value << 8 | static_cast<std::uint8_t>(bytes.at(at + b));
+        return value;
+    };
+    const std::uint32_t channels = littleEndian(22, 2), rate = littleEndian(24, 4),
+                        bits = littleEndian(34, 2);
     EXPECT_EQ(rate, 32000u);
-    EXPECT_EQ(channels, 2);
-    EXPECT_EQ(bits, 16);
+    EXPECT_EQ(channels, 2u);
+    EXPECT_EQ(bits, 16u);
     EXPECT_EQ(bytes.mid(36, 4), "data");
-    EXPECT_EQ(std::memcmp(bytes.constData() + 44, data.data(), data.size()), 0);
+    EXPECT_TRUE(
+        std::equal(data.begin(), data.end(), bytes.begin() + 44,
+                   [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
 
     // A program that fails: its exit code and its messages come back.
     const AudioHandle ch2 = library.streamCreateFile(path("a.wav"));
