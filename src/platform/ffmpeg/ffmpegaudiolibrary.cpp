@@ -24,6 +24,12 @@ bool FfmpegAudioLibrary::fail(std::int32_t code) {
     return false;
 }
 
+template <class T>
+T FfmpegAudioLibrary::failWith(std::int32_t code, T result) {
+    error_ = code;
+    return result;
+}
+
 AudioHandle FfmpegAudioLibrary::nextHandle() {
     if (++lastHandle_ == 0) ++lastHandle_;
     return lastHandle_;
@@ -72,10 +78,10 @@ std::int32_t FfmpegAudioLibrary::errorGetCode() const {
 }
 
 AudioHandle FfmpegAudioLibrary::streamCreateFile(const std::string& path) {
-    if (!initialised_) return fail(kAudioErrorInit), 0;
+    if (!initialised_) return failWith<AudioHandle>(kAudioErrorInit, 0);
     std::int32_t code = kAudioOk;
     auto decoder = AudioDecoder::open(path, code);
-    if (!decoder) return fail(code), 0;
+    if (!decoder) return failWith<AudioHandle>(code, 0);
     auto ch = std::make_shared<Channel>();
     ch->decoder = std::move(decoder);
     std::lock_guard lock(mutex_);
@@ -107,7 +113,7 @@ std::int64_t FfmpegAudioLibrary::streamGetLength(AudioHandle handle) {
     auto ch = channel(handle);
     if (!ch) return -1;
     const std::int64_t length = ch->decoder->lengthBytes();
-    if (length < 0) return fail(kAudioErrorNotAvailable), -1;
+    if (length < 0) return failWith<std::int64_t>(kAudioErrorNotAvailable, -1);
     return length;
 }
 
@@ -122,7 +128,7 @@ std::int64_t FfmpegAudioLibrary::channelGetData(AudioHandle handle, void* buffer
     if (!ch) return -1;
     if (ch->stopped || maxBytes < 0) return 0;
     const std::int64_t n = ch->decoder->read(static_cast<std::uint8_t*>(buffer), maxBytes);
-    if (n < 0) return fail(kAudioErrorFileOpen), -1;
+    if (n < 0) return failWith<std::int64_t>(kAudioErrorFileOpen, -1);
     if (n > 0) {
         if (auto encoder = encoderOf(handle); encoder && encoder->accepting()) {
             encoder->write(buffer, static_cast<std::size_t>(n));
@@ -205,10 +211,10 @@ void FfmpegAudioLibrary::encodeAbort(AudioHandle handle) {
 
 AudioHandle FfmpegAudioLibrary::wmaEncodeOpenFile(int sampleRateHz, int channels, int bitrateBps,
                                                   const std::string& path) {
-    if (!initialised_) return fail(kAudioErrorInit), 0;
+    if (!initialised_) return failWith<AudioHandle>(kAudioErrorInit, 0);
     std::int32_t code = kAudioOk;
     auto writer = WmaWriter::open(sampleRateHz, channels, bitrateBps, path, code);
-    if (!writer) return fail(code), 0;
+    if (!writer) return failWith<AudioHandle>(code, 0);
     std::lock_guard lock(mutex_);
     const AudioHandle handle = nextHandle();
     writers_[handle] = std::move(writer);

@@ -50,7 +50,9 @@ private:
     struct Channel;
     std::shared_ptr<Channel> channel(AudioHandle handle);
     std::shared_ptr<EncoderProcess> encoderOf(AudioHandle handle);
-    bool fail(std::int32_t code);
+    bool fail(std::int32_t code);  // records the code, returns false
+    template <class T>
+    T failWith(std::int32_t code, T result);
     AudioHandle nextHandle();
 
     mutable std::mutex mutex_;  // guards the tables (encodeAbort comes from other threads)
