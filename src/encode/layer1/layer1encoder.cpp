@@ -139,12 +139,13 @@ struct Layer1Encoder::State {
     std::size_t readOffset = 0;
     std::int64_t inputSamples = 0;  // per channel
     std::int64_t framesWritten = 0;
-    // Channel values of a stereo pair that an encode() block split.
+    // The left value of a stereo pair whose right value has not arrived yet.
     std::int16_t partialPair = 0;
     bool hasPartialPair = false;
     bool finished = false;
 
-    // Per frame, [channel][subband] or [channel][block][subband].
+    // Scratch of one frame: subband samples by [channel][block][subband], the rest by
+    // [channel * 32 + subband].
     std::array<std::array<std::array<float, kSubbands>, kSamplesPerSubband>, 2> subbands{};
     std::array<float, 2 * kSubbands> smrDb{};
     std::array<int, 2 * kSubbands> allocation{};
@@ -291,7 +292,9 @@ const Layer1Format& Layer1Encoder::format() const {
 
 void Layer1Encoder::encode(std::span<const std::int16_t> interleaved,
                            std::vector<std::uint8_t>& out) {
-    if (state_->finished) return;
+    if (state_->finished) {
+        throw std::logic_error("Layer1Encoder: encode() after finish()");
+    }
     state_->append(interleaved);
     state_->encodeReadyFrames(out);
 }

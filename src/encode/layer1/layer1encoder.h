@@ -29,7 +29,7 @@ bool isValidLayer1Format(const Layer1Format& format);
 // The valid Layer I format nearest to the request. The rule, in order:
 //  1. Bitrates are tried in this order: the requested one if either table has it, then
 //     every table bitrate by its distance from the request, the higher one first on a
-//     tie (so 40 kbit/s, which no table has, becomes 48, or 32 where 48 cannot be carried).
+//     tie (so 40 kbit/s, which no table has, becomes 48).
 //  2. For each bitrate, channel counts are tried in the order: the source's (more than two
 //     count as two, fewer than one as one), then mono; so downmixing happens only when no
 //     rate can carry the bitrate in stereo.
@@ -42,8 +42,9 @@ bool isValidLayer1Format(const Layer1Format& format);
 //     carries it. Below that speech loses most of its detail: a channel gets two or three
 //     subbands (44.1 kHz stereo at 64 kbit/s, 22.05 kHz stereo at 48, 44.1 kHz mono at 32).
 // Every request gives a format: at worst 16 kHz mono, which carries every bitrate of its
-// table. Sources of any rate (8000-48000 Hz and beyond) and any channel count are accepted;
-// the caller resamples and downmixes the audio to the returned rate and channels.
+// table. Sources of any rate (8000-48000 Hz and beyond; 0 or less counts as 44100) and any
+// channel count are accepted; the caller resamples and downmixes the audio to the returned
+// rate and channels.
 Layer1Format chooseLayer1Format(int sourceRate, int sourceChannels, int requestedKbps);
 
 // Encodes 16-bit PCM into a Layer I elementary stream (".mp1"): no CRC, stereo or single
@@ -68,10 +69,11 @@ public:
 
     // Interleaved 16-bit PCM at the format's rate and channels; whole frames are appended to
     // out. Blocks of any length are accepted, even one that splits a sample of a stereo pair.
+    // Throws std::logic_error after finish(): the stream is closed.
     void encode(std::span<const std::int16_t> interleaved, std::vector<std::uint8_t>& out);
 
-    // Pads the last partial frame with silence and appends it. Call once, after the last
-    // encode(); a stream without input gives no frame. Further calls append nothing.
+    // Pads the last partial frame with silence and appends it (a half stereo pair is completed
+    // with silence too). A stream without input gives no frame. Later calls append nothing.
     void finish(std::vector<std::uint8_t>& out);
 
 private:

@@ -11,7 +11,8 @@ namespace {
 
 constexpr int kLines = MaskingModel::kSpectrumSize / 2;
 constexpr int kLinesPerSubband = kLines / kSubbands;
-constexpr float kTonalExcess = 5.0119f;  // 7 dB, as a power ratio
+constexpr float kTonalExcess = 5.0119f;         // 7 dB, as a power ratio
+constexpr float kNoiseMaskingFactor = 0.2818f;  // -5.5 dB
 constexpr double kFullScaleDb = 96.0;
 
 double barkOf(double hz) {
@@ -40,6 +41,7 @@ MaskingModel::MaskingModel(int sampleRate)
       partitionOfLine_(kLines),
       quietThreshold_(kLines),
       tonalReach_(kLines, 0),
+      inTone_(kLines),
       power_(kLines + 1),
       lineThreshold_(kLines) {
     const double lineHz = static_cast<double>(sampleRate) / kSpectrumSize;
@@ -77,7 +79,11 @@ MaskingModel::MaskingModel(int sampleRate)
             spreading_[i * count + j] = static_cast<float>(spreading_[i * count + j] / sum);
         }
     }
-    partitionEnergy_.resize(count);
+    tonalMaskingFactor_.resize(count);
+    for (std::size_t j = 0; j < count; ++j) {
+        tonalMaskingFactor_[j] = std::pow(10.0f, -(14.5f + partitions_[j].bark) / 10.0f);
+    }
+    noiseEnergy_.resize(count);
     tonalEnergy_.resize(count);
     maskingEnergy_.resize(count);
 }
@@ -86,9 +92,10 @@ void MaskingModel::signalToMask(const float* samples, const float* subbandPeak, 
     spectrum_.compute(samples, power_.data());
     const auto count = partitions_.size();
 
-    std::fill(partitionEnergy_.begin(), partitionEnergy_.end(), 0.0f);
+    // A tonal peak takes its two neighbours along; the lines left over are noise.
+    std::fill(noiseEnergy_.begin(), noiseEnergy_.end(), 0.0f);
     std::fill(tonalEnergy_.begin(), tonalEnergy_.end(), 0.0f);
-    for (int k = 0; k < kLines; ++k) partitionEnergy_[partitionOfLine_[k]] += power_[k];
+    std::fill(inTone_.begin(), inTone_.end(), false);
     for (int k = 0; k < kLines; ++k) {
         const int reach = tonalReach_[k];
         const float p = power_[k];
@@ -97,13 +104,19 @@ void MaskingModel::signalToMask(const float* samples, const float* subbandPeak, 
         for (int d = 2; d <= reach && tonal; ++d) {
             tonal = p >= kTonalExcess * power_[k - d] && p >= kTonalExcess * power_[k + d];
         }
-        if (tonal) tonalEnergy_[partitionOfLine_[k]] += power_[k - 1] + p + power_[k + 1];
+        if (!tonal) continue;
+        for (int j = k - 1; j <= k + 1; ++j) {
+            if (inTone_[j]) continue;
+            inTone_[j] = true;
+            tonalEnergy_[partitionOfLine_[k]] += power_[j];
+        }
+    }
+    for (int k = 0; k < kLines; ++k) {
+        if (!inTone_[k]) noiseEnergy_[partitionOfLine_[k]] += power_[k];
     }
     for (std::size_t j = 0; j < count; ++j) {
-        const float energy = partitionEnergy_[j];
-        const float tonality = energy > 0.0f ? std::min(1.0f, tonalEnergy_[j] / energy) : 0.0f;
-        const float offsetDb = tonality * (14.5f + partitions_[j].bark) + (1.0f - tonality) * 5.5f;
-        maskingEnergy_[j] = energy * std::pow(10.0f, -offsetDb / 10.0f);
+        maskingEnergy_[j] =
+            noiseEnergy_[j] * kNoiseMaskingFactor + tonalEnergy_[j] * tonalMaskingFactor_[j];
     }
     for (std::size_t i = 0; i < count; ++i) {
         const float* row = spreading_.data() + i * count;

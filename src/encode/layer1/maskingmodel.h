@@ -11,13 +11,14 @@ namespace tarvo::layer1 {
 // quiet applies as if full scale played at 96 dB SPL.
 //
 // From a 512-point Hann-windowed spectrum: lines grouped into partitions of at most a third
-// of a Bark; each partition's masking energy is its energy lowered by 5.5 dB for noise and by
-// (14.5 + z) dB for tones (z its Bark value; lines that stand 7 dB above their neighbours
-// count as tonal), spread over the Bark scale (25 dB/Bark downwards, 10 dB/Bark upwards,
-// normalised so that equal energies in every partition keep their level) and shared among
-// the partition's lines; each line's threshold is the larger of that and the threshold in quiet. A
-// subband's signal-to-mask ratio is its strongest line (or its largest subband sample, less 10 dB,
-// for attacks the spectrum smears) over its lowest threshold.
+// of a Bark; each partition's masking energy is its noise lowered by 5.5 dB plus its tones
+// lowered by (14.5 + z) dB (z its Bark value; a line that stands 7 dB above its neighbours
+// is a tonal peak and takes its two adjacent lines along; the other lines are noise), spread over
+// the Bark scale (25 dB/Bark downwards, 10 dB/Bark upwards, normalised so that equal energies in
+// every partition keep their level) and shared among the partition's lines; each line's threshold
+// is the larger of that and the threshold in quiet. A subband's signal-to-mask ratio is its
+// strongest line (or its largest subband sample, less 10 dB, for attacks the spectrum smears) over
+// its lowest threshold.
 class MaskingModel {
 public:
     static constexpr int kSpectrumSize = 512;
@@ -42,8 +43,10 @@ private:
     std::vector<float> quietThreshold_;  // per line, as power (full-scale sine = 1)
     std::vector<float> spreading_;       // [maskee][masker], each row divided by its sum
     std::vector<int> tonalReach_;        // per line: neighbours a tonal peak must exceed
+    std::vector<char> inTone_;           // per line: part of a tonal peak
     std::vector<float> power_;
-    std::vector<float> partitionEnergy_;
+    std::vector<float> tonalMaskingFactor_;  // per partition: -(14.5 + bark) dB
+    std::vector<float> noiseEnergy_;
     std::vector<float> tonalEnergy_;
     std::vector<float> maskingEnergy_;
     std::vector<float> lineThreshold_;

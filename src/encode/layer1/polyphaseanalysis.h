@@ -29,7 +29,7 @@ public:
 
     // samples: 512 consecutive input samples, oldest first. Writes the 32 subband samples
     // of the block whose newest sample is samples[511], lowest frequency first:
-    // subbands[k] = sum over i of C[i] * cos((2k + 1)(i - 16) pi / 64) * samples[511 - i].
+    // subbands[k] = sum over i of C[i] * cos((2k + 1)((i mod 64) - 16) pi / 64) * samples[511 - i].
     void analyseBlock(const float* samples, float* subbands) const;
 
 private:
