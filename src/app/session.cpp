@@ -248,12 +248,14 @@ void Session::Tick() {
 }
 
 void Session::ShutDown() {
-    if (closed_) return;
+    if (closed_ || shuttingDown_) return;
+    shuttingDown_ = true;
     if (state_.Unsaved) askToSaveUnsaved();
     closed_ = true;
     wave_.CloseCapture();
     Settings_save(store_, values_);
     Config_save(iniPath_, values_);
+    shuttingDown_ = false;
 }
 
 std::string Session::automaticSavePath(const std::string& fileName) const {

@@ -63,6 +63,8 @@ public:
     // device, writing the settings and the INI file. Ticks after it do nothing.
     void ShutDown();
     bool closed() const { return closed_; }
+    // True from the start of ShutDown (its question may still be open) to its end.
+    bool shuttingDown() const { return shuttingDown_; }
 
     // The file an automatic save writes for `fileName` (the working folder joined with it).
     std::string automaticSavePath(const std::string& fileName) const;
@@ -96,6 +98,7 @@ private:
     std::string workingFolder_;
 
     bool closed_ = false;
+    bool shuttingDown_ = false;
     // A tick that runs inside another tick's message box: it skips the statistics while the
     // outer one waits in them, and the programmed steps while the outer one runs them.
     bool inStatistics_ = false;
