@@ -14,6 +14,19 @@ namespace tarvo {
 // with command strings. Every failure is shown in a message box titled "Tarvo" with the
 // operation's own text; the operation then goes on with its next step. Nothing is
 // returned to the caller about failures. User-interface thread only.
+//
+// Reply buffers: 255 characters for the status queries whose reply is read; 260 for the
+// other commands, except "pause capture", "stop capture", "close capture" and the time-format
+// commands of PlayFromPosition and BuildStatistics, which go without a buffer (length 0).
+// A status reply is read as a decimal integer (blanks around it allowed); a failed query or
+// a reply that is not such a number counts as 0.
+//
+// Names with blanks: Linux has no short names and the MCI service accepts blanks in
+// "save capture NAME", so the "short alias" of a path is the path itself. ShortPathOf of a
+// new name creates the empty file, asks for the alias, deletes the file and returns the
+// path unchanged. A successful SaveCapture to a name with a blank still records
+// LongSaveName, ShortSaveName (both equal) and SavedUnderShortName, and the main window's
+// Reset later moves the file onto itself, so the file ends up under the requested name.
 class ModWave {
 public:
     ModWave(platform::Mci& mci, platform::Dialogs& dialogs, platform::FileSystem& files,
@@ -31,9 +44,13 @@ public:
     void PauseCapture();
     // "stop capture" (recording or playback); "stop midi" when a MIDI file is set.
     void StopRecording();
-    // "save capture <name>" (or its short alias when the name has a blank, recorded in the
-    // session's short-name fields); an existing file of that name is replaced. Returns true
-    // when the file was written; a failure has already been shown to the user.
+    // "save capture <name>" (or its short alias when the name has a blank and an alias can be
+    // formed; after a successful
+    // save the alias and the name are recorded in the session's short-name fields). An
+    // existing file of that name is replaced by the MCI service's atomic save and is not
+    // deleted beforehand, so a failed save leaves it intact. A failure shows "Saving file
+    // failed, file name was: <name>" with the requested name. Returns true when the file
+    // was written; a failure has already been shown to the user.
     bool SaveCapture(const std::string& name);
     // "close capture".
     void CloseCapture();
@@ -44,11 +61,19 @@ public:
     void PlayFromPosition(std::int32_t positionMs);
     // Seven status commands into SessionState::StatisticsText, e.g.
     // "Length recording  12.5 s (275.625 KB)\r\nMono -  8 Bits -  22050 Hz \r\n\r\n".
+    // Seconds, bits and rate are written in the shortest decimal form with "." and a leading
+    // blank where a minus sign would stand; kilobytes (bytes / 1000) in the shortest decimal
+    // form with the decimal separator of QLocale() and no leading blank. A channel count
+    // other than 1 or 2 adds no channel part. Leaves the device's time format at bytes.
     void BuildStatistics();
 
+    // True when a file or folder of that path exists.
     bool FileExists(const std::string& path);
     // The blank-free alias of a path (the path itself where the platform has no short names).
+    // A path that does not exist yet is created empty for the question and deleted again; an
+    // existing file is never touched. Empty when no alias can be formed (missing folder).
     std::string ShortPathOf(const std::string& path);
+    // True when the text contains a blank (character 32).
     static bool HasBlank(const std::string& text);
 
 private:

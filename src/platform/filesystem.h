@@ -31,6 +31,12 @@ public:
     virtual std::string cacheFolder() = 0;
     // True when a new file can be created in the folder.
     virtual bool isWritableFolder(const std::string& folder) = 0;
+    // True when an existing file can be opened for writing. A backend that cannot tell
+    // answers false.
+    virtual bool isWritableFile(const std::string& path) {
+        (void)path;
+        return false;
+    }
 };
 
 }  // namespace tarvo::platform

@@ -100,6 +100,9 @@ void config(const std::string& iniPath, SharedValues& values) {
 
 void Config_save(const std::string& iniPath, const SharedValues& values) {
     QSaveFile file(QString::fromStdString(iniPath));
+    // A writable file in a folder that is not (an INI file set up beside an installed
+    // program) is rewritten in place.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) return;
     const std::string text = "[Language]\r\n" + values.LanguageFile + "\r\n[Font]\r\n" +
                              values.FontName + "\r\n";

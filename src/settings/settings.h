@@ -28,7 +28,8 @@ void Settings_save(platform::SettingsStore& store, const SharedValues& values);
 void config(const std::string& iniPath, SharedValues& values);
 
 // Rewrites the INI file at `iniPath` with exactly four CR LF lines: "[Language]",
-// LanguageFile, "[Font]", FontName. Written atomically; errors are ignored.
+// LanguageFile, "[Font]", FontName. Written atomically through a file beside it; when only
+// the file and not its folder is writable, in place. Errors are ignored.
 void Config_save(const std::string& iniPath, const SharedValues& values);
 
 }  // namespace tarvo

@@ -1,0 +1,236 @@
+#include "capture/modwave.h"
+
+#include <QLocale>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+namespace tarvo {
+namespace {
+
+constexpr const char* kTitle = "Tarvo";
+
+// Reply buffer lengths: queries whose reply is read, commands whose reply is ignored,
+// and commands sent without a buffer.
+constexpr std::uint32_t kQueryBuffer = 255;
+constexpr std::uint32_t kIgnoredBuffer = 260;
+constexpr std::uint32_t kNoBuffer = 0;
+
+constexpr const char* kCrLf = "\r\n";
+
+// A decimal integer reply, blanks around it allowed; nothing else converts.
+std::optional<std::int64_t> parseReply(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                             text.back() == '\n'))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// Shortest round-trip decimal in plain (never exponential) notation, "." as separator.
+std::string shortestDecimal(double value) {
+    if (value == 0) value = 0;  // no "-0"
+    std::array<char, 400> buffer{};
+    auto [ptr, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                   std::chars_format::fixed);
+    if (ec != std::errc()) return "0";
+    return std::string(buffer.data(), ptr);
+}
+
+// F: shortest decimal with "." and one leading blank where a minus sign would stand.
+std::string formatF(double value) {
+    std::string text = shortestDecimal(value);
+    return text.front() == '-' ? text : " " + text;
+}
+
+// G: shortest decimal with the locale's decimal separator and no leading blank.
+std::string formatG(double value) {
+    std::string text = shortestDecimal(value);
+    const std::string separator = QLocale().decimalPoint().toStdString();
+    if (auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, separator);
+    return text;
+}
+
+class Sender {
+public:
+    Sender(platform::Mci& mci, platform::Dialogs& dialogs) : mci_(mci), dialogs_(dialogs) {}
+
+    void show(const std::string& message) { dialogs_.messageBox(message, platform::MB_OK, kTitle); }
+
+    // Sends `command` with a reply buffer of `replyLength` characters (none when 0); on a
+    // non-zero result shows each failure message in its own box. True on success.
+    bool send(const std::string& command, std::uint32_t replyLength,
+              std::initializer_list<std::string> failureMessages, std::string* reply = nullptr) {
+        std::array<char, kIgnoredBuffer + 1> buffer{};
+        const std::uint32_t code =
+            mci_.mciSendString(command, replyLength > 0 ? buffer.data() : nullptr, replyLength);
+        if (reply) *reply = buffer.data();
+        if (code == 0) return true;
+        for (const std::string& message : failureMessages) show(message);
+        return false;
+    }
+
+    // A status query read as a decimal integer; 0 when it fails or its reply is no number.
+    std::int64_t query(const std::string& command, const std::string& failureMessage) {
+        std::string reply;
+        if (!send(command, kQueryBuffer, {failureMessage}, &reply)) return 0;
+        return parseReply(reply).value_or(0);
+    }
+
+private:
+    platform::Mci& mci_;
+    platform::Dialogs& dialogs_;
+};
+
+}  // namespace
+
+ModWave::ModWave(platform::Mci& mci, platform::Dialogs& dialogs, platform::FileSystem& files,
+                 SharedValues& values, SessionState& session)
+    : mci_(mci), dialogs_(dialogs), files_(files), values_(values), session_(session) {}
+
+void ModWave::OpenCapture() {
+    Sender mci(mci_, dialogs_);
+    mci.send("close all", kIgnoredBuffer, {"Closing all MCI operations failed!"});
+    mci.send("open new type waveaudio alias capture", kIgnoredBuffer, {"Opening new wave failed!"});
+}
+
+void ModWave::SetCaptureFormat() {
+    Sender mci(mci_, dialogs_);
+    const auto channelBits =
+        static_cast<std::int16_t>(values_.ChannelCount * values_.BitsPerSample);
+    const auto alignment = static_cast<std::int32_t>(std::nearbyint(channelBits / 8.0));
+    const std::int64_t bytesPerSecond = std::int64_t{alignment} * values_.SampleRate;
+    const std::string format = "set capture alignment " + std::to_string(alignment) +
+                               " bitspersample " + std::to_string(values_.BitsPerSample) +
+                               " samplespersec " + std::to_string(values_.SampleRate) +
+                               " channels " + std::to_string(values_.ChannelCount) +
+                               " bytespersec " + std::to_string(bytesPerSecond);
+    mci.send("seek capture to start", kIgnoredBuffer, {"Starting recording failed!"});
+    mci.send(format, kIgnoredBuffer, {"Settings for recording not consistent"});
+}
+
+void ModWave::StartRecording() {
+    Sender mci(mci_, dialogs_);
+    if (!values_.MidiFile.empty()) {
+        if (values_.RecordImmediately)
+            mci.show("Midi file " + values_.MidiFile + " will be recorded");
+        mci.send("open " + values_.MidiFile + " type sequencer alias midi", kIgnoredBuffer,
+                 {"Opening midi file failed!"});
+        mci.send("play midi", kIgnoredBuffer, {"Playing midi file failed!"});
+    }
+    mci.send("record capture", kIgnoredBuffer,
+             {"Recording not possible, please restart your computer..."});
+}
+
+void ModWave::PauseCapture() {
+    mci_.mciSendString("pause capture", nullptr, kNoBuffer);
+}
+
+void ModWave::StopRecording() {
+    Sender mci(mci_, dialogs_);
+    mci.send("stop capture", kNoBuffer, {"Stopping recording failed!"});
+    if (!values_.MidiFile.empty())
+        mci.send("stop midi", kIgnoredBuffer, {"Stopping playing midi file failed!"});
+}
+
+bool ModWave::SaveCapture(const std::string& name) {
+    Sender mci(mci_, dialogs_);
+    std::string target = name;
+    const bool blank = HasBlank(name);
+    if (blank) {
+        target = ShortPathOf(name);
+        if (target.empty()) target = name;
+    }
+    const bool saved = mci.send("save capture " + target, kIgnoredBuffer,
+                                {"Saving file failed, file name was: " + name});
+    if (saved && blank) {
+        session_.ShortSaveName = target;
+        session_.LongSaveName = name;
+        session_.SavedUnderShortName = true;
+    }
+    return saved;
+}
+
+void ModWave::CloseCapture() {
+    Sender mci(mci_, dialogs_);
+    mci.send("close capture", kNoBuffer, {"Closing MCI failed!"});
+}
+
+std::int32_t ModWave::GetPosition() {
+    Sender mci(mci_, dialogs_);
+    mci.send("set capture time format ms", kIgnoredBuffer,
+             {"Setting format in milliseconds failed!"});
+    std::string reply;
+    if (!mci.send("status capture position", kQueryBuffer,
+                  {"Finding position failed!", "Error in position"}, &reply))
+        return 0;
+    const std::int64_t positionMs = parseReply(reply).value_or(0);
+    if (positionMs < std::numeric_limits<std::int32_t>::min() ||
+        positionMs > std::numeric_limits<std::int32_t>::max())
+        return 0;
+    return static_cast<std::int32_t>(positionMs);
+}
+
+void ModWave::PlayFromPosition(std::int32_t positionMs) {
+    Sender mci(mci_, dialogs_);
+    mci.send("set capture time format ms", kNoBuffer, {"Setting format in milliseconds failed!"});
+    mci.send("play capture from " + std::to_string(positionMs), kIgnoredBuffer,
+             {"Playing from indicated position failed!", "Play from position doesn't work...."});
+}
+
+void ModWave::BuildStatistics() {
+    Sender mci(mci_, dialogs_);
+    mci.send("set capture time format ms", kNoBuffer,
+             {"Setting time format in milliseconds failed!"});
+    const std::int64_t lengthMs =
+        mci.query("status capture length", "Finding length recording in milliseconds failed!");
+    std::string text = "Length recording " + formatF(static_cast<double>(lengthMs) / 1000) + " s";
+
+    mci.send("set capture time format bytes", kNoBuffer, {"Setting time format in bytes failed!"});
+    const std::int64_t lengthBytes =
+        mci.query("status capture length", "Finding length recording in bytes failed!");
+    text += " (" + formatG(static_cast<double>(lengthBytes) / 1000) + " KB)" + kCrLf;
+
+    const std::int64_t channels =
+        mci.query("status capture channels", "Finding number of channels failed!");
+    if (channels == 1) text += "Mono - ";
+    if (channels == 2) text += "Stereo - ";
+
+    const std::int64_t bits =
+        mci.query("status capture bitspersample", "Finding resolution failed!");
+    text += formatF(static_cast<double>(bits)) + " Bits - ";
+
+    const std::int64_t rate =
+        mci.query("status capture samplespersec", "Finding sample rate failed!");
+    text += formatF(static_cast<double>(rate)) + " Hz " + kCrLf + kCrLf;
+
+    session_.StatisticsText = text;
+}
+
+bool ModWave::FileExists(const std::string& path) {
+    return !path.empty() && files_.exists(path);
+}
+
+std::string ModWave::ShortPathOf(const std::string& path) {
+    std::string alias = files_.shortPathName(path);
+    if (alias.empty() && !FileExists(path) && files_.createEmpty(path)) {
+        alias = files_.shortPathName(path);
+        files_.remove(path);
+    }
+    return alias;
+}
+
+bool ModWave::HasBlank(const std::string& text) {
+    return text.find(' ') != std::string::npos;
+}
+
+}  // namespace tarvo

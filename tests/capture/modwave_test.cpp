@@ -1,0 +1,403 @@
+#include "capture/modwave.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "fakes/fake_dialogs.h"
+#include "fakes/fake_mci.h"
+#include "platform/stdfs/stdfilesystem.h"
+
+namespace tarvo {
+namespace {
+
+using fakes::FakeDialogs;
+using fakes::FakeMci;
+using Strings = std::vector<std::string>;
+
+constexpr std::uint32_t kFail = platform::MCIERR_INVALID_DEVICE_NAME;
+
+// The engine over a scripted MCI, scripted dialogs and the real file system.
+struct Engine {
+    FakeMci mci;
+    FakeDialogs dialogs;
+    platform::StdFileSystem files;
+    SharedValues values;
+    SessionState session;
+    ModWave wave{mci, dialogs, files, values, session};
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+struct Step {
+    std::string command;
+    std::uint32_t replyLength;
+    Strings failureMessages;  // shown, in order, when this command fails
+    std::string reply = {};   // the reply when it succeeds
+};
+
+struct Operation {
+    std::string name;
+    std::function<void(SharedValues&)> setUp;
+    std::function<void(ModWave&)> run;
+    Strings alwaysShown;  // messages shown before any command, failure or not
+    std::vector<Step> steps;
+};
+
+const std::string kMidi = "/music/song.mid";
+const std::string kSaveName = "/tmp/tarvo-modwave-no-blank.wav";
+
+std::vector<Operation> operations() {
+    auto none = [](SharedValues&) {};
+    auto withMidi = [](bool immediately) {
+        return [immediately](SharedValues& v) {
+            v.MidiFile = kMidi;
+            v.RecordImmediately = immediately;
+        };
+    };
+    const std::string defaultFormat =
+        "set capture alignment 1 bitspersample 8 samplespersec 22050 channels 1 bytespersec 22050";
+    return {
+        {"OpenCapture",
+         none,
+         [](ModWave& w) { w.OpenCapture(); },
+         {},
+         {{"close all", 260, {"Closing all MCI operations failed!"}},
+          {"open new type waveaudio alias capture", 260, {"Opening new wave failed!"}}}},
+        {"SetCaptureFormat",
+         none,
+         [](ModWave& w) { w.SetCaptureFormat(); },
+         {},
+         {{"seek capture to start", 260, {"Starting recording failed!"}},
+          {defaultFormat, 260, {"Settings for recording not consistent"}}}},
+        {"StartRecording without MIDI",
+         none,
+         [](ModWave& w) { w.StartRecording(); },
+         {},
+         {{"record capture", 260, {"Recording not possible, please restart your computer..."}}}},
+        {"StartRecording with MIDI on demand",
+         withMidi(true),
+         [](ModWave& w) { w.StartRecording(); },
+         {"Midi file " + kMidi + " will be recorded"},
+         {{"open " + kMidi + " type sequencer alias midi", 260, {"Opening midi file failed!"}},
+          {"play midi", 260, {"Playing midi file failed!"}},
+          {"record capture", 260, {"Recording not possible, please restart your computer..."}}}},
+        {"StartRecording with MIDI programmed",
+         withMidi(false),
+         [](ModWave& w) { w.StartRecording(); },
+         {},
+         {{"open " + kMidi + " type sequencer alias midi", 260, {"Opening midi file failed!"}},
+          {"play midi", 260, {"Playing midi file failed!"}},
+          {"record capture", 260, {"Recording not possible, please restart your computer..."}}}},
+        {"PauseCapture",
+         none,
+         [](ModWave& w) { w.PauseCapture(); },
+         {},
+         {{"pause capture", 0, {}}}},
+        {"StopRecording without MIDI",
+         none,
+         [](ModWave& w) { w.StopRecording(); },
+         {},
+         {{"stop capture", 0, {"Stopping recording failed!"}}}},
+        {"StopRecording with MIDI",
+         withMidi(true),
+         [](ModWave& w) { w.StopRecording(); },
+         {},
+         {{"stop capture", 0, {"Stopping recording failed!"}},
+          {"stop midi", 260, {"Stopping playing midi file failed!"}}}},
+        {"SaveCapture",
+         none,
+         [](ModWave& w) { w.SaveCapture(kSaveName); },
+         {},
+         {{"save capture " + kSaveName, 260, {"Saving file failed, file name was: " + kSaveName}}}},
+        {"CloseCapture",
+         none,
+         [](ModWave& w) { w.CloseCapture(); },
+         {},
+         {{"close capture", 0, {"Closing MCI failed!"}}}},
+        {"GetPosition",
+         none,
+         [](ModWave& w) { w.GetPosition(); },
+         {},
+         {{"set capture time format ms", 260, {"Setting format in milliseconds failed!"}},
+          {"status capture position",
+           255,
+           {"Finding position failed!", "Error in position"},
+           "1500"}}},
+        {"PlayFromPosition",
+         none,
+         [](ModWave& w) { w.PlayFromPosition(2750); },
+         {},
+         {{"set capture time format ms", 0, {"Setting format in milliseconds failed!"}},
+          {"play capture from 2750",
+           260,
+           {"Playing from indicated position failed!", "Play from position doesn't work...."}}}},
+        {"BuildStatistics",
+         none,
+         [](ModWave& w) { w.BuildStatistics(); },
+         {},
+         {{"set capture time format ms", 0, {"Setting time format in milliseconds failed!"}},
+          {"status capture length",
+           255,
+           {"Finding length recording in milliseconds failed!"},
+           "12500"},
+          {"set capture time format bytes", 0, {"Setting time format in bytes failed!"}},
+          {"status capture length", 255, {"Finding length recording in bytes failed!"}, "275625"},
+          {"status capture channels", 255, {"Finding number of channels failed!"}, "1"},
+          {"status capture bitspersample", 255, {"Finding resolution failed!"}, "8"},
+          {"status capture samplespersec", 255, {"Finding sample rate failed!"}, "22050"}}},
+    };
+}
+
+// Each operation sends its commands in order with its reply buffer lengths; a failing command
+// shows exactly its own messages (OK button, title "Tarvo") and the operation goes on.
+TEST(ModWaveCommands, EachCommandSucceedingOrFailingInTurn) {
+    for (const Operation& op : operations()) {
+        Strings commands;
+        std::vector<std::uint32_t> lengths;
+        for (const Step& s : op.steps) {
+            commands.push_back(s.command);
+            lengths.push_back(s.replyLength);
+        }
+        // failIndex == steps.size(): nothing fails.
+        for (std::size_t failIndex = 0; failIndex <= op.steps.size(); ++failIndex) {
+            SCOPED_TRACE(op.name + ", failing step " + std::to_string(failIndex));
+            Engine e;
+            op.setUp(e.values);
+            for (std::size_t i = 0; i < op.steps.size(); ++i)
+                e.mci.scriptOnce(op.steps[i].command, i == failIndex ? kFail : 0,
+                                 op.steps[i].reply);
+            op.run(e.wave);
+            EXPECT_EQ(e.mci.log, commands);
+            EXPECT_EQ(e.mci.replyLengths, lengths);
+            Strings shown = op.alwaysShown;
+            if (failIndex < op.steps.size()) {
+                const Strings& failure = op.steps[failIndex].failureMessages;
+                shown.insert(shown.end(), failure.begin(), failure.end());
+            }
+            EXPECT_EQ(e.dialogs.messages(), shown);
+            for (const auto& box : e.dialogs.messageBoxes) {
+                EXPECT_EQ(box.style, platform::MB_OK);
+                EXPECT_EQ(box.title, "Tarvo");
+            }
+        }
+    }
+}
+
+// The format command follows the session's rate, channels and bits.
+TEST(ModWaveCommands, FormatCommandFromSessionValues) {
+    struct Case {
+        std::int32_t rate;
+        std::int16_t channels, bits;
+        std::string command;
+    };
+    const Case cases[] = {
+        {22050, 1, 8,
+         "set capture alignment 1 bitspersample 8 samplespersec 22050 channels 1 bytespersec "
+         "22050"},
+        {44100, 2, 16,
+         "set capture alignment 4 bitspersample 16 samplespersec 44100 channels 2 bytespersec "
+         "176400"},
+        {8000, 2, 8,
+         "set capture alignment 2 bitspersample 8 samplespersec 8000 channels 2 bytespersec "
+         "16000"},
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        e.values.SampleRate = c.rate;
+        e.values.ChannelCount = c.channels;
+        e.values.BitsPerSample = c.bits;
+        e.wave.SetCaptureFormat();
+        EXPECT_EQ(e.mci.log, (Strings{"seek capture to start", c.command}));
+    }
+}
+
+// The position reply is read as a decimal integer; a failed query or a reply that is not
+// a number in range gives 0.
+TEST(ModWaveCommands, PositionFromReply) {
+    struct Case {
+        std::uint32_t code;
+        std::string reply;
+        std::int32_t positionMs;
+    };
+    const Case cases[] = {
+        {0, "12500", 12500}, {0, "0", 0},     {0, " 42 ", 42}, {kFail, "777", 0},
+        {0, "abc", 0},       {0, "12abc", 0}, {0, "", 0},      {0, "99999999999", 0},
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        e.mci.script("status capture position", c.code, c.reply);
+        EXPECT_EQ(e.wave.GetPosition(), c.positionMs) << c.reply;
+    }
+}
+
+class LocaleGuard {
+public:
+    explicit LocaleGuard(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~LocaleGuard() { QLocale::setDefault(saved_); }
+
+private:
+    QLocale saved_;
+};
+
+// The statistics text: seconds, bits and rate with "." and a leading blank, kilobytes with
+// the locale's separator; channel counts other than 1 and 2 add nothing; no number reads 0.
+TEST(ModWaveStatistics, TextFromReplies) {
+    struct Case {
+        QLocale locale;
+        std::string ms, bytes, channels, bits, rate;
+        std::string text;
+    };
+    const QLocale c = QLocale::c();
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const Case cases[] = {
+        {c, "12500", "275625", "1", "8", "22050",
+         "Length recording  12.5 s (275.625 KB)\r\nMono -  8 Bits -  22050 Hz \r\n\r\n"},
+        {c, "0", "0", "1", "8", "22050",
+         "Length recording  0 s (0 KB)\r\nMono -  8 Bits -  22050 Hz \r\n\r\n"},
+        {c, "1000", "176400", "2", "16", "44100",
+         "Length recording  1 s (176.4 KB)\r\nStereo -  16 Bits -  44100 Hz \r\n\r\n"},
+        {c, "2", "1", "3", "16", "44100",
+         "Length recording  0.002 s (0.001 KB)\r\n 16 Bits -  44100 Hz \r\n\r\n"},
+        {c, "-1500", "4294967295", "0", "8", "8000",
+         "Length recording -1.5 s (4294967.295 KB)\r\n 8 Bits -  8000 Hz \r\n\r\n"},
+        {c, "abc", "", "x", "8 bits", "22050",
+         "Length recording  0 s (0 KB)\r\n 0 Bits -  22050 Hz \r\n\r\n"},
+        {german, "12500", "275625", "1", "8", "22050",
+         "Length recording  12.5 s (275,625 KB)\r\nMono -  8 Bits -  22050 Hz \r\n\r\n"},
+        {german, "3000", "66150", "1", "8", "22050",
+         "Length recording  3 s (66,15 KB)\r\nMono -  8 Bits -  22050 Hz \r\n\r\n"},
+    };
+    for (const Case& k : cases) {
+        LocaleGuard guard(k.locale);
+        Engine e;
+        e.mci.scriptOnce("status capture length", 0, k.ms);
+        e.mci.scriptOnce("status capture length", 0, k.bytes);
+        e.mci.script("status capture channels", 0, k.channels);
+        e.mci.script("status capture bitspersample", 0, k.bits);
+        e.mci.script("status capture samplespersec", 0, k.rate);
+        e.wave.BuildStatistics();
+        EXPECT_EQ(e.session.StatisticsText, k.text);
+        EXPECT_TRUE(e.dialogs.messageBoxes.empty());
+    }
+}
+
+// A failed status query counts as 0 and the text is still built in full.
+TEST(ModWaveStatistics, FailedQueriesCountAsZero) {
+    Engine e;
+    e.mci.script("status capture length", kFail, "12500");
+    e.mci.script("status capture channels", 0, "2");
+    e.mci.script("status capture bitspersample", kFail, "16");
+    e.mci.script("status capture samplespersec", 0, "48000");
+    e.wave.BuildStatistics();
+    EXPECT_EQ(e.session.StatisticsText,
+              "Length recording  0 s (0 KB)\r\nStereo -  0 Bits -  48000 Hz \r\n\r\n");
+    EXPECT_EQ(e.dialogs.messages(),
+              (Strings{"Finding length recording in milliseconds failed!",
+                       "Finding length recording in bytes failed!", "Finding resolution failed!"}));
+}
+
+// A scripted MCI that also notes what lay under the save name when the save was sent.
+class SavingMci : public FakeMci {
+public:
+    std::uint32_t mciSendString(std::string_view command, char* reply,
+                                std::uint32_t replyLength) override {
+        const std::string prefix = "save capture ";
+        if (command.substr(0, prefix.size()) == prefix) {
+            const std::string name(command.substr(prefix.size()));
+            atSave = std::filesystem::exists(name) ? std::optional(readFile(name)) : std::nullopt;
+        }
+        return FakeMci::mciSendString(command, reply, replyLength);
+    }
+    std::optional<std::string> atSave;  // content under the name when saved; none: no file
+};
+
+// Saving: the command names the requested file (blanks included), an existing file is left
+// for the service's atomic replace, and a failure names the requested file and keeps the old
+// one. Names with blanks are recorded for Reset only after a successful save.
+TEST(ModWaveSave, NamesExistingFilesAndFailures) {
+    struct Case {
+        std::string fileName;
+        std::optional<std::string> existing;  // content of a file already there
+        bool fails;
+        bool recordedForReset;
+    };
+    const Case cases[] = {
+        {"take.wav", std::nullopt, false, false},
+        {"my take.wav", std::nullopt, false, true},
+        {"take.wav", "old", false, false},
+        {"my take.wav", "old", false, true},
+        {"take.wav", "old", true, false},
+        {"my take.wav", "old", true, false},
+        {"my take.wav", std::nullopt, true, false},
+        {"missing folder/my take.wav", std::nullopt, true, false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const std::string name = dir.filePath(QString::fromStdString(c.fileName)).toStdString();
+        SCOPED_TRACE(name + (c.fails ? " failing" : ""));
+        if (c.existing) writeFile(name, *c.existing);
+        SavingMci mci;
+        FakeDialogs dialogs;
+        platform::StdFileSystem files;
+        SharedValues values;
+        SessionState session;
+        ModWave wave(mci, dialogs, files, values, session);
+        if (c.fails) mci.script("save capture " + name, kFail);
+
+        EXPECT_EQ(wave.SaveCapture(name), !c.fails);
+
+        EXPECT_EQ(mci.log, Strings{"save capture " + name});
+        EXPECT_EQ(mci.atSave, c.existing);
+        EXPECT_EQ(dialogs.messages(),
+                  c.fails ? Strings{"Saving file failed, file name was: " + name} : Strings{});
+        if (c.existing)
+            EXPECT_EQ(readFile(name), *c.existing);
+        else
+            EXPECT_FALSE(std::filesystem::exists(name));
+        EXPECT_EQ(session.SavedUnderShortName, c.recordedForReset);
+        EXPECT_EQ(session.LongSaveName, c.recordedForReset ? name : "");
+        EXPECT_EQ(session.ShortSaveName, c.recordedForReset ? name : "");
+    }
+}
+
+// The alias of a path is the path itself; a new name is created only for the question and
+// removed again, an existing file keeps its content, a missing folder gives no alias.
+TEST(ModWaveFiles, ShortPathOfAndFileExists) {
+    QTemporaryDir dir;
+    const std::string existing = dir.filePath("old take.wav").toStdString();
+    const std::string fresh = dir.filePath("new take.wav").toStdString();
+    const std::string inMissing = dir.filePath("no such/new take.wav").toStdString();
+    writeFile(existing, "data");
+    Engine e;
+
+    EXPECT_EQ(e.wave.ShortPathOf(existing), existing);
+    EXPECT_EQ(readFile(existing), "data");
+    EXPECT_EQ(e.wave.ShortPathOf(fresh), fresh);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_EQ(e.wave.ShortPathOf(inMissing), "");
+
+    EXPECT_TRUE(e.wave.FileExists(existing));
+    EXPECT_TRUE(e.wave.FileExists(dir.path().toStdString()));
+    EXPECT_FALSE(e.wave.FileExists(fresh));
+    EXPECT_FALSE(e.wave.FileExists(""));
+    EXPECT_TRUE(ModWave::HasBlank(existing));
+    EXPECT_FALSE(ModWave::HasBlank("/tmp/take.wav"));
+}
+
+}  // namespace
+}  // namespace tarvo
