@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/mci/pcmformat.h"
+
+namespace tarvo::platform::mci {
+
+// Receives the samples of a capture stream. Called on the backend's audio thread, one call
+// at a time, with whole frames. May block briefly when the consumer is behind.
+class CaptureSink {
+public:
+    virtual ~CaptureSink() = default;
+    virtual void onCaptured(const std::uint8_t* data, std::size_t lengthBytes) = 0;
+};
+
+// A running capture from the default input. Destroying it stops the capture; once the
+// destructor returns the sink is never called again.
+class CaptureStream {
+public:
+    virtual ~CaptureStream() = default;
+    // True once the stream broke down (server gone); it then delivers nothing more.
+    virtual bool failed() const = 0;
+};
+
+// Supplies the samples of a playback stream. Called on the backend's audio thread.
+class PlaybackSource {
+public:
+    virtual ~PlaybackSource() = default;
+    // Fills up to `lengthBytes` bytes (a multiple of the frame size) and returns how many
+    // were written; fewer than asked means the sound has ended.
+    virtual std::size_t read(std::uint8_t* data, std::size_t lengthBytes) = 0;
+};
+
+// A running playback to the default output. Destroying it stops the sound at once.
+class PlaybackStream {
+public:
+    virtual ~PlaybackStream() = default;
+    // True once every byte of the source has been played (or the stream broke down).
+    virtual bool finished() const = 0;
+    // Bytes of the source heard so far (what has reached the output, not what was read).
+    virtual std::uint64_t playedBytes() const = 0;
+};
+
+// Opens audio streams on the sound server. Streams may be opened from one thread at a time;
+// they are independent of each other.
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    // Starts capturing in `format` into `sink`; null when the server refuses or is absent.
+    virtual std::unique_ptr<CaptureStream> openCapture(const PcmFormat& format,
+                                                       CaptureSink& sink) = 0;
+    // Starts playing `source` in `format`; `onFinished` runs once on the audio thread when
+    // the last byte has been played or the stream broke down. Null when the server refuses.
+    virtual std::unique_ptr<PlaybackStream> openPlayback(const PcmFormat& format,
+                                                         std::unique_ptr<PlaybackSource> source,
+                                                         std::function<void()> onFinished) = 0;
+};
+
+}  // namespace tarvo::platform::mci

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvo::platform::mci {
+
+enum class MciVerb { Open, Close, Record, Pause, Resume, Stop, Play, Seek, Save, Set, Status };
+enum class TimeFormat { Milliseconds, Bytes, Samples };
+enum class StatusItem {
+    Position,
+    Length,
+    Channels,
+    BitsPerSample,
+    SamplesPerSec,
+    BytesPerSec,
+    Alignment,
+    Mode,
+    Ready,
+    TimeFormat,
+};
+enum class SeekTo { Start, End, Position };
+
+// One command string, taken apart. Keywords and aliases are case-insensitive and stored
+// in lower case; file names keep their case and blanks.
+struct MciCommand {
+    MciVerb verb = MciVerb::Status;
+    // The alias addressed ("all" for "close all"); for open, the alias to create (the
+    // element itself when no "alias" is given).
+    std::string device;
+
+    // open <element> [type <deviceType>] [alias <device>] [shareable] [wait]
+    std::string element;     // "new" or a file name, surrounding double quotes removed
+    std::string deviceType;  // empty when not given
+
+    // set: any of these, in any order, plus "time format ms|milliseconds|bytes|samples"
+    // and "format tag pcm"
+    std::optional<std::uint32_t> alignment, bitsPerSample, samplesPerSec, channels, bytesPerSec;
+    std::optional<TimeFormat> timeFormat;
+
+    // play [from N] [to N]; seek to start|end|N (N in the device's time format)
+    std::optional<std::uint32_t> from, to;
+    SeekTo seekTo = SeekTo::Position;
+
+    // status <item>
+    StatusItem item = StatusItem::Mode;
+
+    // save <fileName>: the rest of the line, surrounding double quotes removed
+    std::string fileName;
+};
+
+struct ParsedCommand {
+    std::uint32_t error = 0;  // 0 or an MciError code; `command` is valid only when 0
+    MciCommand command;
+};
+
+// Parses one command string. Grammar errors give MCIERR_UNRECOGNIZED_COMMAND (unknown
+// first word), MCIERR_MISSING_PARAMETER, MCIERR_UNRECOGNIZED_KEYWORD, MCIERR_BAD_INTEGER
+// (not a plain decimal number) or MCIERR_OUTOFRANGE (number beyond 32 bits).
+ParsedCommand parseMciCommand(std::string_view text);
+
+}  // namespace tarvo::platform::mci

@@ -1,0 +1,42 @@
+#include "platform/mci/mciservice.h"
+
+#include <cstdlib>
+
+#include "platform/fluidsynth/fluidsequencer.h"
+#include "platform/mci/mciinterpreter.h"
+#include "platform/pulse/pulseaudiobackend.h"
+
+namespace tarvo::platform::mci {
+namespace {
+
+class MciService : public platform::Mci {
+public:
+    explicit MciService(std::string spoolFolder)
+        : interpreter_(audio_, sequencer_, std::move(spoolFolder)) {}
+
+    std::uint32_t mciSendString(std::string_view command, char* reply,
+                                std::uint32_t replyLength) override {
+        return interpreter_.mciSendString(command, reply, replyLength);
+    }
+
+private:
+    pulse::PulseAudioBackend audio_;
+    fluidsynth::FluidSequencerBackend sequencer_;
+    MciInterpreter interpreter_;  // last: its devices use the backends
+};
+
+}  // namespace
+
+std::string defaultSpoolFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && cache[0] == '/') return std::string(cache) + "/tarvo";
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.cache/tarvo";
+}
+
+std::unique_ptr<platform::Mci> makeMciService(std::string spoolFolder) {
+    if (spoolFolder.empty()) spoolFolder = defaultSpoolFolder();
+    return std::make_unique<MciService>(std::move(spoolFolder));
+}
+
+}  // namespace tarvo::platform::mci

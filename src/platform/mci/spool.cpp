@@ -1,0 +1,181 @@
+#include "platform/mci/spool.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string_view>
+
+namespace tarvo::platform::mci {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kSyncInterval = std::chrono::milliseconds(500);
+constexpr auto kRetryInterval = std::chrono::milliseconds(250);
+
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string utcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+}  // namespace
+
+std::unique_ptr<Spool> Spool::create(const std::string& folder, const PcmFormat& format,
+                                     std::size_t bufferBytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string prefix = folder + "/spool-" + std::to_string(::getpid()) + "-";
+    for (int n = 0; n < 100000; ++n) {
+        const std::string path = prefix + std::to_string(n) + ".pcm";
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return nullptr;
+        const std::string infoPath = prefix + std::to_string(n) + ".info";
+        const int info =
+            ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const std::string text = "pid=" + std::to_string(::getpid()) +
+                                 "\nsamplespersec=" + std::to_string(format.samplesPerSec) +
+                                 "\nchannels=" + std::to_string(format.channels) +
+                                 "\nbitspersample=" + std::to_string(format.bitsPerSample) +
+                                 "\nstarted=" + utcNow() + "\n";
+        const bool infoOk = info >= 0 && writeAll(info, text) && ::fsync(info) == 0;
+        if (info >= 0) ::close(info);
+        if (!infoOk) {
+            ::unlink(infoPath.c_str());
+            ::unlink(path.c_str());
+            ::close(fd);
+            return nullptr;
+        }
+        return std::unique_ptr<Spool>(new Spool(fd, path, infoPath, format, bufferBytes));
+    }
+    return nullptr;
+}
+
+Spool::Spool(int fd, std::string path, std::string infoPath, const PcmFormat& format,
+             std::size_t bufferBytes)
+    : fd_(fd),
+      path_(std::move(path)),
+      infoPath_(std::move(infoPath)),
+      format_(format),
+      ring_(std::max<std::size_t>(bufferBytes, 4096)),
+      writer_([this] { writerLoop(); }) {}
+
+Spool::~Spool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    dataReady_.notify_all();
+    spaceFree_.notify_all();
+    writer_.join();
+    ::close(fd_);
+    ::unlink(path_.c_str());
+    ::unlink(infoPath_.c_str());
+}
+
+void Spool::append(const std::uint8_t* data, std::size_t lengthBytes) {
+    std::unique_lock lock(mutex_);
+    while (lengthBytes > 0) {
+        if (used_ == ring_.size()) {
+            if (failing_ || stopping_) {
+                lost_.fetch_add(lengthBytes, std::memory_order_release);
+                return;
+            }
+            spaceFree_.wait(lock, [&] { return used_ < ring_.size() || failing_ || stopping_; });
+            continue;
+        }
+        const std::size_t room = std::min(ring_.size() - used_, ring_.size() - head_);
+        const std::size_t n = std::min(room, lengthBytes);
+        std::memcpy(ring_.data() + head_, data, n);
+        head_ = (head_ + n) % ring_.size();
+        used_ += n;
+        data += n;
+        lengthBytes -= n;
+        length_.fetch_add(n, std::memory_order_release);
+        dataReady_.notify_one();
+    }
+}
+
+bool Spool::drain() {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t target = length_.load(std::memory_order_acquire);
+    written_.wait(lock, [&] { return writtenBytes_ >= target || failing_; });
+    return writtenBytes_ >= target;
+}
+
+std::size_t Spool::readAt(std::uint64_t offsetBytes, std::uint8_t* data,
+                          std::size_t lengthBytes) const {
+    std::size_t done = 0;
+    while (done < lengthBytes) {
+        const ssize_t n = ::pread(fd_, data + done, lengthBytes - done,
+                                  static_cast<off_t>(offsetBytes + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+void Spool::writerLoop() {
+    std::unique_lock lock(mutex_);
+    auto lastSync = Clock::now();
+    std::uint64_t syncedBytes = 0;
+    for (;;) {
+        if (used_ == 0 && !stopping_) {
+            dataReady_.wait_for(lock, kSyncInterval, [&] { return used_ > 0 || stopping_; });
+        }
+        // The files are removed right after, so what is still buffered is not written.
+        if (stopping_) break;
+        if (used_ > 0) {
+            // Only the writer moves tail_, and the producer never touches bytes between
+            // tail_ and tail_ + used_, so the write runs without the lock.
+            const std::size_t n = std::min(used_, ring_.size() - tail_);
+            const std::uint8_t* from = ring_.data() + tail_;
+            lock.unlock();
+            const ssize_t w = ::write(fd_, from, n);
+            const int error = errno;
+            lock.lock();
+            if (w > 0) {
+                tail_ = (tail_ + static_cast<std::size_t>(w)) % ring_.size();
+                used_ -= static_cast<std::size_t>(w);
+                writtenBytes_ += static_cast<std::uint64_t>(w);
+                failing_ = false;
+                spaceFree_.notify_all();
+                written_.notify_all();
+            } else if (!(w < 0 && error == EINTR)) {
+                failing_ = true;
+                spaceFree_.notify_all();
+                written_.notify_all();
+                dataReady_.wait_for(lock, kRetryInterval, [&] { return stopping_; });
+                continue;
+            }
+        }
+        if (writtenBytes_ > syncedBytes && Clock::now() - lastSync >= kSyncInterval) {
+            const std::uint64_t target = writtenBytes_;
+            lock.unlock();
+            ::fdatasync(fd_);
+            lock.lock();
+            syncedBytes = target;
+            lastSync = Clock::now();
+        }
+    }
+}
+
+}  // namespace tarvo::platform::mci

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/mci/pcmformat.h"
+
+namespace tarvo::platform::mci {
+
+// The file a growing recording is written to, so that memory stays flat however long it
+// runs. Samples pass through a bounded in-memory buffer to a writer thread; the file is
+// synced to disk at least once a second while it grows.
+//
+// Files, in the given folder: spool-<pid>-<n>.pcm (the raw samples, nothing else) and
+// spool-<pid>-<n>.info (text lines "pid=", "samplespersec=", "channels=",
+// "bitspersample=", "started=" with the UTC start as YYYY-MM-DDTHH:MM:SSZ). Both are
+// removed by the destructor; after a crash they stay for recovery.
+class Spool {
+public:
+    static constexpr std::size_t kDefaultBufferBytes = 1u << 20;
+
+    // Creates the folder when missing and both files; null when that fails.
+    static std::unique_ptr<Spool> create(const std::string& folder, const PcmFormat& format,
+                                         std::size_t bufferBytes = kDefaultBufferBytes);
+    ~Spool();
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    // Adds samples; one producer at a time, any thread. Blocks while the buffer is full
+    // and the writer works; while the writer fails (disk full) samples that find no room
+    // are dropped and counted in lostBytes().
+    void append(const std::uint8_t* data, std::size_t lengthBytes);
+
+    // Bytes kept so far (in the file or on their way to it). Cheap.
+    std::uint64_t lengthBytes() const { return length_.load(std::memory_order_acquire); }
+    // Bytes dropped because the file could not be written.
+    std::uint64_t lostBytes() const { return lost_.load(std::memory_order_acquire); }
+
+    // Waits until every byte appended before the call is in the file. False when the
+    // writer is failing; the bytes then stay buffered and the writer keeps retrying.
+    bool drain();
+
+    // Reads up to `lengthBytes` bytes of the file at `offsetBytes`; returns the count read.
+    std::size_t readAt(std::uint64_t offsetBytes, std::uint8_t* data,
+                       std::size_t lengthBytes) const;
+
+    int fileDescriptor() const { return fd_; }
+    const std::string& path() const { return path_; }
+    const std::string& infoPath() const { return infoPath_; }
+    const PcmFormat& format() const { return format_; }
+
+private:
+    Spool(int fd, std::string path, std::string infoPath, const PcmFormat& format,
+          std::size_t bufferBytes);
+    void writerLoop();
+
+    const int fd_;
+    const std::string path_;
+    const std::string infoPath_;
+    const PcmFormat format_;
+
+    std::vector<std::uint8_t> ring_;
+    std::size_t head_ = 0;  // next byte to fill
+    std::size_t tail_ = 0;  // next byte to write to the file
+    std::size_t used_ = 0;
+    std::uint64_t writtenBytes_ = 0;
+    bool failing_ = false;
+    bool stopping_ = false;
+    mutable std::mutex mutex_;
+    std::condition_variable dataReady_;  // writer waits for samples
+    std::condition_variable spaceFree_;  // producer waits for room
+    std::condition_variable written_;    // drain() waits for the writer
+
+    std::atomic<std::uint64_t> length_{0};
+    std::atomic<std::uint64_t> lost_{0};
+    std::thread writer_;
+};
+
+}  // namespace tarvo::platform::mci

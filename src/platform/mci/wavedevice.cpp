@@ -1,0 +1,265 @@
+#include "platform/mci/wavedevice.h"
+
+#include <utility>
+
+#include "platform/mci.h"
+#include "platform/mci/spool.h"
+#include "platform/mci/wavefile.h"
+
+namespace tarvo::platform::mci {
+namespace {
+
+// Plays bytes [fromBytes, toBytes) of a spool file.
+class SpoolSource : public PlaybackSource {
+public:
+    SpoolSource(std::shared_ptr<Spool> spool, std::uint64_t fromBytes, std::uint64_t toBytes)
+        : spool_(std::move(spool)), next_(fromBytes), end_(toBytes) {}
+
+    std::size_t read(std::uint8_t* data, std::size_t lengthBytes) override {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(lengthBytes, end_ - next_));
+        const std::size_t got = spool_->readAt(next_, data, want);
+        next_ += got;
+        return got;
+    }
+
+private:
+    std::shared_ptr<Spool> spool_;
+    std::uint64_t next_;
+    const std::uint64_t end_;
+};
+
+}  // namespace
+
+WaveAudioDevice::WaveAudioDevice(AudioBackend& audio, std::string spoolFolder)
+    : audio_(audio), spoolFolder_(std::move(spoolFolder)) {}
+
+WaveAudioDevice::~WaveAudioDevice() {
+    stopCapture();
+    stopPlayback();
+}
+
+std::string WaveAudioDevice::spoolPath() const { return spool_ ? spool_->path() : std::string(); }
+
+void WaveAudioDevice::onCaptured(const std::uint8_t* data, std::size_t lengthBytes) {
+    spool_->append(data, lengthBytes);
+}
+
+std::uint64_t WaveAudioDevice::lengthBytes() const { return spool_ ? spool_->lengthBytes() : 0; }
+
+std::uint64_t WaveAudioDevice::toUnits(std::uint64_t bytes) const {
+    switch (timeFormat_) {
+        case TimeFormat::Milliseconds:
+            return bytes * 1000 / format_.bytesPerSec();
+        case TimeFormat::Samples:
+            return bytes / format_.blockAlign();
+        case TimeFormat::Bytes:
+            break;
+    }
+    return bytes;
+}
+
+std::uint64_t WaveAudioDevice::toBytes(std::uint64_t units) const {
+    const std::uint64_t align = format_.blockAlign();
+    switch (timeFormat_) {
+        case TimeFormat::Milliseconds:
+            return units * format_.samplesPerSec / 1000 * align;
+        case TimeFormat::Samples:
+            return units * align;
+        case TimeFormat::Bytes:
+            break;
+    }
+    return units / align * align;
+}
+
+void WaveAudioDevice::refresh() {
+    if (state_ == State::Playing && playback_->finished()) {
+        stopPlayback();
+        state_ = State::Stopped;
+    }
+    if (state_ == State::Recording && capture_->failed()) {
+        stopCapture();
+        state_ = State::Paused;
+        pendingError_ = MCIERR_HARDWARE;
+    }
+}
+
+void WaveAudioDevice::stopCapture() { capture_.reset(); }
+
+void WaveAudioDevice::stopPlayback() { playback_.reset(); }
+
+std::uint32_t WaveAudioDevice::execute(const MciCommand& command, std::string& reply) {
+    refresh();
+    switch (command.verb) {
+        case MciVerb::Record:
+            return record();
+        case MciVerb::Resume:
+            return state_ == State::Paused ? record() : 0;
+        case MciVerb::Pause:
+            return pause();
+        case MciVerb::Stop:
+            return stop();
+        case MciVerb::Play:
+            return play(command);
+        case MciVerb::Seek:
+            return seek(command);
+        case MciVerb::Save:
+            return save(command.fileName);
+        case MciVerb::Set:
+            return set(command);
+        case MciVerb::Status:
+            return status(command, reply);
+        case MciVerb::Open:
+        case MciVerb::Close:
+            break;
+    }
+    return MCIERR_UNSUPPORTED_FUNCTION;
+}
+
+std::uint32_t WaveAudioDevice::record() {
+    if (state_ == State::Recording) return 0;
+    if (state_ == State::Playing) {
+        stopPlayback();
+        state_ = State::Stopped;
+    }
+    if (!spool_) {
+        spool_ = Spool::create(spoolFolder_, format_);
+        if (!spool_) return MCIERR_FILE_WRITE;
+    }
+    capture_ = audio_.openCapture(format_, *this);
+    if (!capture_) return MCIERR_CANNOT_LOAD_DRIVER;
+    state_ = State::Recording;
+    return 0;
+}
+
+std::uint32_t WaveAudioDevice::pause() {
+    if (state_ == State::Recording) {
+        stopCapture();
+        state_ = State::Paused;
+    } else if (state_ == State::Playing) {
+        stopPlayback();
+        state_ = State::Stopped;
+    }
+    return 0;
+}
+
+std::uint32_t WaveAudioDevice::stop() {
+    if (state_ == State::Playing) stopPlayback();
+    if (state_ == State::Recording) stopCapture();
+    state_ = State::Stopped;
+    if (spool_ && spool_->lostBytes() > 0) return MCIERR_DISK_FULL;
+    return std::exchange(pendingError_, 0u);
+}
+
+std::uint32_t WaveAudioDevice::play(const MciCommand& command) {
+    if (state_ == State::Recording || state_ == State::Paused) return MCIERR_UNSUPPORTED_FUNCTION;
+    const std::uint64_t length = lengthBytes();
+    const std::uint64_t from = command.from ? toBytes(*command.from) : playFromBytes_;
+    const std::uint64_t to = command.to ? toBytes(*command.to) : length;
+    if (from > length || to > length || to < from) return MCIERR_OUTOFRANGE;
+    stopPlayback();
+    state_ = State::Stopped;
+    playFromBytes_ = from;
+    if (from == to) return 0;  // nothing to hear: the playback is over at once
+    if (!spool_->drain()) return MCIERR_FILE_WRITE;
+    playback_ = audio_.openPlayback(format_, std::make_unique<SpoolSource>(spool_, from, to), {});
+    if (!playback_) return MCIERR_CANNOT_LOAD_DRIVER;
+    state_ = State::Playing;
+    return 0;
+}
+
+std::uint32_t WaveAudioDevice::seek(const MciCommand& command) {
+    const std::uint64_t length = lengthBytes();
+    std::uint64_t to = 0;
+    if (command.seekTo == SeekTo::End) to = length;
+    if (command.seekTo == SeekTo::Position) to = toBytes(command.to.value_or(0));
+    if (to > length) return MCIERR_OUTOFRANGE;
+    if (state_ == State::Playing) stopPlayback();
+    if (state_ == State::Recording) stopCapture();
+    state_ = State::Stopped;
+    playFromBytes_ = to;
+    return 0;
+}
+
+std::uint32_t WaveAudioDevice::save(const std::string& fileName) {
+    if (!spool_) return saveWaveFile(fileName, format_, -1, 0);
+    // Appends are whole frames, so the snapshot is too; recording goes on meanwhile.
+    const std::uint64_t length = spool_->lengthBytes();
+    if (!spool_->drain()) return MCIERR_DISK_FULL;
+    return saveWaveFile(fileName, format_, spool_->fileDescriptor(), length);
+}
+
+std::uint32_t WaveAudioDevice::set(const MciCommand& command) {
+    const bool formatGiven = command.alignment || command.bitsPerSample ||
+                             command.samplesPerSec || command.channels || command.bytesPerSec;
+    if (formatGiven) {
+        PcmFormat next = format_;
+        if (command.channels) {
+            if (*command.channels > 0xFFFF) return MCIERR_OUTOFRANGE;
+            next.channels = static_cast<std::uint16_t>(*command.channels);
+        }
+        if (command.bitsPerSample) {
+            if (*command.bitsPerSample > 0xFFFF) return MCIERR_OUTOFRANGE;
+            next.bitsPerSample = static_cast<std::uint16_t>(*command.bitsPerSample);
+        }
+        if (command.samplesPerSec) next.samplesPerSec = *command.samplesPerSec;
+        if (!next.isSupported()) return MCIERR_OUTOFRANGE;
+        if (command.alignment && *command.alignment != next.blockAlign()) return MCIERR_OUTOFRANGE;
+        if (command.bytesPerSec && *command.bytesPerSec != next.bytesPerSec())
+            return MCIERR_OUTOFRANGE;
+        // Samples already held cannot change their format.
+        if (next != format_ && (spool_ || state_ != State::Stopped))
+            return MCIERR_UNSUPPORTED_FUNCTION;
+        format_ = next;
+    }
+    if (command.timeFormat) timeFormat_ = *command.timeFormat;
+    return 0;
+}
+
+std::uint32_t WaveAudioDevice::status(const MciCommand& command, std::string& reply) {
+    switch (command.item) {
+        case StatusItem::Length:
+            reply = std::to_string(toUnits(lengthBytes()));
+            break;
+        case StatusItem::Position: {
+            std::uint64_t bytes = lengthBytes();
+            if (state_ == State::Playing) {
+                const std::uint64_t align = format_.blockAlign();
+                bytes = std::min(bytes, playFromBytes_ + playback_->playedBytes() / align * align);
+            }
+            reply = std::to_string(toUnits(bytes));
+            break;
+        }
+        case StatusItem::Channels:
+            reply = std::to_string(format_.channels);
+            break;
+        case StatusItem::BitsPerSample:
+            reply = std::to_string(format_.bitsPerSample);
+            break;
+        case StatusItem::SamplesPerSec:
+            reply = std::to_string(format_.samplesPerSec);
+            break;
+        case StatusItem::BytesPerSec:
+            reply = std::to_string(format_.bytesPerSec());
+            break;
+        case StatusItem::Alignment:
+            reply = std::to_string(format_.blockAlign());
+            break;
+        case StatusItem::Mode: {
+            static constexpr const char* kModes[] = {"stopped", "recording", "paused", "playing"};
+            reply = kModes[static_cast<int>(state_)];
+            break;
+        }
+        case StatusItem::Ready:
+            reply = "true";
+            break;
+        case StatusItem::TimeFormat:
+            reply = timeFormat_ == TimeFormat::Milliseconds ? "milliseconds"
+                    : timeFormat_ == TimeFormat::Bytes      ? "bytes"
+                                                            : "samples";
+            break;
+    }
+    return 0;
+}
+
+}  // namespace tarvo::platform::mci

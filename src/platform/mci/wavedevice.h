@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/mci/audioio.h"
+#include "platform/mci/mcidevice.h"
+#include "platform/mci/pcmformat.h"
+
+namespace tarvo::platform::mci {
+
+class Spool;
+
+// The waveaudio device ("open new type waveaudio alias ..."): records from the default
+// input in the format set, holds the recording in a spool file, plays it back and saves it
+// as a WAVE file.
+//
+// States: stopped (also when empty), recording, paused, playing. "record" starts or
+// resumes at the end of what is held, so a pause leaves neither a gap nor a repeat.
+// "status position" is the recorded length except while playing, when it is the playback
+// position. Time values are in the time format set (default milliseconds): ms = bytes *
+// 1000 / bytespersec, truncated; samples = bytes / alignment.
+class WaveAudioDevice : public MciDevice, private CaptureSink {
+public:
+    // `spoolFolder` receives the spool files while a recording exists.
+    WaveAudioDevice(AudioBackend& audio, std::string spoolFolder);
+    ~WaveAudioDevice() override;
+
+    std::uint32_t execute(const MciCommand& command, std::string& reply) override;
+
+    // The spool file of the current recording; empty before the first "record".
+    std::string spoolPath() const;
+
+private:
+    enum class State { Stopped, Recording, Paused, Playing };
+
+    void onCaptured(const std::uint8_t* data, std::size_t lengthBytes) override;
+
+    void refresh();
+    std::uint32_t record();
+    std::uint32_t pause();
+    std::uint32_t stop();
+    std::uint32_t play(const MciCommand& command);
+    std::uint32_t seek(const MciCommand& command);
+    std::uint32_t save(const std::string& fileName);
+    std::uint32_t set(const MciCommand& command);
+    std::uint32_t status(const MciCommand& command, std::string& reply);
+    void stopPlayback();
+    void stopCapture();
+
+    std::uint64_t lengthBytes() const;
+    std::uint64_t toUnits(std::uint64_t bytes) const;
+    std::uint64_t toBytes(std::uint64_t units) const;
+
+    AudioBackend& audio_;
+    const std::string spoolFolder_;
+    PcmFormat format_;
+    TimeFormat timeFormat_ = TimeFormat::Milliseconds;
+    State state_ = State::Stopped;
+    std::uint64_t playFromBytes_ = 0;  // where the current or a plain "play" starts
+    std::uint32_t pendingError_ = 0;   // a failure while recording, told by the next stop
+    std::shared_ptr<Spool> spool_;
+    std::unique_ptr<CaptureStream> capture_;
+    std::unique_ptr<PlaybackStream> playback_;
+};
+
+}  // namespace tarvo::platform::mci

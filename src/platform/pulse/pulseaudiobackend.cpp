@@ -1,0 +1,263 @@
+#include "platform/pulse/pulseaudiobackend.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <atomic>
+#include <vector>
+
+#include "platform/pulse/pulsecontext.h"
+
+namespace tarvo::platform::pulse {
+namespace {
+
+constexpr pa_usec_t kCaptureFragmentUsec = 20 * 1000;
+constexpr pa_usec_t kPlaybackBufferUsec = 100 * 1000;
+
+pa_sample_spec sampleSpec(const mci::PcmFormat& format) {
+    pa_sample_spec spec{};
+    spec.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    spec.rate = format.samplesPerSec;
+    spec.channels = static_cast<std::uint8_t>(format.channels);
+    return spec;
+}
+
+// Waits, with the lock held, until the stream is ready; false when it failed.
+bool waitReady(pa_threaded_mainloop* loop, pa_stream* stream) {
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY) return true;
+        if (!PA_STREAM_IS_GOOD(state)) return false;
+        pa_threaded_mainloop_wait(loop);
+    }
+}
+
+// Ends a stream, with the lock held: no callback runs after this.
+void release(pa_stream* stream) {
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+}
+
+class PulseCapture : public mci::CaptureStream {
+public:
+    PulseCapture(PulseContext& context, const mci::PcmFormat& format, mci::CaptureSink& sink)
+        : context_(context), format_(format), sink_(sink) {}
+
+    ~PulseCapture() override {
+        if (!stream_) return;
+        PulseContext::Lock lock(context_);
+        release(stream_);
+    }
+
+    // With the lock held.
+    bool start(pa_context* context) {
+        const pa_sample_spec spec = sampleSpec(format_);
+        stream_ = pa_stream_new(context, "Recording", &spec, nullptr);
+        if (!stream_) return false;
+        pa_stream_set_state_callback(stream_, &PulseCapture::onState, this);
+        pa_stream_set_read_callback(stream_, &PulseCapture::onRead, this);
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kCaptureFragmentUsec, &spec));
+        attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
+        if (pa_stream_connect_record(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY) < 0)
+            return false;
+        return waitReady(context_.mainloop(), stream_);
+    }
+
+    bool failed() const override { return failed_.load(); }
+
+private:
+    static void onState(pa_stream* stream, void* self) {
+        auto* me = static_cast<PulseCapture*>(self);
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) me->failed_ = true;
+        pa_threaded_mainloop_signal(me->context_.mainloop(), 0);
+    }
+
+    static void onRead(pa_stream* stream, std::size_t, void* self) {
+        auto* me = static_cast<PulseCapture*>(self);
+        while (pa_stream_readable_size(stream) > 0) {
+            const void* data = nullptr;
+            std::size_t length = 0;
+            if (pa_stream_peek(stream, &data, &length) < 0) {
+                me->failed_ = true;
+                return;
+            }
+            if (length == 0) break;
+            if (data) {
+                me->deliver(static_cast<const std::uint8_t*>(data), length);
+            } else {
+                // A hole in the input: keep the timing with silence.
+                std::vector<std::uint8_t> silence(length, me->format_.silenceByte());
+                me->deliver(silence.data(), length);
+            }
+            pa_stream_drop(stream);
+        }
+    }
+
+    // Hands on whole frames only; a split frame waits for its rest.
+    void deliver(const std::uint8_t* data, std::size_t length) {
+        const std::size_t frame = format_.blockAlign();
+        if (!partial_.empty()) {
+            const std::size_t take = std::min(frame - partial_.size(), length);
+            partial_.insert(partial_.end(), data, data + take);
+            data += take;
+            length -= take;
+            if (partial_.size() < frame) return;
+            sink_.onCaptured(partial_.data(), frame);
+            partial_.clear();
+        }
+        const std::size_t whole = length / frame * frame;
+        if (whole) sink_.onCaptured(data, whole);
+        partial_.assign(data + whole, data + length);
+    }
+
+    PulseContext& context_;
+    const mci::PcmFormat format_;
+    mci::CaptureSink& sink_;
+    pa_stream* stream_ = nullptr;
+    std::vector<std::uint8_t> partial_;
+    std::atomic<bool> failed_{false};
+};
+
+class PulsePlayback : public mci::PlaybackStream {
+public:
+    PulsePlayback(PulseContext& context, const mci::PcmFormat& format,
+                  std::unique_ptr<mci::PlaybackSource> source, std::function<void()> onFinished)
+        : context_(context),
+          format_(format),
+          source_(std::move(source)),
+          onFinished_(std::move(onFinished)) {}
+
+    ~PulsePlayback() override {
+        if (!stream_) return;
+        PulseContext::Lock lock(context_);
+        release(stream_);
+    }
+
+    // With the lock held.
+    bool start(pa_context* context) {
+        spec_ = sampleSpec(format_);
+        stream_ = pa_stream_new(context, "Playback", &spec_, nullptr);
+        if (!stream_) return false;
+        pa_stream_set_state_callback(stream_, &PulsePlayback::onState, this);
+        pa_stream_set_write_callback(stream_, &PulsePlayback::onWrite, this);
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kPlaybackBufferUsec, &spec_));
+        attr.prebuf = attr.minreq = attr.fragsize = static_cast<std::uint32_t>(-1);
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+            PA_STREAM_AUTO_TIMING_UPDATE);
+        if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0)
+            return false;
+        return waitReady(context_.mainloop(), stream_);
+    }
+
+    bool finished() const override { return finished_.load(); }
+
+    std::uint64_t playedBytes() const override {
+        if (finished_) return writtenBytes_.load();
+        PulseContext::Lock lock(context_);
+        pa_usec_t usec = 0;
+        if (pa_stream_get_time(stream_, &usec) < 0) return 0;
+        return std::min<std::uint64_t>(pa_usec_to_bytes(usec, &spec_), writtenBytes_.load());
+    }
+
+private:
+    static void onState(pa_stream* stream, void* self) {
+        auto* me = static_cast<PulsePlayback*>(self);
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) me->finish();
+        pa_threaded_mainloop_signal(me->context_.mainloop(), 0);
+    }
+
+    static void onWrite(pa_stream* stream, std::size_t requested, void* self) {
+        auto* me = static_cast<PulsePlayback*>(self);
+        const std::size_t frame = me->format_.blockAlign();
+        while (requested >= frame && !me->draining_) {
+            void* buffer = nullptr;
+            std::size_t length = requested;
+            if (pa_stream_begin_write(stream, &buffer, &length) < 0 || !buffer) {
+                me->finish();
+                return;
+            }
+            length = std::min(length, requested) / frame * frame;
+            const std::size_t got =
+                length ? me->source_->read(static_cast<std::uint8_t*>(buffer), length) : 0;
+            if (got > 0) {
+                pa_stream_write(stream, buffer, got, nullptr, 0, PA_SEEK_RELATIVE);
+                me->writtenBytes_ += got;
+                requested -= got;
+            } else {
+                pa_stream_cancel_write(stream);
+            }
+            if (got < length || length == 0) {
+                me->draining_ = true;
+                pa_operation* op = pa_stream_drain(stream, &PulsePlayback::onDrained, me);
+                if (op) {
+                    pa_operation_unref(op);
+                } else {
+                    me->finish();
+                }
+            }
+        }
+    }
+
+    static void onDrained(pa_stream*, int, void* self) {
+        static_cast<PulsePlayback*>(self)->finish();
+    }
+
+    void finish() {
+        if (finished_.exchange(true)) return;
+        if (onFinished_) onFinished_();
+    }
+
+    PulseContext& context_;
+    const mci::PcmFormat format_;
+    pa_sample_spec spec_{};
+    std::unique_ptr<mci::PlaybackSource> source_;
+    std::function<void()> onFinished_;
+    pa_stream* stream_ = nullptr;
+    bool draining_ = false;
+    std::atomic<std::uint64_t> writtenBytes_{0};
+    std::atomic<bool> finished_{false};
+};
+
+}  // namespace
+
+PulseAudioBackend::PulseAudioBackend(std::string clientName)
+    : context_(std::make_unique<PulseContext>(std::move(clientName))) {}
+
+PulseAudioBackend::~PulseAudioBackend() = default;
+
+std::unique_ptr<mci::CaptureStream> PulseAudioBackend::openCapture(const mci::PcmFormat& format,
+                                                                   mci::CaptureSink& sink) {
+    auto stream = std::make_unique<PulseCapture>(*context_, format, sink);
+    bool started = false;
+    {
+        PulseContext::Lock lock(*context_);
+        pa_context* context = context_->connected();
+        started = context && stream->start(context);
+    }
+    if (!started) return nullptr;
+    return stream;
+}
+
+std::unique_ptr<mci::PlaybackStream> PulseAudioBackend::openPlayback(
+    const mci::PcmFormat& format, std::unique_ptr<mci::PlaybackSource> source,
+    std::function<void()> onFinished) {
+    auto stream =
+        std::make_unique<PulsePlayback>(*context_, format, std::move(source), std::move(onFinished));
+    bool started = false;
+    {
+        PulseContext::Lock lock(*context_);
+        pa_context* context = context_->connected();
+        started = context && stream->start(context);
+    }
+    if (!started) return nullptr;
+    return stream;
+}
+
+}  // namespace tarvo::platform::pulse

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+
+namespace tarvo::platform::pulse {
+
+// One connection to the PulseAudio server with its own threaded main loop. The
+// connection is made on first use and made again after the server went away.
+class PulseContext {
+public:
+    explicit PulseContext(std::string clientName);
+    ~PulseContext();
+    PulseContext(const PulseContext&) = delete;
+    PulseContext& operator=(const PulseContext&) = delete;
+
+    // Holds the main loop's lock; every libpulse call outside the loop's own callbacks
+    // must be made under it.
+    class Lock {
+    public:
+        explicit Lock(PulseContext& context);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        PulseContext& context_;
+    };
+
+    // With the lock held: the ready context, connecting first when needed; null when the
+    // server cannot be reached.
+    pa_context* connected();
+
+    pa_threaded_mainloop* mainloop() { return mainloop_; }
+
+private:
+    const std::string clientName_;
+    pa_threaded_mainloop* mainloop_ = nullptr;
+    pa_context* context_ = nullptr;
+};
+
+}  // namespace tarvo::platform::pulse

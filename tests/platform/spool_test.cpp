@@ -1,0 +1,115 @@
+#include "platform/mci/spool.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "platform/mci.h"
+#include "platform/mci/wavefile.h"
+#include "synthetic_audio.h"
+#include "test_folder.h"
+
+using namespace tarvo::platform;
+using namespace tarvo::platform::mci;
+using tarvo::testing::countingBytes;
+using tarvo::testing::readFile;
+
+namespace {
+
+const PcmFormat kFormat{22050, 1, 8};
+
+// Data from a producer thread that outruns a small buffer arrives whole and in order.
+TEST(Spool, ProducerThroughSmallBufferKeepsEveryByte) {
+    tarvo::testing::TestFolder folder;
+    auto spool = Spool::create(folder / "nested/cache", kFormat, 4096);
+    ASSERT_TRUE(spool);
+    const std::vector<std::uint8_t> data = countingBytes(0, 3'000'001);
+    std::thread producer([&] {
+        std::size_t at = 0, step = 1;
+        while (at < data.size()) {
+            const std::size_t n = std::min(step, data.size() - at);
+            spool->append(data.data() + at, n);
+            at += n;
+            step = step * 7 % 9973 + 1;  // sizes that cut across the buffer's end
+        }
+    });
+    producer.join();
+    EXPECT_EQ(spool->lengthBytes(), data.size());
+    ASSERT_TRUE(spool->drain());
+    EXPECT_EQ(spool->lostBytes(), 0u);
+    EXPECT_EQ(readFile(spool->path()), data);
+    std::vector<std::uint8_t> middle(1000);
+    EXPECT_EQ(spool->readAt(2'999'500, middle.data(), middle.size()), 501u);
+    EXPECT_EQ(std::vector<std::uint8_t>(middle.begin(), middle.begin() + 501),
+              countingBytes(2'999'500, 501));
+}
+
+// Two spools of one process get different names; destroying one removes only its files.
+TEST(Spool, NamesAreUniqueAndFilesGoWithTheSpool) {
+    tarvo::testing::TestFolder folder;
+    auto a = Spool::create(folder.path(), kFormat);
+    auto b = Spool::create(folder.path(), kFormat);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->path(), b->path());
+    const std::string aPath = a->path(), aInfo = a->infoPath();
+    a.reset();
+    EXPECT_FALSE(std::filesystem::exists(aPath));
+    EXPECT_FALSE(std::filesystem::exists(aInfo));
+    EXPECT_TRUE(std::filesystem::exists(b->path()));
+    EXPECT_TRUE(std::filesystem::exists(b->infoPath()));
+    EXPECT_EQ(Spool::create("/proc/no-such-folder", kFormat), nullptr);
+}
+
+// Limits the size of files this process writes, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+private:
+    rlimit old_{};
+};
+
+// When the spool cannot grow, the producer is never blocked for good: what finds no room is
+// counted as lost, drain reports the failure, and the saved part stays readable.
+TEST(Spool, FullDiskDropsAndReports) {
+    tarvo::testing::TestFolder folder;
+    auto spool = Spool::create(folder.path(), kFormat, 8192);
+    ASSERT_TRUE(spool);
+    {
+        FileSizeLimit limit(65536);
+        const std::vector<std::uint8_t> data = countingBytes(0, 200'000);
+        for (std::size_t at = 0; at < data.size(); at += 1000) spool->append(data.data() + at, 1000);
+        EXPECT_FALSE(spool->drain());
+        EXPECT_GT(spool->lostBytes(), 0u);
+        EXPECT_EQ(spool->lengthBytes() + spool->lostBytes(), data.size());
+        // A save that cannot be written completely leaves nothing under the name.
+        EXPECT_EQ(saveWaveFile(folder / "out.wav", kFormat, spool->fileDescriptor(), 65536),
+                  MCIERR_DISK_FULL);
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.wav"));
+    }
+    const auto kept = readFile(spool->path());
+    ASSERT_GE(kept.size(), 65536u);
+    EXPECT_EQ(std::vector<std::uint8_t>(kept.begin(), kept.begin() + 65536),
+              countingBytes(0, 65536));
+    EXPECT_EQ(saveWaveFile(folder / "out.wav", kFormat, spool->fileDescriptor(), 65536), 0u);
+    EXPECT_EQ(readFile(folder / "out.wav").size(), 44u + 65536u);
+    // Only the saved file and the spool's two files: no temporary file is left behind.
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 3u);
+}
+
+}  // namespace
