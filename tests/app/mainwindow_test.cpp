@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "app/idlevisualiser.h"
 #include "fakes/fake_clock.h"

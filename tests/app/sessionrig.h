@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
