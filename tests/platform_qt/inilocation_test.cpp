@@ -1,0 +1,67 @@
+#include "settings/inilocation.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <set>
+
+#include "platform/stdfs/stdfilesystem.h"
+
+namespace tarvo {
+namespace {
+
+// A file system whose folders and their writability are set by the test.
+class ScriptedFolders : public platform::FileSystem {
+public:
+    std::string program = "/opt/tarvo";
+    bool programWritable = false;
+    std::set<std::string> files;
+    std::set<std::string> writableFiles;
+
+    bool exists(const std::string& path) override { return files.count(path) > 0; }
+    bool remove(const std::string&) override { return false; }
+    bool rename(const std::string&, const std::string&) override { return false; }
+    bool createEmpty(const std::string&) override { return false; }
+    std::string shortPathName(const std::string& path) override { return exists(path) ? path : ""; }
+    std::string programFolder() override { return program; }
+    std::string configFolder() override { return "/home/u/.config/tarvo"; }
+    std::string cacheFolder() override { return "/home/u/.cache/tarvo"; }
+    bool isWritableFolder(const std::string& folder) override {
+        return folder == program && programWritable;
+    }
+    bool isWritableFile(const std::string& path) override { return writableFiles.count(path) > 0; }
+};
+
+// The INI file sits beside the program when its folder is writable or a writable Tarvo.ini
+// is already there; otherwise in the user's config folder.
+TEST(IniLocation, ChoosesProgramOrConfigFolder) {
+    struct Case {
+        std::string program;
+        bool programWritable, iniExists, iniWritable;
+        std::string path;
+    };
+    const std::string beside = "/opt/tarvo/Tarvo.ini";
+    const std::string config = "/home/u/.config/tarvo/Tarvo.ini";
+    const Case cases[] = {
+        {"/opt/tarvo", true, false, false, beside},  {"/opt/tarvo", true, true, false, beside},
+        {"/opt/tarvo", false, true, true, beside},   {"/opt/tarvo", false, true, false, config},
+        {"/opt/tarvo", false, false, false, config}, {"", false, false, false, config},
+    };
+    for (const Case& c : cases) {
+        ScriptedFolders files;
+        files.program = c.program;
+        files.programWritable = c.programWritable;
+        if (c.iniExists) files.files.insert(beside);
+        if (c.iniWritable) files.writableFiles.insert(beside);
+        EXPECT_EQ(iniFilePath(files), c.path) << c.programWritable << c.iniExists << c.iniWritable;
+    }
+}
+
+// A build tree is writable, so a development build keeps its INI file beside the program.
+TEST(IniLocation, DevelopmentBuildUsesProgramFolder) {
+    platform::StdFileSystem files;
+    EXPECT_EQ(iniFilePath(files), files.programFolder() + "/Tarvo.ini");
+}
+
+}  // namespace
+}  // namespace tarvo
