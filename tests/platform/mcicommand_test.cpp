@@ -113,8 +113,8 @@ TEST(MciCommand, OpenElementKeepsBlanks) {
          "sequencer", "midi"},
         {"open /tmp/the type of song.mid type sequencer alias midi", "/tmp/the type of song.mid",
          "sequencer", "midi"},
-        {"open \"/tmp/x alias y.mid\" type sequencer alias MIDI", "/tmp/x alias y.mid",
-         "sequencer", "midi"},
+        {"open \"/tmp/x alias y.mid\" type sequencer alias MIDI", "/tmp/x alias y.mid", "sequencer",
+         "midi"},
         {"open /tmp/song.mid alias midi type Sequencer", "/tmp/song.mid", "sequencer", "midi"},
         {"open /tmp/Song.MID", "/tmp/Song.MID", "", "/tmp/song.mid"},
     };

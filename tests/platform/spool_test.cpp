@@ -88,7 +88,8 @@ TEST(Spool, FullDiskDropsAndReports) {
     {
         FileSizeLimit limit(65536);
         const std::vector<std::uint8_t> data = countingBytes(0, 200'000);
-        for (std::size_t at = 0; at < data.size(); at += 1000) spool->append(data.data() + at, 1000);
+        for (std::size_t at = 0; at < data.size(); at += 1000)
+            spool->append(data.data() + at, 1000);
         EXPECT_FALSE(spool->drain());
         EXPECT_GT(spool->lostBytes(), 0u);
         EXPECT_EQ(spool->lengthBytes() + spool->lostBytes(), data.size());

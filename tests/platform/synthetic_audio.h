@@ -17,10 +17,12 @@ public:
             : owner_(owner), sink_(sink) {}
         ~Capture() override { owner_.capture_ = nullptr; }
         bool failed() const override { return failed_; }
+        void setPaused(bool paused) override { paused_ = paused; }
 
         SyntheticAudio& owner_;
         platform::mci::CaptureSink& sink_;
         bool failed_ = false;
+        bool paused_ = false;
     };
 
     class Playback : public platform::mci::PlaybackStream {
@@ -59,8 +61,7 @@ public:
 
     std::unique_ptr<platform::mci::PlaybackStream> openPlayback(
         const platform::mci::PcmFormat& format,
-        std::unique_ptr<platform::mci::PlaybackSource> source,
-        std::function<void()>) override {
+        std::unique_ptr<platform::mci::PlaybackSource> source, std::function<void()>) override {
         if (refuse) return nullptr;
         playbackFormat = format;
         auto stream = std::make_unique<Playback>(*this, std::move(source));
@@ -68,9 +69,9 @@ public:
         return stream;
     }
 
-    // Delivers `bytes` to the open capture stream; false when none is open.
+    // Delivers `bytes` to the open capture stream; false when none is open or it is paused.
     bool feed(const std::vector<std::uint8_t>& bytes) {
-        if (!capture_) return false;
+        if (!capture_ || capture_->paused_) return false;
         capture_->sink_.onCaptured(bytes.data(), bytes.size());
         return true;
     }
@@ -90,8 +91,7 @@ private:
 // Bytes first, first+1, ... modulo 251, so a gap or a repeat shows at once.
 inline std::vector<std::uint8_t> countingBytes(std::size_t first, std::size_t length) {
     std::vector<std::uint8_t> data(length);
-    for (std::size_t i = 0; i < length; ++i)
-        data[i] = static_cast<std::uint8_t>((first + i) % 251);
+    for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<std::uint8_t>((first + i) % 251);
     return data;
 }
 

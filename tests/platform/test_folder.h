@@ -13,7 +13,8 @@ namespace tarvo::testing {
 class TestFolder {
 public:
     TestFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tarvo-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TestFolder() {

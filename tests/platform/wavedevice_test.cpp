@@ -4,9 +4,9 @@
 
 #include "platform/mci.h"
 #include "platform/mci/mciinterpreter.h"
+#include "platform/mci/sequencer.h"
 #include "platform/mci/wavedevice.h"
 #include "platform/mci/wavefile.h"
-#include "platform/mci/sequencer.h"
 #include "platform/sound.h"
 #include "synthetic_audio.h"
 #include "test_folder.h"
@@ -91,16 +91,15 @@ struct FormatCase {
 // refuses inconsistent or unsupported values.
 TEST_F(WaveDeviceTest, FormatValidation) {
     ASSERT_EQ(send("open new type waveaudio alias capture").code, 0u);
-    for (unsigned rate : {6000u, 8000u, 11025u, 12000u, 16000u, 22050u, 24000u, 32000u, 44100u,
-                          48000u}) {
+    for (unsigned rate :
+         {6000u, 8000u, 11025u, 12000u, 16000u, 22050u, 24000u, 32000u, 44100u, 48000u}) {
         for (unsigned channels : {1u, 2u})
             for (unsigned bits : {8u, 16u}) {
                 const unsigned align = channels * bits / 8;
-                const std::string cmd = "set capture alignment " + std::to_string(align) +
-                                        " bitspersample " + std::to_string(bits) +
-                                        " samplespersec " + std::to_string(rate) + " channels " +
-                                        std::to_string(channels) + " bytespersec " +
-                                        std::to_string(align * rate);
+                const std::string cmd =
+                    "set capture alignment " + std::to_string(align) + " bitspersample " +
+                    std::to_string(bits) + " samplespersec " + std::to_string(rate) + " channels " +
+                    std::to_string(channels) + " bytespersec " + std::to_string(align * rate);
                 ASSERT_EQ(send(cmd).code, 0u) << cmd;
                 EXPECT_EQ(status("samplespersec"), std::to_string(rate));
                 EXPECT_EQ(status("channels"), std::to_string(channels));
@@ -182,9 +181,12 @@ TEST_F(WaveDeviceTest, StateTransitions) {
     ASSERT_TRUE(audio.feed(countingBytes(0, 2205)));
     EXPECT_EQ(send("pause capture").code, 0u);
     EXPECT_EQ(status("mode"), "paused");
-    EXPECT_EQ(audio.capture(), nullptr);
+    ASSERT_NE(audio.capture(), nullptr);
+    EXPECT_TRUE(audio.capture()->paused_);
     EXPECT_EQ(send("resume capture").code, 0u);
     EXPECT_EQ(status("mode"), "recording");
+    EXPECT_FALSE(audio.capture()->paused_);
+    EXPECT_EQ(audio.capturesOpened, 1);
     EXPECT_EQ(send("stop capture").code, 0u);
     EXPECT_EQ(status("mode"), "stopped");
     EXPECT_EQ(audio.capture(), nullptr);
@@ -279,7 +281,7 @@ TEST_F(WaveDeviceTest, PauseResumeContinuity) {
     ASSERT_EQ(send("record capture").code, 0u);
     ASSERT_TRUE(audio.feed(countingBytes(0, 40000)));
     ASSERT_EQ(send("pause capture").code, 0u);
-    EXPECT_FALSE(audio.feed(countingBytes(0, 4000)));  // the capture is closed while paused
+    EXPECT_FALSE(audio.feed(countingBytes(0, 4000)));  // the input is paused
     ASSERT_EQ(send("record capture").code, 0u);
     ASSERT_TRUE(audio.feed(countingBytes(40000, 40000)));
     ASSERT_EQ(send("pause capture").code, 0u);

@@ -15,8 +15,8 @@ std::string fmtChunk(std::uint16_t tag, std::uint16_t channels, std::uint32_t ra
                      std::uint16_t align, std::uint16_t bits, std::uint16_t subTag = 0) {
     auto u16 = [](std::uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
     auto u32 = [&](std::uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); };
-    std::string body = u16(tag) + u16(channels) + u32(rate) + u32(rate * align) + u16(align) +
-                       u16(bits);
+    std::string body =
+        u16(tag) + u16(channels) + u32(rate) + u32(rate * align) + u16(align) + u16(bits);
     if (tag == 0xFFFE) body += u16(22) + u16(bits) + u32(0) + u16(subTag) + std::string(14, 'x');
     return "fmt " + u32(static_cast<std::uint32_t>(body.size())) + body;
 }
@@ -44,19 +44,18 @@ TEST(WaveFile, ReadTable) {
         {"plain", riff + pcm16 + chunk("data", std::string(8, 'a'), 8), true, 44100, 44, 8},
         {"list chunk first", riff + chunk("LIST", "abc", 3) + pcm16 + chunk("data", "abcd", 4),
          true, 44100, 56, 4},
-        {"truncated data", riff + pcm16 + chunk("data", std::string(10, 'a'), 100), true, 44100,
-         44, 8},
-        {"extensible pcm",
-         riff + fmtChunk(0xFFFE, 1, 8000, 2, 16, 1) + chunk("data", "abcd", 4), true, 8000, 68,
-         4},
+        {"truncated data", riff + pcm16 + chunk("data", std::string(10, 'a'), 100), true, 44100, 44,
+         8},
+        {"extensible pcm", riff + fmtChunk(0xFFFE, 1, 8000, 2, 16, 1) + chunk("data", "abcd", 4),
+         true, 8000, 68, 4},
         {"float", riff + fmtChunk(3, 1, 8000, 4, 32) + chunk("data", "abcd", 4), false, 0, 0, 0},
-        {"extensible float",
-         riff + fmtChunk(0xFFFE, 1, 8000, 2, 16, 3) + chunk("data", "abcd", 4), false, 0, 0, 0},
+        {"extensible float", riff + fmtChunk(0xFFFE, 1, 8000, 2, 16, 3) + chunk("data", "abcd", 4),
+         false, 0, 0, 0},
         {"24 bit", riff + fmtChunk(1, 1, 8000, 3, 24) + chunk("data", "abc", 3), false, 0, 0, 0},
-        {"six channels", riff + fmtChunk(1, 6, 8000, 12, 16) + chunk("data", "ab", 2), false, 0,
-         0, 0},
-        {"bad alignment", riff + fmtChunk(1, 2, 8000, 3, 16) + chunk("data", "ab", 2), false, 0,
-         0, 0},
+        {"six channels", riff + fmtChunk(1, 6, 8000, 12, 16) + chunk("data", "ab", 2), false, 0, 0,
+         0},
+        {"bad alignment", riff + fmtChunk(1, 2, 8000, 3, 16) + chunk("data", "ab", 2), false, 0, 0,
+         0},
         {"data before fmt", riff + chunk("data", "abcd", 4) + pcm16, false, 0, 0, 0},
         {"no data", riff + pcm16, false, 0, 0, 0},
         {"not riff", "RIFX" + riff.substr(4) + pcm16, false, 0, 0, 0},

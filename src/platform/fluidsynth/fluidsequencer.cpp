@@ -76,7 +76,11 @@ std::vector<std::string> FluidSequencerBackend::defaultSoundFonts() {
 }
 
 FluidSequencerBackend::FluidSequencerBackend(std::vector<std::string> soundFonts)
-    : soundFonts_(std::move(soundFonts)) {}
+    : soundFonts_(std::move(soundFonts)) {
+    // Keep warnings and errors on stderr, drop the chatter.
+    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+}
 
 mci::SequencerBackend::Opened FluidSequencerBackend::open(const std::string& fileName) {
     Opened result;

@@ -22,6 +22,9 @@ public:
 class CaptureStream {
 public:
     virtual ~CaptureStream() = default;
+    // Pauses or resumes the input. Samples taken before a pause may still arrive after
+    // it; samples of the paused time never do.
+    virtual void setPaused(bool paused) = 0;
     // True once the stream broke down (server gone); it then delivers nothing more.
     virtual bool failed() const = 0;
 };

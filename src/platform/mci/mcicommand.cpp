@@ -14,7 +14,9 @@ struct Token {
     std::size_t offset;  // position in the text being tokenised
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -260,9 +262,9 @@ ParsedCommand parseMciCommand(std::string_view text) {
     }
 
     static constexpr std::pair<std::string_view, MciVerb> kVerbs[] = {
-        {"close", MciVerb::Close}, {"record", MciVerb::Record}, {"pause", MciVerb::Pause},
-        {"resume", MciVerb::Resume}, {"stop", MciVerb::Stop},  {"play", MciVerb::Play},
-        {"seek", MciVerb::Seek},    {"save", MciVerb::Save},    {"set", MciVerb::Set},
+        {"close", MciVerb::Close},   {"record", MciVerb::Record}, {"pause", MciVerb::Pause},
+        {"resume", MciVerb::Resume}, {"stop", MciVerb::Stop},     {"play", MciVerb::Play},
+        {"seek", MciVerb::Seek},     {"save", MciVerb::Save},     {"set", MciVerb::Set},
         {"status", MciVerb::Status},
     };
     const auto known = std::find_if(std::begin(kVerbs), std::end(kVerbs),
@@ -287,8 +289,8 @@ ParsedCommand parseMciCommand(std::string_view text) {
     switch (cmd.verb) {
         case MciVerb::Save: {
             const Token& device = tokens[0];
-            cmd.fileName = std::string(
-                unquote(trim(rest.substr(device.offset + device.text.size()))));
+            cmd.fileName =
+                std::string(unquote(trim(rest.substr(device.offset + device.text.size()))));
             if (cmd.fileName.empty()) result.error = MCIERR_MISSING_PARAMETER;
             break;
         }

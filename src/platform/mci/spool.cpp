@@ -48,8 +48,7 @@ std::unique_ptr<Spool> Spool::create(const std::string& folder, const PcmFormat&
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return nullptr;
         const std::string infoPath = prefix + std::to_string(n) + ".info";
-        const int info =
-            ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int info = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const std::string text = "pid=" + std::to_string(::getpid()) +
                                  "\nsamplespersec=" + std::to_string(format.samplesPerSec) +
                                  "\nchannels=" + std::to_string(format.channels) +
@@ -124,8 +123,8 @@ std::size_t Spool::readAt(std::uint64_t offsetBytes, std::uint8_t* data,
                           std::size_t lengthBytes) const {
     std::size_t done = 0;
     while (done < lengthBytes) {
-        const ssize_t n = ::pread(fd_, data + done, lengthBytes - done,
-                                  static_cast<off_t>(offsetBytes + done));
+        const ssize_t n =
+            ::pread(fd_, data + done, lengthBytes - done, static_cast<off_t>(offsetBytes + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);

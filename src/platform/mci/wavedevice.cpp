@@ -39,13 +39,17 @@ WaveAudioDevice::~WaveAudioDevice() {
     stopPlayback();
 }
 
-std::string WaveAudioDevice::spoolPath() const { return spool_ ? spool_->path() : std::string(); }
+std::string WaveAudioDevice::spoolPath() const {
+    return spool_ ? spool_->path() : std::string();
+}
 
 void WaveAudioDevice::onCaptured(const std::uint8_t* data, std::size_t lengthBytes) {
     spool_->append(data, lengthBytes);
 }
 
-std::uint64_t WaveAudioDevice::lengthBytes() const { return spool_ ? spool_->lengthBytes() : 0; }
+std::uint64_t WaveAudioDevice::lengthBytes() const {
+    return spool_ ? spool_->lengthBytes() : 0;
+}
 
 std::uint64_t WaveAudioDevice::toUnits(std::uint64_t bytes) const {
     switch (timeFormat_) {
@@ -77,16 +81,20 @@ void WaveAudioDevice::refresh() {
         stopPlayback();
         state_ = State::Stopped;
     }
-    if (state_ == State::Recording && capture_->failed()) {
+    if ((state_ == State::Recording || state_ == State::Paused) && capture_ && capture_->failed()) {
         stopCapture();
         state_ = State::Paused;
         pendingError_ = MCIERR_HARDWARE;
     }
 }
 
-void WaveAudioDevice::stopCapture() { capture_.reset(); }
+void WaveAudioDevice::stopCapture() {
+    capture_.reset();
+}
 
-void WaveAudioDevice::stopPlayback() { playback_.reset(); }
+void WaveAudioDevice::stopPlayback() {
+    playback_.reset();
+}
 
 std::uint32_t WaveAudioDevice::execute(const MciCommand& command, std::string& reply) {
     refresh();
@@ -126,15 +134,19 @@ std::uint32_t WaveAudioDevice::record() {
         spool_ = Spool::create(spoolFolder_, format_);
         if (!spool_) return MCIERR_FILE_WRITE;
     }
-    capture_ = audio_.openCapture(format_, *this);
-    if (!capture_) return MCIERR_CANNOT_LOAD_DRIVER;
+    if (state_ == State::Paused && capture_) {
+        capture_->setPaused(false);
+    } else {
+        capture_ = audio_.openCapture(format_, *this);
+        if (!capture_) return MCIERR_CANNOT_LOAD_DRIVER;
+    }
     state_ = State::Recording;
     return 0;
 }
 
 std::uint32_t WaveAudioDevice::pause() {
     if (state_ == State::Recording) {
-        stopCapture();
+        capture_->setPaused(true);
         state_ = State::Paused;
     } else if (state_ == State::Playing) {
         stopPlayback();
@@ -144,8 +156,8 @@ std::uint32_t WaveAudioDevice::pause() {
 }
 
 std::uint32_t WaveAudioDevice::stop() {
-    if (state_ == State::Playing) stopPlayback();
-    if (state_ == State::Recording) stopCapture();
+    stopPlayback();
+    stopCapture();
     state_ = State::Stopped;
     if (spool_ && spool_->lostBytes() > 0) return MCIERR_DISK_FULL;
     return std::exchange(pendingError_, 0u);
@@ -174,8 +186,8 @@ std::uint32_t WaveAudioDevice::seek(const MciCommand& command) {
     if (command.seekTo == SeekTo::End) to = length;
     if (command.seekTo == SeekTo::Position) to = toBytes(command.to.value_or(0));
     if (to > length) return MCIERR_OUTOFRANGE;
-    if (state_ == State::Playing) stopPlayback();
-    if (state_ == State::Recording) stopCapture();
+    stopPlayback();
+    stopCapture();
     state_ = State::Stopped;
     playFromBytes_ = to;
     return 0;
@@ -190,8 +202,8 @@ std::uint32_t WaveAudioDevice::save(const std::string& fileName) {
 }
 
 std::uint32_t WaveAudioDevice::set(const MciCommand& command) {
-    const bool formatGiven = command.alignment || command.bitsPerSample ||
-                             command.samplesPerSec || command.channels || command.bytesPerSec;
+    const bool formatGiven = command.alignment || command.bitsPerSample || command.samplesPerSec ||
+                             command.channels || command.bytesPerSec;
     if (formatGiven) {
         PcmFormat next = format_;
         if (command.channels) {

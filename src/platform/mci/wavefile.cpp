@@ -24,14 +24,16 @@ void put32(std::uint8_t* p, std::uint32_t v) {
     put16(p, v & 0xFFFF);
     put16(p + 2, v >> 16);
 }
-std::uint32_t get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+std::uint32_t get16(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
 std::uint32_t get32(const std::uint8_t* p) {
     return get16(p) | (static_cast<std::uint32_t>(get16(p + 2)) << 16);
 }
 
 std::uint32_t writeErrorCode(int error) {
     return error == ENOSPC || error == EDQUOT || error == EFBIG ? MCIERR_DISK_FULL
-                                                               : MCIERR_FILE_WRITE;
+                                                                : MCIERR_FILE_WRITE;
 }
 
 // 0 or errno.
@@ -66,8 +68,7 @@ int copyBytes(int from, int to, std::uint64_t length) {
             kernelCopy = false;
             buffer.resize(1u << 20);
         }
-        const ssize_t n =
-            ::pread(from, buffer.data(), std::min(chunk, buffer.size()), offset);
+        const ssize_t n = ::pread(from, buffer.data(), std::min(chunk, buffer.size()), offset);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         if (n == 0) return EIO;
@@ -118,8 +119,8 @@ std::uint32_t saveWaveFile(const std::string& target, const PcmFormat& format, i
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return errno == ENOSPC || errno == EDQUOT ? MCIERR_DISK_FULL
-                                                          : MCIERR_FILE_NOT_SAVED;
+    if (fd < 0)
+        return errno == ENOSPC || errno == EDQUOT ? MCIERR_DISK_FULL : MCIERR_FILE_NOT_SAVED;
 
     const auto header = waveHeader(format, static_cast<std::uint32_t>(lengthBytes));
     int error = writeAll(fd, header.data(), header.size());

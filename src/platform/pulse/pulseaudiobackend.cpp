@@ -69,6 +69,16 @@ public:
 
     bool failed() const override { return failed_.load(); }
 
+    void setPaused(bool paused) override {
+        PulseContext::Lock lock(context_);
+        pa_operation* op = pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr);
+        if (op) {
+            pa_operation_unref(op);
+        } else {
+            failed_ = true;
+        }
+    }
+
 private:
     static void onState(pa_stream* stream, void* self) {
         auto* me = static_cast<PulseCapture*>(self);
@@ -149,8 +159,7 @@ public:
         attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kPlaybackBufferUsec, &spec_));
         attr.prebuf = attr.minreq = attr.fragsize = static_cast<std::uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-            PA_STREAM_AUTO_TIMING_UPDATE);
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
         if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0)
             return false;
         return waitReady(context_.mainloop(), stream_);
@@ -248,8 +257,8 @@ std::unique_ptr<mci::CaptureStream> PulseAudioBackend::openCapture(const mci::Pc
 std::unique_ptr<mci::PlaybackStream> PulseAudioBackend::openPlayback(
     const mci::PcmFormat& format, std::unique_ptr<mci::PlaybackSource> source,
     std::function<void()> onFinished) {
-    auto stream =
-        std::make_unique<PulsePlayback>(*context_, format, std::move(source), std::move(onFinished));
+    auto stream = std::make_unique<PulsePlayback>(*context_, format, std::move(source),
+                                                  std::move(onFinished));
     bool started = false;
     {
         PulseContext::Lock lock(*context_);

@@ -19,9 +19,9 @@ public:
 
     std::unique_ptr<mci::CaptureStream> openCapture(const mci::PcmFormat& format,
                                                     mci::CaptureSink& sink) override;
-    std::unique_ptr<mci::PlaybackStream> openPlayback(
-        const mci::PcmFormat& format, std::unique_ptr<mci::PlaybackSource> source,
-        std::function<void()> onFinished) override;
+    std::unique_ptr<mci::PlaybackStream> openPlayback(const mci::PcmFormat& format,
+                                                      std::unique_ptr<mci::PlaybackSource> source,
+                                                      std::function<void()> onFinished) override;
 
 private:
     std::unique_ptr<PulseContext> context_;

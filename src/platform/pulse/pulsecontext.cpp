@@ -30,7 +30,9 @@ PulseContext::Lock::Lock(PulseContext& context) : context_(context) {
     pa_threaded_mainloop_lock(context_.mainloop_);
 }
 
-PulseContext::Lock::~Lock() { pa_threaded_mainloop_unlock(context_.mainloop_); }
+PulseContext::Lock::~Lock() {
+    pa_threaded_mainloop_unlock(context_.mainloop_);
+}
 
 pa_context* PulseContext::connected() {
     if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) return context_;
@@ -48,8 +50,7 @@ pa_context* PulseContext::connected() {
             pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
         },
         mainloop_);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return nullptr;
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return nullptr;
     for (;;) {
         const pa_context_state_t state = pa_context_get_state(context_);
         if (state == PA_CONTEXT_READY) return context_;

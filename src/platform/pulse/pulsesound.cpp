@@ -37,7 +37,9 @@ PulseSound::PulseSound()
 
 PulseSound::PulseSound(mci::AudioBackend& audio) : audio_(audio) {}
 
-PulseSound::~PulseSound() { stop(); }
+PulseSound::~PulseSound() {
+    stop();
+}
 
 bool PulseSound::play(const std::string& fileName) {
     stop();
