@@ -6,8 +6,8 @@
 
 namespace tarvo {
 
-// The visualiser area for a program without the live visualiser: keeps the on switch and
-// draws nothing (the window's background shows through).
+// A visualiser area for window tests that are not about the visualiser: keeps the on
+// switch and draws nothing.
 class IdleVisualiser : public QWidget, public Visualiser {
 public:
     explicit IdleVisualiser(QWidget* parent = nullptr) : QWidget(parent) {
