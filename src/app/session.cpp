@@ -298,6 +298,8 @@ void Session::programmedStop() {
             dialogs_.messageBox(reminder, platform::MB_OK, kTitle);
         }
     } else {
+        // Manual save: the recording waits for the user's Save; Reset and Exit ask first.
+        state_.Unsaved = true;
         dialogs_.messageBox(reminder, platform::MB_OK, kTitle);
     }
     view_.optionsSelectImmediateRecording();
@@ -330,19 +332,25 @@ void Session::askToSaveUnsaved() {
         kUnsavedQuestion, platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION, "Confirm");
     if (answer != platform::IDYES) return;
     Stop();
-    saveThroughDialog(kUnsavedSaveFilter, "wav");
+    // The recording is about to be discarded: while a chosen name cannot be written, offer
+    // the dialog again, so only the user's cancel gives the recording up.
+    while (saveThroughDialog(kUnsavedSaveFilter, "wav") == SaveOutcome::Failed) {
+    }
 }
 
-void Session::saveThroughDialog(const char* filter, const char* defaultExt) {
+Session::SaveOutcome Session::saveThroughDialog(const char* filter, const char* defaultExt) {
     platform::FileDialogRequest request;
     request.filter = filter;
     request.filterIndex = 1;
     request.defaultExt = defaultExt;
     request.flags = platform::OFN_OVERWRITEPROMPT;
-    if (auto chosen = dialogs_.saveFile(request)) {
-        state_.SaveName = *chosen;
-        wave_.SaveCapture(state_.SaveName);
-    }
+    auto chosen = dialogs_.saveFile(request);
+    if (!chosen) return SaveOutcome::Cancelled;
+    state_.SaveName = *chosen;
+    if (wave_.SaveCapture(state_.SaveName)) return SaveOutcome::Saved;
+    // The engine has shown why; the recording stays unsaved so nothing discards it unasked.
+    state_.Unsaved = true;
+    return SaveOutcome::Failed;
 }
 
 }  // namespace tarvo

@@ -74,11 +74,13 @@ private:
     void visualiserOn();
     void visualiserOff();
     void visualiserOffReinitialised();
-    // Unsaved recording: the question; on Yes, Stop and the save dialog.
+    // Unsaved recording: the question; on Yes, Stop and the save dialog, offered again while
+    // the chosen name cannot be written.
     void askToSaveUnsaved();
     // Save-file dialog (empty name, first filter, overwrite prompt); a chosen name becomes
-    // SaveName and is saved.
-    void saveThroughDialog(const char* filter, const char* defaultExt);
+    // SaveName and is saved. A failed save leaves the recording unsaved.
+    enum class SaveOutcome { Saved, Cancelled, Failed };
+    SaveOutcome saveThroughDialog(const char* filter, const char* defaultExt);
     void programmedStart();
     void programmedStop();
     std::string timesText() const;
