@@ -163,19 +163,7 @@ void Session::SaveMenu() {
 void Session::Reset() {
     if (state_.Unsaved) askToSaveUnsaved();
     state_.Unsaved = false;
-    view_.setSliderMaximo(kEmptyRecordingMaximo);
-    view_.setSliderPosicion(0);
-    setButtons({{SessionButton::Record, true},
-                {SessionButton::Pause, true},
-                {SessionButton::Stop, false},
-                {SessionButton::Play, false},
-                {SessionButton::Save, false}});
-    wave_.OpenCapture();
-    Settings_load(store_, values_);
-    values_.RecordImmediately = true;
-    state_.ProgrammedDone = false;
-    state_.ProgrammedRunning = false;
-    state_.Playing = false;
+    returnToEmptyRecording();
     values_.MidiFile.clear();
     wave_.SetCaptureFormat();
     if (state_.SavedUnderShortName) {
@@ -195,6 +183,15 @@ void Session::Reset() {
 void Session::Options() {
     if (dialogs_.messageBox(kOptionsWarning, platform::MB_OKCANCEL, kTitle) != platform::IDOK)
         return;
+    returnToEmptyRecording();
+    wave_.SetCaptureFormat();
+    view_.optionsSelectImmediateRecording();
+    view_.refreshLanguageAndFont();
+    view_.showOptionsModal();
+    visualiserOffReinitialised();
+}
+
+void Session::returnToEmptyRecording() {
     view_.setSliderMaximo(kEmptyRecordingMaximo);
     view_.setSliderPosicion(0);
     setButtons({{SessionButton::Record, true},
@@ -208,11 +205,6 @@ void Session::Options() {
     state_.ProgrammedDone = false;
     state_.ProgrammedRunning = false;
     state_.Playing = false;
-    wave_.SetCaptureFormat();
-    view_.optionsSelectImmediateRecording();
-    view_.refreshLanguageAndFont();
-    view_.showOptionsModal();
-    visualiserOffReinitialised();
 }
 
 void Session::OpeningDraw() {

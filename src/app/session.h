@@ -71,6 +71,9 @@ public:
 
 private:
     void setButtons(std::initializer_list<std::pair<SessionButton, bool>> states);
+    // Reset and Options: the slider and buttons of an empty recording, a new capture device,
+    // the stored settings, recording on demand.
+    void returnToEmptyRecording();
     void visualiserOn();
     void visualiserOff();
     void visualiserOffReinitialised();
