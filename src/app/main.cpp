@@ -1,0 +1,67 @@
+#include <QApplication>
+#include <QDir>
+
+#include "app/mainwindow.h"
+#include "app/workingfolder.h"
+#include "capture/modwave.h"
+#include "encode/frmsave.h"
+#include "platform/ffmpeg/ffmpegaudiolibrary.h"
+#include "platform/mci/mciservice.h"
+#include "platform/pulse/pulsesound.h"
+#include "platform/pulse/pulsewavein.h"
+#include "platform/qt/qtclock.h"
+#include "platform/qt/qtdialogs.h"
+#include "platform/qt/qteventpump.h"
+#include "platform/qt/qtsettingsstore.h"
+#include "platform/stdfs/stdfilesystem.h"
+#include "settings/datetext.h"
+#include "settings/inilocation.h"
+#include "settings/sharedvalues.h"
+#include "visualiser/propertybag.h"
+#include "visualiser/xvis.h"
+
+// Puts the program together: the real services, the shared values, the capture engine and
+// the main window. Command-line arguments are not read.
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tarvo");
+
+    tarvo::platform::QtDialogs dialogs;
+    tarvo::platform::QtClock clock;
+    tarvo::platform::QtEventPump events;
+    tarvo::platform::QtSettingsStore store;
+    tarvo::platform::StdFileSystem files;
+    const auto mci =
+        tarvo::platform::mci::makeMciService(tarvo::platform::mci::defaultSpoolFolder());
+    tarvo::platform::pulse::PulseSound sound;
+    tarvo::platform::PulseWaveIn waveIn;
+    tarvo::platform::ffmpeg::FfmpegAudioLibrary audioLibrary;
+
+    tarvo::SharedValues values;
+    tarvo::SessionState state;
+    tarvo::ModWave wave(*mci, dialogs, files, values, state);
+    const tarvo::DateText dates;
+
+    // The main window's visualiser is stored with style 0: it draws nothing until the user
+    // double-clicks it to choose a style.
+    auto* visualiser = new tarvo::XVis(waveIn, dialogs);
+    visualiser->ReadProperties(
+        tarvo::MapPropertyBag(std::map<std::string, std::string>{{"Style", "0"}}));
+    tarvo::MainWindow window(
+        {wave, values, state, dialogs, sound, clock, events, store, files, dates},
+        tarvo::iniFilePath(files),
+        tarvo::automaticSaveFolder(files, QDir::currentPath().toStdString(),
+                                   QDir::homePath().toStdString()),
+        visualiser, *visualiser);
+    tarvo::FrmSave encoder(audioLibrary, dialogs, files);
+    window.setEncoderWindow(&encoder);
+    tarvo::MainWindowHooks hooks;
+    hooks.encodeFile = [&window, &encoder] {
+        window.refreshLanguageAndFont();
+        encoder.showForEncodeFile();
+    };
+    window.setHooks(std::move(hooks));
+    window.startUp();
+    window.show();
+    return QApplication::exec();
+}

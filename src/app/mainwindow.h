@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/optionsdialoghooks.h"
+#include "app/session.h"
+#include "app/sessionview.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace tarvo {
+
+class SliderBar;
+
+// The services and shared values the main window works with; all outlive the window.
+struct MainWindowServices {
+    ModWave& wave;
+    SharedValues& values;
+    SessionState& state;
+    platform::Dialogs& dialogs;
+    platform::Sound& sound;
+    platform::Clock& clock;
+    platform::EventPump& events;
+    platform::SettingsStore& store;
+    platform::FileSystem& files;
+    const DateText& dates;
+};
+
+// Commands of other parts that the main window's menus and start-up call; an empty one does
+// nothing.
+struct MainWindowHooks {
+    std::function<void()> refreshLanguageAndFont;
+    std::function<void()> encodeFile;
+    std::function<void()> volumeControl;
+    std::function<void()> controlEquipments;
+    std::function<void()> helpFiles;
+    std::function<void()> about;
+    std::function<void()> mail;
+};
+
+// The main window: eight toolbar buttons, the visualiser area, the position slider, the
+// "Messages" panel with the statistics, the menus, and the 200 ms timer AutoTimes that runs
+// from start-up to shutdown. Closing it (close box or Exit) runs the shutdown sequence to its
+// end and quits the application.
+class MainWindow : public QMainWindow, public SessionView {
+    Q_OBJECT
+public:
+    // `visualiserWidget` is the visualiser area, `visualiser` its control (usually the same
+    // object); the window takes the widget as its child. `iniPath` is the INI file;
+    // automatic saves go to `workingFolder`.
+    MainWindow(const MainWindowServices& services, std::string iniPath, std::string workingFolder,
+               QWidget* visualiserWidget, Visualiser& visualiser, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Wiring done before startUp(). Without an options dialog the window keeps the times
+    // label itself and selecting immediate recording runs the choice's click step on the
+    // shared values and the Record button.
+    void setHooks(MainWindowHooks hooks) { hooks_ = std::move(hooks); }
+    void setOptionsDialog(OptionsDialogHooks* dialog) { optionsDialog_ = dialog; }
+    void setEncoderWindow(EncoderWindow* window) { encoderWindow_ = window; }
+
+    // Window load: the start-up sequence, then the timer starts.
+    void startUp();
+
+    Session& session() { return *session_; }
+    SliderBar& slider() { return *slBar_; }
+    QTimer& autoTimes() { return autoTimes_; }
+    QPushButton& button(SessionButton which) const;
+    bool stayOnTop() const;
+
+    // SessionView
+    void setButtonEnabled(SessionButton button, bool enabled) override;
+    bool buttonEnabled(SessionButton button) const override;
+    std::int32_t sliderPosicion() const override;
+    void setSliderPosicion(std::int32_t positionMs) override;
+    std::int32_t sliderMaximo() const override;
+    void setSliderMaximo(std::int32_t lengthMs) override;
+    Visualiser& visualiser() override { return visualiser_; }
+    void setStatisticsText(const std::string& text) override;
+    void setStatisticsFontSize(int points) override;
+    void setCaption(const std::string& caption) override;
+    void centreOnScreen() override;
+    void refreshLanguageAndFont() override;
+    void optionsSelectImmediateRecording() override;
+    void optionsHideTimesLabel() override;
+    std::string optionsTimesLabel() const override;
+    void setOptionsTimesLabel(const std::string& text) override;
+    void showOptionsModal() override;
+    EncoderWindow* encoderWindow() override { return encoderWindow_; }
+
+    // "Stay On Top": keeps the window above others (or not) without moving or resizing it.
+    void SetTopMost(bool onTop);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildMenus();
+    QAction* addItem(QMenu* menu, const char* objectName, const char* caption,
+                     const QKeySequence& shortcut, std::function<void()> command);
+    static void run(const std::function<void()>& hook) {
+        if (hook) hook();
+    }
+
+    SharedValues& values_;
+    Visualiser& visualiser_;
+    std::unique_ptr<Session> session_;
+    MainWindowHooks hooks_;
+    OptionsDialogHooks* optionsDialog_ = nullptr;
+    EncoderWindow* encoderWindow_ = nullptr;
+    std::string timesLabel_;
+
+    QWidget* visualiserWidget_;
+    std::map<SessionButton, QPushButton*> sessionButtons_;
+    QPushButton* cmdReset_ = nullptr;
+    QPushButton* cmdOpen_ = nullptr;
+    QPushButton* cmdOptions_ = nullptr;
+    SliderBar* slBar_ = nullptr;
+    QGroupBox* xpfrmMessage_ = nullptr;
+    QLabel* statisticsLabel_ = nullptr;
+    QAction* menuStayontop_ = nullptr;
+    QTimer autoTimes_;
+};
+
+}  // namespace tarvo

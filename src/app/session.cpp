@@ -1,0 +1,348 @@
+#include "app/session.h"
+
+#include "app/savenames.h"
+#include "encode/encoderwindow.h"
+#include "settings/settings.h"
+#include "visualiser/visualiser.h"
+
+namespace tarvo {
+namespace {
+
+constexpr const char* kTitle = "Tarvo";
+constexpr const char* kUnsavedQuestion = "You are recording,Stop recording and Quit?";
+constexpr const char* kUnsavedSaveFilter = "WAVE Files (*.wav)|*.wav|All Files (*.*)|*.*";
+constexpr const char* kWaveFilesFilter = "Wave Files (*.WAV)|*.wav|All Files (*.*)|*.*";
+constexpr const char* kSaveButtonFilter = "Wave Files (*.WAV)|*.wav|";
+constexpr const char* kOptionsWarning = "If you continue,Tarvo options will be lost!";
+constexpr std::int32_t kEmptyRecordingMaximo = 10;
+constexpr qint64 kProgrammedOffsetSecs = 15 * 60;
+// Play waits for the opened file in slices this long, processing events in between.
+constexpr int kSoundSliceMs = 25;
+
+}  // namespace
+
+Session::Session(ModWave& wave, SharedValues& values, SessionState& state,
+                 platform::Dialogs& dialogs, platform::Sound& sound, platform::Clock& clock,
+                 platform::EventPump& events, platform::SettingsStore& store,
+                 platform::FileSystem& files, SessionView& view, const DateText& dates,
+                 std::string iniPath, std::string workingFolder)
+    : wave_(wave),
+      values_(values),
+      state_(state),
+      dialogs_(dialogs),
+      sound_(sound),
+      clock_(clock),
+      events_(events),
+      store_(store),
+      files_(files),
+      view_(view),
+      dates_(dates),
+      iniPath_(std::move(iniPath)),
+      workingFolder_(std::move(workingFolder)) {}
+
+void Session::StartUp() {
+    wave_.OpenCapture();
+    Settings_load(store_, values_);
+    values_.RecordImmediately = true;
+    state_.ProgrammedDone = false;
+    state_.ProgrammedRunning = false;
+    state_.Playing = false;
+    state_.Unsaved = false;
+    wave_.SetCaptureFormat();
+    values_.StartTime = clock_.now().addSecs(kProgrammedOffsetSecs);
+    values_.StopTime = values_.StartTime.addSecs(kProgrammedOffsetSecs);
+    values_.MidiFile.clear();
+    state_.SavedUnderShortName = false;
+    view_.setCaption(kTitle);
+    view_.centreOnScreen();
+    config(iniPath_, values_);
+    view_.refreshLanguageAndFont();
+    view_.setStatisticsFontSize(9);
+}
+
+void Session::Record() {
+    state_.Unsaved = true;
+    wave_.OpenCapture();
+    wave_.SetCaptureFormat();
+    wave_.StartRecording();
+    values_.StartTime = clock_.now();
+    setButtons({{SessionButton::Stop, true},
+                {SessionButton::Play, false},
+                {SessionButton::Save, false},
+                {SessionButton::Record, false}});
+    visualiserOn();
+}
+
+void Session::Pause() {
+    if (view_.sliderPosicion() == 0) {
+        wave_.PauseCapture();
+        view_.setSliderPosicion(1);
+        visualiserOff();
+    } else {
+        wave_.StartRecording();
+        view_.setSliderPosicion(0);
+        visualiserOn();
+    }
+}
+
+void Session::Stop() {
+    wave_.StopRecording();
+    setButtons({{SessionButton::Save, true},
+                {SessionButton::Play, true},
+                {SessionButton::Record, true},
+                {SessionButton::Stop, false}});
+    if (wave_.GetPosition() == 0) {
+        view_.setSliderMaximo(kEmptyRecordingMaximo);
+    } else if (values_.RecordImmediately) {
+        if (!state_.Playing) view_.setSliderMaximo(wave_.GetPosition());
+    } else if (state_.ProgrammedRunning) {
+        view_.setSliderMaximo(wave_.GetPosition());
+    }
+    if (state_.ProgrammedRunning) state_.ProgrammedDone = true;
+    values_.StopTime = clock_.now();
+    state_.ProgrammedRunning = false;
+    state_.Playing = false;
+    view_.optionsSelectImmediateRecording();
+    view_.optionsHideTimesLabel();
+    sound_.play("");
+    visualiserOffReinitialised();
+}
+
+void Session::Play() {
+    wave_.PlayFromPosition(view_.sliderPosicion());
+    state_.Playing = true;
+    setButtons(
+        {{SessionButton::Stop, true}, {SessionButton::Play, false}, {SessionButton::Pause, false}});
+    const std::string file = state_.OpenedFile;
+    const bool started = sound_.play(file);
+    if (!file.empty()) {
+        if (!started) {
+            dialogs_.messageBox("Playing file failed, file name was: " + file + "\r\n" +
+                                    "Choose a WAVE file with Open.",
+                                platform::MB_OK, kTitle);
+        } else {
+            while (!sound_.waitFinished(kSoundSliceMs)) {
+                if (closed_) {
+                    sound_.stop();
+                    break;
+                }
+                events_.processPendingEvents(true, kSoundSliceMs);
+            }
+        }
+    }
+    visualiserOn();
+}
+
+void Session::Open() {
+    platform::FileDialogRequest request;
+    request.filter = kWaveFilesFilter;
+    request.filterIndex = 1;
+    request.defaultExt = "WAV";
+    request.flags = platform::OFN_FILEMUSTEXIST;
+    if (auto chosen = dialogs_.openFile(request)) state_.OpenedFile = *chosen;
+    setButtons({{SessionButton::Play, true}});
+    visualiserOffReinitialised();
+}
+
+void Session::SaveButton() {
+    state_.Unsaved = false;
+    state_.SaveName = values_.MidiFile.empty()
+                          ? recordingDefaultName(values_.StartTime, values_.StopTime, dates_)
+                          : midiDefaultName(values_.MidiFile);
+    saveThroughDialog(kSaveButtonFilter, "WAV");
+    view_.refreshLanguageAndFont();
+    if (EncoderWindow* encoder = view_.encoderWindow()) encoder->showForSave(state_.SaveName);
+}
+
+void Session::SaveMenu() {
+    state_.Unsaved = false;
+    Stop();
+    saveThroughDialog(kWaveFilesFilter, "WAV");
+}
+
+void Session::Reset() {
+    if (state_.Unsaved) askToSaveUnsaved();
+    state_.Unsaved = false;
+    returnToEmptyRecording();
+    values_.MidiFile.clear();
+    wave_.SetCaptureFormat();
+    if (state_.SavedUnderShortName) {
+        if (state_.ShortSaveName != state_.LongSaveName &&
+            !files_.rename(state_.ShortSaveName, state_.LongSaveName)) {
+            dialogs_.messageBox("Renaming the saved file failed: " + state_.ShortSaveName +
+                                    " could not be renamed to " + state_.LongSaveName +
+                                    "\r\nThe recording is kept under the first name.",
+                                platform::MB_OK, kTitle);
+        }
+        state_.ShortSaveName.clear();
+        state_.SavedUnderShortName = false;
+    }
+    visualiserOffReinitialised();
+}
+
+void Session::Options() {
+    if (dialogs_.messageBox(kOptionsWarning, platform::MB_OKCANCEL, kTitle) != platform::IDOK)
+        return;
+    returnToEmptyRecording();
+    wave_.SetCaptureFormat();
+    view_.optionsSelectImmediateRecording();
+    view_.refreshLanguageAndFont();
+    view_.showOptionsModal();
+    visualiserOffReinitialised();
+}
+
+void Session::returnToEmptyRecording() {
+    view_.setSliderMaximo(kEmptyRecordingMaximo);
+    view_.setSliderPosicion(0);
+    setButtons({{SessionButton::Record, true},
+                {SessionButton::Pause, true},
+                {SessionButton::Stop, false},
+                {SessionButton::Play, false},
+                {SessionButton::Save, false}});
+    wave_.OpenCapture();
+    Settings_load(store_, values_);
+    values_.RecordImmediately = true;
+    state_.ProgrammedDone = false;
+    state_.ProgrammedRunning = false;
+    state_.Playing = false;
+}
+
+void Session::OpeningDraw() {
+    visualiserOn();
+}
+
+void Session::ClosingDraw() {
+    visualiserOffReinitialised();
+}
+
+void Session::Tick() {
+    if (closed_ || inStatistics_) return;
+    const std::string times = timesText();
+    inStatistics_ = true;
+    wave_.BuildStatistics();
+    inStatistics_ = false;
+    if (!values_.RecordImmediately) {
+        state_.StatisticsText += std::string("Programmed recording") +
+                                 (values_.AutoSave ? " 『Automatic save』" : " 『Manual save』") +
+                                 "\r\n\r\n" + times;
+    }
+    view_.setStatisticsText(state_.StatisticsText);
+    if (view_.optionsTimesLabel() != times) view_.setOptionsTimesLabel(times);
+    if (inProgrammedSteps_) return;
+    inProgrammedSteps_ = true;
+    const QDateTime now = clock_.now();
+    if (now > values_.StartTime && !state_.ProgrammedDone && !values_.RecordImmediately &&
+        !state_.ProgrammedRunning)
+        programmedStart();
+    if (now > values_.StopTime && !state_.ProgrammedDone && !values_.RecordImmediately)
+        programmedStop();
+    inProgrammedSteps_ = false;
+}
+
+void Session::ShutDown() {
+    if (closed_ || shuttingDown_) return;
+    shuttingDown_ = true;
+    if (state_.Unsaved) askToSaveUnsaved();
+    closed_ = true;
+    wave_.CloseCapture();
+    Settings_save(store_, values_);
+    Config_save(iniPath_, values_);
+    shuttingDown_ = false;
+}
+
+std::string Session::automaticSavePath(const std::string& fileName) const {
+    if (workingFolder_.empty()) return fileName;
+    if (workingFolder_.back() == '/') return workingFolder_ + fileName;
+    return workingFolder_ + "/" + fileName;
+}
+
+void Session::programmedStart() {
+    wave_.OpenCapture();
+    wave_.SetCaptureFormat();
+    wave_.StartRecording();
+    state_.ProgrammedRunning = true;
+    setButtons({{SessionButton::Stop, true},
+                {SessionButton::Play, false},
+                {SessionButton::Save, false},
+                {SessionButton::Record, false}});
+}
+
+void Session::programmedStop() {
+    wave_.StopRecording();
+    setButtons(
+        {{SessionButton::Save, true}, {SessionButton::Play, true}, {SessionButton::Stop, false}});
+    if (wave_.GetPosition() > 0)
+        view_.setSliderMaximo(wave_.GetPosition());
+    else
+        view_.setSliderMaximo(kEmptyRecordingMaximo);
+    state_.ProgrammedRunning = false;
+    state_.ProgrammedDone = true;
+    const std::string reminder = "Recording is ready\r\nDon't forget to Save WAV file.....";
+    if (values_.AutoSave) {
+        values_.WaveFileName = automaticSaveName(values_.StartTime, values_.StopTime, dates_);
+        if (wave_.SaveCapture(automaticSavePath(values_.WaveFileName))) {
+            dialogs_.messageBox("Recording has been saved\r\nFilename: " + values_.WaveFileName,
+                                platform::MB_OK, kTitle);
+        } else {
+            // The engine has shown why the file was not written; the recording is still in
+            // the device and must not be discarded without a question.
+            state_.Unsaved = true;
+            dialogs_.messageBox(reminder, platform::MB_OK, kTitle);
+        }
+    } else {
+        // Manual save: the recording waits for the user's Save; Reset and Exit ask first.
+        state_.Unsaved = true;
+        dialogs_.messageBox(reminder, platform::MB_OK, kTitle);
+    }
+    view_.optionsSelectImmediateRecording();
+}
+
+std::string Session::timesText() const {
+    return "Start time:  " + dates_.format(values_.StartTime) +
+           "\r\nStop time:  " + dates_.format(values_.StopTime);
+}
+
+void Session::setButtons(std::initializer_list<std::pair<SessionButton, bool>> states) {
+    for (const auto& [button, enabled] : states) view_.setButtonEnabled(button, enabled);
+}
+
+void Session::visualiserOn() {
+    view_.visualiser().setVis(true);
+}
+
+void Session::visualiserOff() {
+    view_.visualiser().setVis(false);
+}
+
+void Session::visualiserOffReinitialised() {
+    view_.visualiser().setVis(false);
+    view_.visualiser().Init();
+}
+
+void Session::askToSaveUnsaved() {
+    const int answer = dialogs_.messageBox(
+        kUnsavedQuestion, platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION, "Confirm");
+    if (answer != platform::IDYES) return;
+    Stop();
+    // The recording is about to be discarded: while a chosen name cannot be written, offer
+    // the dialog again, so only the user's cancel gives the recording up.
+    while (saveThroughDialog(kUnsavedSaveFilter, "wav") == SaveOutcome::Failed) {
+    }
+}
+
+Session::SaveOutcome Session::saveThroughDialog(const char* filter, const char* defaultExt) {
+    platform::FileDialogRequest request;
+    request.filter = filter;
+    request.filterIndex = 1;
+    request.defaultExt = defaultExt;
+    request.flags = platform::OFN_OVERWRITEPROMPT;
+    auto chosen = dialogs_.saveFile(request);
+    if (!chosen) return SaveOutcome::Cancelled;
+    state_.SaveName = *chosen;
+    if (wave_.SaveCapture(state_.SaveName)) return SaveOutcome::Saved;
+    // The engine has shown why; the recording stays unsaved so nothing discards it unasked.
+    state_.Unsaved = true;
+    return SaveOutcome::Failed;
+}
+
+}  // namespace tarvo

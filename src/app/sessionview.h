@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tarvo {
+
+class EncoderWindow;
+class Visualiser;
+
+// The buttons whose enabled state the session commands set. Open, Reset and Options are
+// always enabled.
+enum class SessionButton { Record, Pause, Stop, Play, Save };
+
+// What the session commands need of the main window: its buttons, the position slider, the
+// visualiser, the statistics label, and the windows it opens. The main window implements it;
+// the session calls it on the user-interface thread only.
+class SessionView {
+public:
+    virtual ~SessionView() = default;
+
+    virtual void setButtonEnabled(SessionButton button, bool enabled) = 0;
+    virtual bool buttonEnabled(SessionButton button) const = 0;
+
+    // The slider's value and maximum, in milliseconds of the recording. Writes follow the
+    // slider's own acceptance rules (a refused write changes nothing).
+    virtual std::int32_t sliderPosicion() const = 0;
+    virtual void setSliderPosicion(std::int32_t positionMs) = 0;
+    virtual std::int32_t sliderMaximo() const = 0;
+    virtual void setSliderMaximo(std::int32_t lengthMs) = 0;
+
+    virtual Visualiser& visualiser() = 0;
+
+    // The "Messages" panel's label; the text uses CR LF line breaks.
+    virtual void setStatisticsText(const std::string& text) = 0;
+    virtual void setStatisticsFontSize(int points) = 0;
+
+    virtual void setCaption(const std::string& caption) = 0;
+    // Left = (screen width - window width) / 2, top likewise, truncated.
+    virtual void centreOnScreen() = 0;
+
+    // Re-applies the language texts and the interface font before a window is shown.
+    virtual void refreshLanguageAndFont() = 0;
+
+    // The options dialog: select immediate recording (when it was not selected, its click
+    // step sets RecordImmediately = true and enables Record), hide its programmed-times
+    // label, read and set that label (CR LF text), and show the dialog modally (returns when
+    // it is closed).
+    virtual void optionsSelectImmediateRecording() = 0;
+    virtual void optionsHideTimesLabel() = 0;
+    virtual std::string optionsTimesLabel() const = 0;
+    virtual void setOptionsTimesLabel(const std::string& text) = 0;
+    virtual void showOptionsModal() = 0;
+
+    // The encoder dialog, or nothing where the program has none.
+    virtual EncoderWindow* encoderWindow() = 0;
+};
+
+}  // namespace tarvo

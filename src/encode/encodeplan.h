@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "encode/commandline.h"
+#include "encode/encodeinputs.h"
+#include "platform/audiolibrary.h"
+
+namespace tarvo {
+
+enum class EncoderKind {
+    None,     // a type name without an encoder ("MAC"): the source is decoded, nothing written
+    Process,  // a command-line encoder fed through the audio library
+    Layer1,   // our own MPEG Layer I encoder
+    Wma,      // the audio library's WMA writer
+};
+
+// What an encoding will do, decided from the type name, the dialog's inputs and the source's
+// format before anything is written.
+struct EncodePlan {
+    EncoderKind kind = EncoderKind::None;
+    platform::PcmFormat format;  // the decoded audio is converted to this
+    int bitrateKbps = 0;         // the bitrate used; 0 for the quality targets
+    std::string program;         // Process: the program's name ("lame")
+    CommandValues values;        // Process: what its command line is made of
+    bool rawInput = false;       // Process: samples without a WAVE header
+    std::string error;           // not empty: an input cannot be used; says which
+};
+
+// "MP3C": the input is resampled to the frequency list's rate, which "-s" states. "MP3V",
+// "MP3A", "OGGV": the source's rate, at most two channels. "OGGC": chooseVorbisFormat. "MP2":
+// chooseLayer2Format. "MP1": chooseLayer1Format. "WMA": cmbRate's rate, mono when lblSample
+// says so, lblBitrate bit/s.
+EncodePlan PlanEncoding(const std::string& type, const EncodeInputs& inputs,
+                        platform::PcmFormat source);
+
+// A one-line description of what is written, e.g. «22050 Hz, stereo, 80 kbit/s» or
+// «44100 Hz, mono, quality 5».
+std::string DescribePlan(const std::string& type, const EncodePlan& plan);
+
+}  // namespace tarvo

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvo::platform {
+
+// Handle of a decoding channel or of a WMA writer; 0 stands for "none" and for failure.
+using AudioHandle = std::uint32_t;
+
+// Codes of the last failure (AudioLibrary::errorGetCode). The numbers are the ones the
+// program shows texts for; codes the library does not list here are never produced.
+enum AudioError : std::int32_t {
+    kAudioOk = 0,
+    kAudioErrorMemory = 1,
+    kAudioErrorFileOpen = 2,       // the file could not be opened or read
+    kAudioErrorHandle = 5,         // no channel or writer with that handle
+    kAudioErrorFormat = 6,         // the file holds no audio the decoders know
+    kAudioErrorPosition = 7,       // the channel's format is fixed once data was read
+    kAudioErrorInit = 8,           // init() has not been called
+    kAudioErrorAlready = 14,       // an encoder is already attached to the channel
+    kAudioErrorIllegalParam = 20,  // a rate, channel count or bitrate out of range
+    kAudioErrorCreate = 33,        // the output file or the encoder process could not be made
+    kAudioErrorNotAvailable = 37,  // the operation needs an encoder that is not attached
+    kAudioErrorUnknown = -1,
+};
+
+// Decoded audio is always signed 16-bit little-endian interleaved PCM.
+struct PcmFormat {
+    int sampleRateHz = 0;
+    int channels = 0;
+};
+
+// How an encoder process ended (AudioLibrary::encodeStop).
+struct EncoderExit {
+    bool started = false;  // false: no encoder was attached to the channel
+    bool exitedNormally = false;
+    int exitCode = -1;          // valid when exitedNormally
+    bool inputComplete = true;  // false: the process stopped reading before the end
+    std::string messages;       // the last lines the process wrote to its error output
+    bool succeeded() const { return started && exitedNormally && exitCode == 0 && inputComplete; }
+};
+
+// Flags of encodeStart.
+enum EncodeFlags : unsigned {
+    kEncodeWaveHeader = 0,  // a WAVE header precedes the samples on the encoder's input
+    kEncodeNoHeader = 1,    // raw samples only
+};
+
+// The audio library: decodes any audio file to 16-bit PCM, feeds command-line encoders and
+// writes WMA files. Lengths and positions count bytes of decoded PCM in the channel's output
+// format. All calls come from one thread at a time, except encodeAbort.
+class AudioLibrary {
+public:
+    virtual ~AudioLibrary() = default;
+
+    // Makes the library usable; false (kAudioErrorAlready) when it already is.
+    virtual bool init() = 0;
+    // Releases every channel, encoder and writer; a later init() starts afresh. Encoders
+    // still attached are stopped as by encodeStop.
+    virtual void free() = 0;
+    // Code of the last failure of this library (AudioError).
+    virtual std::int32_t errorGetCode() const = 0;
+
+    // Opens a file for decoding; 0 on failure. The output format starts as the source's own
+    // rate and channel count.
+    virtual AudioHandle streamCreateFile(const std::string& path) = 0;
+    // The channel's output format; {0, 0} for an unknown handle.
+    virtual PcmFormat channelGetFormat(AudioHandle channel) = 0;
+    // Converts the decoded audio to another rate and channel count (resampling, downmixing
+    // or duplicating channels). Only before the first read; false otherwise.
+    virtual bool channelSetFormat(AudioHandle channel, PcmFormat format) = 0;
+    // Decoded length in bytes (an estimate until the end was reached when the container does
+    // not state it exactly); -1 on failure.
+    virtual std::int64_t streamGetLength(AudioHandle channel) = 0;
+    // True while the channel exists and has not reached its end.
+    virtual bool channelIsActive(AudioHandle channel) = 0;
+    // Decodes up to maxBytes (whole sample frames) into buffer; returns the count, 0 at the
+    // end, -1 on failure. An attached encoder receives the same bytes before this returns.
+    virtual std::int64_t channelGetData(AudioHandle channel, void* buffer,
+                                        std::int64_t maxBytes) = 0;
+    // Bytes decoded so far; -1 on failure.
+    virtual std::int64_t channelGetPosition(AudioHandle channel) = 0;
+    // Ends decoding: channelIsActive becomes false.
+    virtual bool channelStop(AudioHandle channel) = 0;
+    // Releases the channel (and stops an attached encoder as by encodeStop).
+    virtual bool streamFree(AudioHandle channel) = 0;
+
+    // Starts an encoder process with argv (argv[0] is the program's path; no shell is
+    // involved) and attaches it to the channel: from now on every block channelGetData
+    // returns goes to the process's standard input, after a WAVE header describing the
+    // channel's output format unless flags has kEncodeNoHeader. False when the process could
+    // not be started (kAudioErrorCreate) or the handle is unknown.
+    virtual bool encodeStart(AudioHandle channel, const std::vector<std::string>& argv,
+                             unsigned flags) = 0;
+    // True while the attached encoder runs and takes its input.
+    virtual bool encodeIsActive(AudioHandle channel) = 0;
+    // Closes the encoder's input, waits until the process has ended and detaches it.
+    virtual EncoderExit encodeStop(AudioHandle channel) = 0;
+    // Kills the attached encoder. Safe to call from any thread while another thread feeds
+    // it: a feed blocked on the process returns. The channel must still be stopped or freed.
+    virtual void encodeAbort(AudioHandle channel) = 0;
+
+    // Creates a WMA (version 2, in an ASF file) writer for 16-bit PCM of the given rate and
+    // channel count at bitrateBps; 0 on failure (kAudioErrorCreate when the file cannot be
+    // created, kAudioErrorIllegalParam for a format or bitrate the encoder does not take).
+    virtual AudioHandle wmaEncodeOpenFile(int sampleRateHz, int channels, int bitrateBps,
+                                          const std::string& path) = 0;
+    // Adds a tag (title, author, ...) while the tag section is open; an empty tag name
+    // closes the section. Writing audio closes it as well.
+    virtual bool wmaEncodeSetTag(AudioHandle writer, const std::string& tag,
+                                 const std::string& text) = 0;
+    // Encodes lengthBytes of interleaved PCM in the writer's format; false on failure.
+    virtual bool wmaEncodeWrite(AudioHandle writer, const void* pcm, std::int64_t lengthBytes) = 0;
+    // Completes and closes the file; false when finishing it failed.
+    virtual bool wmaEncodeClose(AudioHandle writer) = 0;
+};
+
+}  // namespace tarvo::platform

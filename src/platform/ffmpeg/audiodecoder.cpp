@@ -1,0 +1,276 @@
+#include "platform/ffmpeg/audiodecoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include "platform/ffmpeg/avhandles.h"
+
+namespace tarvo::platform::ffmpeg {
+
+namespace {
+
+struct FormatCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct SwrFreer {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+
+}  // namespace
+
+struct AudioDecoder::Impl {
+    std::unique_ptr<AVFormatContext, FormatCloser> format;
+    CodecHandle codec;
+    PacketHandle packet{av_packet_alloc()};
+    FrameHandle frame{av_frame_alloc()};
+    std::unique_ptr<SwrContext, SwrFreer> swr;
+    int streamIndex = -1;
+    PcmFormat source;
+    PcmFormat output;
+    // Input side the converter was set up for; a change mid-stream rebuilds it.
+    int swrInRate = 0;
+    int swrInFormat = -1;
+    AVChannelLayout swrInLayout{};
+    std::int64_t sourceFrames = -1;     // from the container; -1 when unknown
+    std::vector<std::uint8_t> pending;  // converted bytes not handed out yet
+    std::size_t pendingOffset = 0;
+    std::int64_t position = 0;
+    bool started = false;
+    bool inputDone = false;    // no more packets
+    bool flushSent = false;    // the decoder was told the input has ended
+    bool decoderDone = false;  // decoder drained
+    bool ended = false;
+    bool failed = false;
+
+    ~Impl() { av_channel_layout_uninit(&swrInLayout); }
+
+    int frameBytes() const { return output.channels * 2; }
+
+    bool setupConverter(const AVFrame* f) {
+        AVChannelLayout inLayout{};
+        if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || f->ch_layout.nb_channels == 0) {
+            av_channel_layout_default(&inLayout, f->ch_layout.nb_channels > 0
+                                                     ? f->ch_layout.nb_channels
+                                                     : source.channels);
+        } else if (av_channel_layout_copy(&inLayout, &f->ch_layout) < 0) {
+            return false;
+        }
+        if (swr && swrInRate == f->sample_rate && swrInFormat == f->format &&
+            av_channel_layout_compare(&swrInLayout, &inLayout) == 0) {
+            av_channel_layout_uninit(&inLayout);
+            return true;
+        }
+        if (swr) flushConverter();
+        AVChannelLayout outLayout{};
+        av_channel_layout_default(&outLayout, output.channels);
+        SwrContext* raw = nullptr;
+        int rc =
+            swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, output.sampleRateHz, &inLayout,
+                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&outLayout);
+        swr.reset(raw);
+        if (rc < 0 || swr_init(swr.get()) < 0) {
+            swr.reset();
+            av_channel_layout_uninit(&inLayout);
+            return false;
+        }
+        av_channel_layout_uninit(&swrInLayout);
+        swrInLayout = inLayout;
+        swrInRate = f->sample_rate;
+        swrInFormat = f->format;
+        return true;
+    }
+
+    // Converts (or, with f null, drains) into `pending`.
+    bool convert(const AVFrame* f) {
+        if (!swr) return f == nullptr;
+        const int inSamples = f ? f->nb_samples : 0;
+        const int capacity = swr_get_out_samples(swr.get(), inSamples);
+        if (capacity < 0) return false;
+        if (capacity == 0) return true;
+        const std::size_t old = pending.size();
+        pending.resize(old + static_cast<std::size_t>(capacity) * frameBytes());
+        std::uint8_t* out = pending.data() + old;
+        const int got = swr_convert(
+            swr.get(), &out, capacity,
+            f ? const_cast<const std::uint8_t**>(f->extended_data) : nullptr, inSamples);
+        if (got < 0) {
+            pending.resize(old);
+            return false;
+        }
+        pending.resize(old + static_cast<std::size_t>(got) * frameBytes());
+        return true;
+    }
+
+    void flushConverter() {
+        convert(nullptr);
+        swr.reset();
+    }
+
+    // Receives every frame the decoder has ready.
+    bool drainDecoder() {
+        for (;;) {
+            int rc = avcodec_receive_frame(codec.get(), frame.get());
+            if (rc == AVERROR(EAGAIN)) return true;
+            if (rc == AVERROR_EOF) {
+                decoderDone = true;
+                return true;
+            }
+            if (rc < 0) return false;
+            bool ok = setupConverter(frame.get()) && convert(frame.get());
+            av_frame_unref(frame.get());
+            if (!ok) return false;
+        }
+    }
+
+    // Decodes until at least `want` bytes are pending or the input is exhausted.
+    bool fill(std::size_t want) {
+        if (pendingOffset > 0) {
+            pending.erase(pending.begin(), pending.begin() + static_cast<long>(pendingOffset));
+            pendingOffset = 0;
+        }
+        while (pending.size() < want && !decoderDone) {
+            if (inputDone) {
+                if (!flushSent) {
+                    avcodec_send_packet(codec.get(), nullptr);
+                    flushSent = true;
+                }
+                if (!drainDecoder()) return false;
+                if (!decoderDone) return false;  // a drained decoder must report its end
+                if (!convert(nullptr)) return false;
+                continue;
+            }
+            int rc = av_read_frame(format.get(), packet.get());
+            if (rc == AVERROR_EOF || (rc < 0 && format->pb && avio_feof(format->pb))) {
+                inputDone = true;
+                continue;
+            }
+            if (rc < 0) return false;
+            if (packet->stream_index != streamIndex) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            rc = avcodec_send_packet(codec.get(), packet.get());
+            av_packet_unref(packet.get());
+            // A damaged packet is skipped, as players do; the stream goes on.
+            if (rc < 0 && rc != AVERROR_INVALIDDATA) return false;
+            if (!drainDecoder()) return false;
+        }
+        return true;
+    }
+};
+
+AudioDecoder::AudioDecoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+AudioDecoder::~AudioDecoder() = default;
+
+std::unique_ptr<AudioDecoder> AudioDecoder::open(const std::string& path, std::int32_t& error) {
+    auto impl = std::make_unique<Impl>();
+    if (!impl->packet || !impl->frame) {
+        error = kAudioErrorMemory;
+        return nullptr;
+    }
+    AVFormatContext* fmt = nullptr;
+    if (path.empty() || avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) {
+        error = kAudioErrorFileOpen;
+        return nullptr;
+    }
+    impl->format.reset(fmt);
+    if (avformat_find_stream_info(fmt, nullptr) < 0) {
+        error = kAudioErrorFormat;
+        return nullptr;
+    }
+    const AVCodec* decoder = nullptr;
+    int index = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (index < 0 || !decoder) {
+        error = kAudioErrorFormat;
+        return nullptr;
+    }
+    AVStream* stream = fmt->streams[index];
+    impl->codec.reset(avcodec_alloc_context3(decoder));
+    if (!impl->codec) {
+        error = kAudioErrorMemory;
+        return nullptr;
+    }
+    if (avcodec_parameters_to_context(impl->codec.get(), stream->codecpar) < 0 ||
+        avcodec_open2(impl->codec.get(), decoder, nullptr) < 0) {
+        error = kAudioErrorFormat;
+        return nullptr;
+    }
+    const int rate = stream->codecpar->sample_rate;
+    const int channels = stream->codecpar->ch_layout.nb_channels;
+    if (rate <= 0 || channels <= 0) {
+        error = kAudioErrorFormat;
+        return nullptr;
+    }
+    impl->streamIndex = index;
+    impl->source = {rate, channels};
+    impl->output = impl->source;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        impl->sourceFrames = av_rescale_q(stream->duration, stream->time_base, {1, rate});
+    } else if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) {
+        impl->sourceFrames = av_rescale_q(fmt->duration, {1, AV_TIME_BASE}, {1, rate});
+    }
+    error = kAudioOk;
+    return std::unique_ptr<AudioDecoder>(new AudioDecoder(std::move(impl)));
+}
+
+PcmFormat AudioDecoder::outputFormat() const {
+    return impl_->output;
+}
+
+bool AudioDecoder::setOutputFormat(PcmFormat format) {
+    if (impl_->started || format.channels < 1 || format.channels > 8 || format.sampleRateHz < 1 ||
+        format.sampleRateHz > 384000) {
+        return false;
+    }
+    impl_->output = format;
+    return true;
+}
+
+std::int64_t AudioDecoder::lengthBytes() const {
+    if (impl_->ended) return impl_->position;
+    if (impl_->sourceFrames < 0) return -1;
+    const std::int64_t frames =
+        av_rescale(impl_->sourceFrames, impl_->output.sampleRateHz, impl_->source.sampleRateHz);
+    return frames * impl_->frameBytes();
+}
+
+std::int64_t AudioDecoder::positionBytes() const {
+    return impl_->position;
+}
+
+bool AudioDecoder::ended() const {
+    return impl_->ended;
+}
+
+std::int64_t AudioDecoder::read(std::uint8_t* buffer, std::int64_t maxBytes) {
+    Impl& d = *impl_;
+    if (d.failed) return -1;
+    if (d.ended) return 0;
+    d.started = true;
+    const std::int64_t frameBytes = d.frameBytes();
+    const std::int64_t want = maxBytes / frameBytes * frameBytes;
+    if (want <= 0) return 0;
+    if (!d.fill(static_cast<std::size_t>(want))) {
+        d.failed = true;
+        return -1;
+    }
+    const std::int64_t available = static_cast<std::int64_t>(d.pending.size() - d.pendingOffset);
+    const std::int64_t n = std::min(want, available / frameBytes * frameBytes);
+    std::memcpy(buffer, d.pending.data() + d.pendingOffset, static_cast<std::size_t>(n));
+    d.pendingOffset += static_cast<std::size_t>(n);
+    d.position += n;
+    if (d.decoderDone && d.pendingOffset == d.pending.size()) d.ended = true;
+    return n;
+}
+
+}  // namespace tarvo::platform::ffmpeg

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/audiolibrary.h"
+
+namespace tarvo::platform::ffmpeg {
+
+class AudioDecoder;
+class EncoderProcess;
+class WmaWriter;
+
+// The audio library over FFmpeg: decoding channels (AudioDecoder), encoder processes fed
+// from channelGetData (EncoderProcess) and WMA writers (WmaWriter).
+class FfmpegAudioLibrary : public AudioLibrary {
+public:
+    FfmpegAudioLibrary();
+    ~FfmpegAudioLibrary() override;
+
+    bool init() override;
+    void free() override;
+    std::int32_t errorGetCode() const override;
+
+    AudioHandle streamCreateFile(const std::string& path) override;
+    PcmFormat channelGetFormat(AudioHandle channel) override;
+    bool channelSetFormat(AudioHandle channel, PcmFormat format) override;
+    std::int64_t streamGetLength(AudioHandle channel) override;
+    bool channelIsActive(AudioHandle channel) override;
+    std::int64_t channelGetData(AudioHandle channel, void* buffer, std::int64_t maxBytes) override;
+    std::int64_t channelGetPosition(AudioHandle channel) override;
+    bool channelStop(AudioHandle channel) override;
+    bool streamFree(AudioHandle channel) override;
+
+    bool encodeStart(AudioHandle channel, const std::vector<std::string>& argv,
+                     unsigned flags) override;
+    bool encodeIsActive(AudioHandle channel) override;
+    EncoderExit encodeStop(AudioHandle channel) override;
+    void encodeAbort(AudioHandle channel) override;
+
+    AudioHandle wmaEncodeOpenFile(int sampleRateHz, int channels, int bitrateBps,
+                                  const std::string& path) override;
+    bool wmaEncodeSetTag(AudioHandle writer, const std::string& tag,
+                         const std::string& text) override;
+    bool wmaEncodeWrite(AudioHandle writer, const void* pcm, std::int64_t lengthBytes) override;
+    bool wmaEncodeClose(AudioHandle writer) override;
+
+private:
+    struct Channel;
+    std::shared_ptr<Channel> channel(AudioHandle handle);
+    std::shared_ptr<EncoderProcess> encoderOf(AudioHandle handle);
+    bool fail(std::int32_t code);  // records the code, returns false
+    template <class T>
+    T failWith(std::int32_t code, T result);
+    AudioHandle nextHandle();
+
+    mutable std::mutex mutex_;  // guards the tables (encodeAbort comes from other threads)
+    bool initialised_ = false;
+    std::int32_t error_ = kAudioOk;
+    AudioHandle lastHandle_ = 0;
+    std::map<AudioHandle, std::shared_ptr<Channel>> channels_;
+    std::map<AudioHandle, std::unique_ptr<WmaWriter>> writers_;
+};
+
+}  // namespace tarvo::platform::ffmpeg

@@ -1,0 +1,146 @@
+#include "widgets/sliderbar.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+
+namespace tarvo {
+
+QColor colorFromBgr(std::uint32_t bgr) {
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                  static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+SliderBar::SliderBar(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    model_.setGeometry(width(), cueWidth_);
+}
+
+void SliderBar::setPosicion(std::int32_t value) {
+    if (!model_.setPosicion(value)) return;
+    update();
+    emit propertyChanged(QStringLiteral("Posicion"));
+}
+
+void SliderBar::setMaximo(std::int32_t value) {
+    model_.setMaximo(value);
+    emit propertyChanged(QStringLiteral("Maximo"));
+}
+
+void SliderBar::setMinimo(std::int32_t value) {
+    model_.setMinimo(value);
+    emit propertyChanged(QStringLiteral("Minimo"));
+}
+
+void SliderBar::setBckColor(std::uint32_t color) {
+    bckColor_ = color & 0xFFFFFF;
+    update();
+}
+
+void SliderBar::setCueColor(std::uint32_t color) {
+    cueColor_ = color & 0xFFFFFF;
+    update();
+}
+
+void SliderBar::setImgFondo(const QPixmap& picture) {
+    imgFondo_ = picture;
+    update();
+    emit propertyChanged(QStringLiteral("ImgFondo"));
+}
+
+void SliderBar::setImgCue(const QPixmap& picture) {
+    imgCue_ = picture;
+    update();
+    emit propertyChanged(QStringLiteral("ImgCue"));
+}
+
+void SliderBar::setSliderEnabled(bool enabled) {
+    setEnabled(enabled);
+    emit propertyChanged(QStringLiteral("Enabled"));
+}
+
+void SliderBar::setCueWidth(std::int32_t pixels) {
+    cueWidth_ = pixels;
+    model_.setGeometry(width(), cueWidth_);
+    update();
+}
+
+void SliderBar::readProperties(const SliderBarProperties& properties,
+                               const std::optional<QPixmap>& imgFondo,
+                               const std::optional<QPixmap>& imgCue) {
+    model_.readProperties(properties);
+    bckColor_ = properties.bckColor.value_or(0) & 0xFFFFFF;
+    cueColor_ = properties.cueColor.value_or(2) & 0xFFFFFF;
+    setEnabled(properties.enabled.value_or(true));
+    if (imgFondo) imgFondo_ = *imgFondo;
+    if (imgCue) imgCue_ = *imgCue;
+    update();
+}
+
+QSize SliderBar::sizeHint() const {
+    return {300, 18};
+}
+
+QSize SliderBar::minimumSizeHint() const {
+    return {cueWidth_ * 2, 12};
+}
+
+void SliderBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (imgFondo_.isNull())
+        painter.fillRect(rect(), colorFromBgr(bckColor_));
+    else
+        painter.drawPixmap(rect(), imgFondo_);
+    const QRect cue(model_.cueLeft(), 0, cueWidth_, height());
+    if (imgCue_.isNull())
+        painter.fillRect(cue, colorFromBgr(cueColor_));
+    else
+        painter.drawPixmap(cue, imgCue_);
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = cue.adjusted(1, 1, -1, -1);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+}
+
+void SliderBar::resizeEvent(QResizeEvent*) {
+    model_.setGeometry(width(), cueWidth_);
+}
+
+void SliderBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const double x = event->position().x();
+    if (x >= model_.cueLeft() && x < model_.cueLeft() + cueWidth_) model_.press();
+}
+
+void SliderBar::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) || !model_.dragging()) return;
+    model_.dragTo(event->position().x() - model_.cueLeft());
+    update();
+}
+
+void SliderBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && model_.dragging()) endDrag();
+}
+
+void SliderBar::keyPressEvent(QKeyEvent* event) {
+    const int direction = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (direction == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (model_.keyDrag(direction)) {
+        update();
+        endDrag();
+    }
+}
+
+void SliderBar::endDrag() {
+    emit dragEnded(model_.Posicion());
+    model_.release();
+}
+
+}  // namespace tarvo

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "app/savenames.h"
+#include "app/session.h"
+#include "app/sessionrig.h"
+#include "platform/mci/mciservice.h"
+#include "platform/qt/qtclock.h"
+
+namespace tarvo {
+namespace {
+
+struct Wave {
+    int formatTag = 0, channels = 0, bitsPerSample = 0;
+    std::uint32_t sampleRate = 0;
+    std::vector<std::uint8_t> data;
+};
+
+std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
+    return v;
+}
+
+// The format and samples of a RIFF WAVE file; nothing when it is not one.
+std::optional<Wave> readWave(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) || std::memcmp(b.data() + 8, "WAVE", 4))
+        return std::nullopt;
+    Wave wave;
+    bool haveFormat = false;
+    for (std::size_t at = 12; at + 8 <= b.size();) {
+        const std::uint32_t size = le(b, at + 4, 4);
+        const std::size_t body = at + 8;
+        if (!std::memcmp(b.data() + at, "fmt ", 4) && size >= 16 && body + 16 <= b.size()) {
+            wave.formatTag = static_cast<int>(le(b, body, 2));
+            wave.channels = static_cast<int>(le(b, body + 2, 2));
+            wave.sampleRate = le(b, body + 4, 4);
+            wave.bitsPerSample = static_cast<int>(le(b, body + 14, 2));
+            haveFormat = true;
+        } else if (!std::memcmp(b.data() + at, "data", 4)) {
+            const std::size_t end = std::min<std::size_t>(b.size(), body + size);
+            wave.data.assign(b.begin() + static_cast<std::ptrdiff_t>(body),
+                             b.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        at = body + size + (size & 1);
+    }
+    if (!haveFormat) return std::nullopt;
+    return wave;
+}
+
+// Frequency of an 8-bit mono signal from its rising crossings of the mid level (with a
+// little hysteresis), over the samples from `first` on.
+double frequencyHz(const Wave& wave, std::size_t first) {
+    int crossings = 0;
+    bool low = false;
+    std::size_t firstCrossing = 0, lastCrossing = 0;
+    for (std::size_t i = first; i < wave.data.size(); ++i) {
+        const int v = wave.data[i] - 128;
+        if (v < -4) low = true;
+        if (low && v > 4) {
+            low = false;
+            if (crossings == 0) firstCrossing = i;
+            lastCrossing = i;
+            ++crossings;
+        }
+    }
+    if (crossings < 2) return 0;
+    return (crossings - 1) * static_cast<double>(wave.sampleRate) /
+           static_cast<double>(lastCrossing - firstCrossing);
+}
+
+// A programmed recording 2 s long, started and stopped by the 200 ms timer through the
+// real MCI service, is saved automatically in the working folder under its generated name:
+// a WAVE file of about 2 s holding the 1 kHz tone of the test server's source.
+TEST(ProgrammedRecordingEndToEnd, SavesTwoSecondsOfTheTone) {
+    int argc = 1;
+    char name[] = "programmed_e2e_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    QTemporaryDir spool, work;
+    ASSERT_TRUE(spool.isValid() && work.isValid());
+    const auto mci = platform::mci::makeMciService(spool.path().toStdString());
+    fakes::FakeDialogs dialogs;
+    platform::StdFileSystem files;
+    SharedValues values;
+    SessionState state;
+    ModWave wave(*mci, dialogs, files, values, state);
+    fakes::FakeSound sound;
+    platform::QtClock clock;
+    fakes::FakeEventPump events;
+    fakes::FakeSettingsStore store;
+    testing::RecordingView view(values);
+    const DateText dates("yyyy-M-d", "H:mm:ss");
+    const std::string folder = work.path().toStdString();
+    Session session(wave, values, state, dialogs, sound, clock, events, store, files, view, dates,
+                    folder + "/Tarvo.ini", folder);
+    session.StartUp();
+    ASSERT_TRUE(dialogs.messageBoxes.empty()) << dialogs.messages().front();
+
+    values.StartTime = clock.now().addSecs(1);
+    values.StopTime = values.StartTime.addSecs(2);
+    values.RecordImmediately = false;
+    values.AutoSave = true;
+    const std::string fileName = automaticSaveName(values.StartTime, values.StopTime, dates);
+
+    QEventLoop loop;
+    QTimer autoTimes;
+    autoTimes.setInterval(200);
+    QObject::connect(&autoTimes, &QTimer::timeout, [&] {
+        session.Tick();
+        if (state.ProgrammedDone) loop.quit();
+    });
+    QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+    autoTimes.start();
+    loop.exec();
+    autoTimes.stop();
+
+    ASSERT_TRUE(state.ProgrammedDone) << "the programmed stop did not happen within a minute";
+    EXPECT_EQ(dialogs.messages(),
+              testing::Strings{"Recording has been saved\r\nFilename: " + fileName});
+    EXPECT_EQ(values.WaveFileName, fileName);
+    const auto saved = readWave(folder + "/" + fileName);
+    ASSERT_TRUE(saved) << "no WAVE file " << fileName << " in the working folder";
+    EXPECT_EQ(saved->formatTag, 1);
+    EXPECT_EQ(saved->channels, 1);
+    EXPECT_EQ(saved->bitsPerSample, 8);
+    EXPECT_EQ(saved->sampleRate, 22050u);
+    const double seconds = static_cast<double>(saved->data.size()) / 22050.0;
+    EXPECT_GT(seconds, 1.5);
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_NEAR(frequencyHz(*saved, saved->data.size() / 4), 1000.0, 20.0);
+    EXPECT_GT(view.slider.Maximo(), 1500);
+    session.ShutDown();
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -1,0 +1,477 @@
+#include "app/session.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <filesystem>
+
+#include "app/sessionrig.h"
+
+namespace tarvo {
+namespace {
+
+using platform::IDCANCEL;
+using platform::IDNO;
+using platform::IDOK;
+using platform::IDYES;
+using testing::SessionRig;
+using testing::Strings;
+
+constexpr std::uint32_t kFail = platform::MCIERR_HARDWARE;
+enum Expect { On, Off, Kept };
+
+// Button states and visualiser switches each command leaves, from two opposite starting
+// states of the buttons (so "left as it was" is told apart from on and off).
+TEST(SessionCommands, ButtonStatesAndVisualiserAfterEachCommand) {
+    struct Case {
+        const char* command;
+        std::function<void(SessionRig&)> before;
+        std::function<void(Session&)> run;
+        Expect record, pause, stop, play, save;
+        Strings visualiser;
+    };
+    auto nothing = [](SessionRig&) {};
+    auto paused = [](SessionRig& r) { r.view.slider.setPosicion(1); };
+    auto okOptions = [](SessionRig& r) { r.dialogs.messageBoxAnswers = {IDOK}; };
+    const Case cases[] = {
+        {"Record", nothing, &Session::Record, Off, Kept, On, Off, Off, {"on"}},
+        {"Pause (pausing)", nothing, &Session::Pause, Kept, Kept, Kept, Kept, Kept, {"off"}},
+        {"Pause (resuming)", paused, &Session::Pause, Kept, Kept, Kept, Kept, Kept, {"on"}},
+        {"Stop", nothing, &Session::Stop, On, Kept, Off, On, On, {"off", "init"}},
+        {"Play", nothing, &Session::Play, Kept, Off, On, Off, Kept, {"on"}},
+        {"Open", nothing, &Session::Open, Kept, Kept, Kept, On, Kept, {"off", "init"}},
+        {"Reset", nothing, &Session::Reset, On, On, Off, Off, Off, {"off", "init"}},
+        {"Options", okOptions, &Session::Options, On, On, Off, Off, Off, {"off", "init"}},
+        {"Save (button)", nothing, &Session::SaveButton, Kept, Kept, Kept, Kept, Kept, {}},
+        // The menu variant runs Stop first.
+        {"Save (menu)", nothing, &Session::SaveMenu, On, Kept, Off, On, On, {"off", "init"}},
+    };
+    for (const auto& c : cases) {
+        for (bool startOn : {true, false}) {
+            SessionRig rig;
+            for (auto b : testing::RecordingView::kButtons) rig.view.enabled[b] = startOn;
+            c.before(rig);
+            c.run(rig.session);
+            const std::pair<SessionButton, Expect> want[] = {{SessionButton::Record, c.record},
+                                                             {SessionButton::Pause, c.pause},
+                                                             {SessionButton::Stop, c.stop},
+                                                             {SessionButton::Play, c.play},
+                                                             {SessionButton::Save, c.save}};
+            for (const auto& [button, expect] : want) {
+                const bool wanted = expect == Kept ? startOn : expect == On;
+                EXPECT_EQ(rig.view.enabled[button], wanted)
+                    << c.command << ", button " << static_cast<int>(button) << ", from "
+                    << (startOn ? "all on" : "all off");
+            }
+            EXPECT_EQ(rig.view.vis.calls, c.visualiser) << c.command;
+        }
+    }
+}
+
+// Start-up: device opened and configured from the (empty) store, session values, times 15
+// and 30 minutes ahead, then caption, centring, INI file, refresh and label font in order.
+TEST(SessionStartUp, SequenceAndValues) {
+    SessionRig rig;
+    QFile ini(QString::fromStdString(rig.iniPath()));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Language]\r\nSuomi.lng\r\n[Font]\r\nDejaVu Sans\r\n");
+    ini.close();
+    rig.values.MidiFile = "old.mid";
+    rig.values.RecordImmediately = false;
+    rig.state.Unsaved = rig.state.Playing = rig.state.ProgrammedDone = true;
+    rig.state.SavedUnderShortName = true;
+    rig.view.onRefresh = [&] { EXPECT_EQ(rig.values.LanguageFile, "Suomi.lng"); };
+
+    rig.session.StartUp();
+
+    EXPECT_EQ(rig.mci.log, (Strings{"close all", "open new type waveaudio alias capture",
+                                    "seek capture to start",
+                                    "set capture alignment 1 bitspersample 8 samplespersec 22050 "
+                                    "channels 1 bytespersec 22050"}));
+    EXPECT_EQ(rig.store.reads,
+              (Strings{"Rate", "Channels", "Resolution", "WaveFileName", "WaveAutomaticSave"}));
+    EXPECT_TRUE(rig.values.RecordImmediately);
+    EXPECT_FALSE(rig.state.Unsaved || rig.state.Playing || rig.state.ProgrammedDone ||
+                 rig.state.ProgrammedRunning || rig.state.SavedUnderShortName);
+    EXPECT_EQ(rig.values.MidiFile, "");
+    EXPECT_EQ(rig.values.StartTime, SessionRig::at(15, 15, 0));
+    EXPECT_EQ(rig.values.StopTime, SessionRig::at(15, 30, 0));
+    EXPECT_EQ(rig.values.FontName, "DejaVu Sans");
+    EXPECT_EQ(rig.view.caption, "Tarvo");
+    EXPECT_EQ(rig.view.hooks, (Strings{"caption", "centre", "refresh", "fontSize"}));
+    EXPECT_EQ(rig.view.fontSize, 9);
+    EXPECT_TRUE(rig.dialogs.messageBoxes.empty());
+}
+
+// Record discards the previous recording without a question, starts a new one in the stored
+// format and takes the start time.
+TEST(SessionCommands, RecordStartsANewRecording) {
+    SessionRig rig;
+    rig.values.SampleRate = 44100;
+    rig.values.ChannelCount = 2;
+    rig.values.BitsPerSample = 16;
+    rig.session.Record();
+    rig.clock.set(SessionRig::at(15, 30, 0));
+    rig.session.Record();
+    EXPECT_TRUE(rig.dialogs.messageBoxes.empty());
+    EXPECT_EQ(rig.mci.count("close all"), 2u);
+    EXPECT_EQ(rig.mci.log.back(), "record capture");
+    EXPECT_EQ(rig.mci.count("set capture alignment 4 bitspersample 16 samplespersec 44100 "
+                            "channels 2 bytespersec 176400"),
+              2u);
+    EXPECT_TRUE(rig.state.Unsaved);
+    EXPECT_EQ(rig.values.StartTime, SessionRig::at(15, 30, 0));
+}
+
+// Pause toggles through the slider's value: pause capture and value 1, then a resume with
+// "record capture" alone (no new device or format) and value 0.
+TEST(SessionCommands, PauseTogglesThroughSliderValue) {
+    SessionRig rig;
+    rig.session.Record();
+    rig.mci.log.clear();
+    rig.session.Pause();
+    EXPECT_EQ(rig.mci.log, Strings{"pause capture"});
+    EXPECT_EQ(rig.view.slider.Posicion(), 1);
+    rig.session.Pause();
+    EXPECT_EQ(rig.mci.log, (Strings{"pause capture", "record capture"}));
+    EXPECT_EQ(rig.view.slider.Posicion(), 0);
+    EXPECT_EQ(rig.view.vis.calls, (Strings{"on", "off", "on"}));
+}
+
+// Stop's slider maximum: 10 for an empty recording, the length otherwise, kept after a
+// playback in immediate mode, and in programmed mode taken only while it records.
+TEST(SessionCommands, StopSetsSliderMaximum) {
+    struct Case {
+        const char* what;
+        int positionMs;
+        bool immediate, playing, programmedRunning;
+        int wantMaximo;
+        std::size_t positionQueries;
+    };
+    const Case cases[] = {
+        {"empty recording", 0, true, false, false, 10, 1},
+        {"recorded 4321 ms", 4321, true, false, false, 4321, 2},
+        {"after Play, immediate", 777, true, true, false, 5000, 1},
+        {"programmed, recording", 2500, false, false, true, 2500, 2},
+        {"programmed, not started", 2500, false, false, false, 5000, 1},
+    };
+    for (const auto& c : cases) {
+        SessionRig rig;
+        rig.view.slider.setMaximo(5000);
+        rig.scriptPosition(c.positionMs);
+        rig.values.RecordImmediately = c.immediate;
+        rig.state.Playing = c.playing;
+        rig.state.ProgrammedRunning = c.programmedRunning;
+        rig.clock.set(SessionRig::at(16, 0, 0));
+        rig.session.Stop();
+        EXPECT_EQ(rig.view.slider.Maximo(), c.wantMaximo) << c.what;
+        EXPECT_EQ(rig.mci.count("status capture position"), c.positionQueries) << c.what;
+        EXPECT_EQ(rig.state.ProgrammedDone, c.programmedRunning) << c.what;
+        EXPECT_FALSE(rig.state.ProgrammedRunning || rig.state.Playing) << c.what;
+        EXPECT_TRUE(rig.values.RecordImmediately) << c.what;
+        EXPECT_EQ(rig.values.StopTime, SessionRig::at(16, 0, 0)) << c.what;
+        EXPECT_EQ(rig.sound.played, Strings{""}) << c.what;
+        EXPECT_EQ(rig.view.hooks, (Strings{"selectImmediate", "hideTimes"})) << c.what;
+    }
+}
+
+// Play starts the recording at the slider's value, then waits for the opened file while
+// events other than input (the timer among them) are processed; without a file it only stops
+// any sound; a file that cannot be played is reported.
+TEST(SessionCommands, PlayWaitsForTheOpenedFile) {
+    struct Case {
+        const char* what;
+        std::string openedFile;
+        bool playable;
+        int pumpedTicks;
+        Strings messages;
+    };
+    const Case cases[] = {
+        {"opened file", "/music/take.wav", true, 3, {}},
+        {"no opened file", "", true, 0, {}},
+        {"unplayable file",
+         "/music/broken.wav",
+         false,
+         0,
+         {"Playing file failed, file name was: /music/broken.wav\r\nChoose a WAVE file with "
+          "Open."}},
+    };
+    for (const auto& c : cases) {
+        SessionRig rig;
+        rig.scriptEmptyStatistics();
+        rig.view.slider.setPosicion(7);
+        rig.state.OpenedFile = c.openedFile;
+        rig.sound.playPolls = 3;
+        rig.sound.result = c.playable;
+        rig.events.onPump = [&] {
+            EXPECT_TRUE(rig.view.vis.calls.empty()) << "visualiser switched on before the end";
+            rig.session.Tick();
+        };
+        rig.session.Play();
+        EXPECT_EQ(rig.mci.log[0], "set capture time format ms") << c.what;
+        EXPECT_EQ(rig.mci.log[1], "play capture from 7") << c.what;
+        EXPECT_EQ(rig.sound.played, Strings{c.openedFile}) << c.what;
+        EXPECT_EQ(rig.events.callsExcludingInput, c.pumpedTicks) << c.what;
+        EXPECT_EQ(rig.events.calls, c.pumpedTicks) << c.what;
+        EXPECT_EQ(rig.view.statisticsUpdates, c.pumpedTicks) << c.what;
+        EXPECT_EQ(rig.dialogs.messages(), c.messages) << c.what;
+        EXPECT_TRUE(rig.state.Playing) << c.what;
+        EXPECT_EQ(rig.view.vis.calls, Strings{"on"}) << c.what;
+    }
+}
+
+// Open asks for an existing WAVE file; a cancelled dialog keeps the previous file.
+TEST(SessionCommands, OpenChoosesTheFileToPlay) {
+    SessionRig rig;
+    rig.state.OpenedFile = "/music/old.wav";
+    rig.session.Open();
+    EXPECT_EQ(rig.state.OpenedFile, "/music/old.wav");
+    rig.dialogs.fileAnswers = {"/music/new.wav"};
+    rig.session.Open();
+    EXPECT_EQ(rig.state.OpenedFile, "/music/new.wav");
+    ASSERT_EQ(rig.dialogs.fileDialogs.size(), 2u);
+    const auto& call = rig.dialogs.fileDialogs[0];
+    EXPECT_FALSE(call.save);
+    EXPECT_EQ(call.request.fileName, "");
+    EXPECT_EQ(call.request.title, "");
+    EXPECT_EQ(call.request.filter, "Wave Files (*.WAV)|*.wav|All Files (*.*)|*.*");
+    EXPECT_EQ(call.request.filterIndex, 1);
+    EXPECT_EQ(call.request.defaultExt, "WAV");
+    EXPECT_EQ(call.request.flags, unsigned{platform::OFN_FILEMUSTEXIST});
+    EXPECT_TRUE(rig.mci.log.empty());
+}
+
+// Save (button): the default name from the recording's times in the regional form, or from
+// the MIDI file; a cancelled dialog writes nothing but still clears Unsaved and opens the
+// encoder dialog with the default name.
+TEST(SessionSave, ButtonDefaultNamesWhenCancelled) {
+    struct Case {
+        DateText dates;
+        std::string midiFile;
+        std::string want;
+    };
+    const Case cases[] = {
+        {DateText("yyyy-M-d", "H:mm:ss"), "", "From_2007-5-1_15-30-00_to_2007-5-1_15-45-10"},
+        {DateText("M/d/yyyy", "h:mm:ss AP"), "", "From_5-1-2007_3-30-00_PM_to_5-1-2007_3-45-10_PM"},
+        {DateText("yyyy-M-d", "H:mm:ss"), "/home/a/MIDI/SONG.MID", "/home/a/wavI/SONG.wav"},
+        {DateText("yyyy-M-d", "H:mm:ss"), "song.mid", "song.mid"},
+    };
+    for (const auto& c : cases) {
+        SessionRig rig(c.dates);
+        rig.clock.set(SessionRig::at(15, 30, 0));
+        rig.session.Record();
+        rig.clock.set(SessionRig::at(15, 45, 10));
+        rig.session.Stop();
+        rig.values.MidiFile = c.midiFile;
+        rig.mci.log.clear();
+        rig.session.SaveButton();
+        EXPECT_EQ(rig.state.SaveName, c.want);
+        EXPECT_EQ(rig.view.encoder.forSave, Strings{c.want});
+        EXPECT_FALSE(rig.state.Unsaved);
+        EXPECT_TRUE(rig.mci.log.empty()) << "nothing is saved";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.folder()), {}), 0);
+        ASSERT_EQ(rig.dialogs.fileDialogs.size(), 1u);
+        const auto& request = rig.dialogs.fileDialogs[0].request;
+        EXPECT_TRUE(rig.dialogs.fileDialogs[0].save);
+        EXPECT_EQ(request.fileName, "");
+        EXPECT_EQ(request.filter, "Wave Files (*.WAV)|*.wav|");
+        EXPECT_EQ(request.defaultExt, "WAV");
+        EXPECT_EQ(request.flags, unsigned{platform::OFN_OVERWRITEPROMPT});
+        EXPECT_EQ(rig.view.hooks.back(), "refresh");
+    }
+}
+
+// Both saves write the chosen name without stopping (button) or after Stop (menu); only the
+// button opens the encoder dialog, with the chosen name.
+TEST(SessionSave, ChosenNameIsSaved) {
+    for (bool menu : {false, true}) {
+        SessionRig rig;
+        rig.session.Record();
+        const std::string name = rig.path("take.wav");
+        rig.dialogs.fileAnswers = {name};
+        rig.mci.log.clear();
+        menu ? rig.session.SaveMenu() : rig.session.SaveButton();
+        EXPECT_EQ(rig.state.SaveName, name);
+        EXPECT_TRUE(std::filesystem::exists(name));
+        EXPECT_EQ(rig.mci.count("stop capture"), menu ? 1u : 0u);
+        EXPECT_EQ(rig.mci.log.back(), "save capture " + name);
+        EXPECT_FALSE(rig.state.Unsaved);
+        EXPECT_EQ(rig.view.encoder.forSave, menu ? Strings{} : Strings{name});
+        EXPECT_EQ(
+            rig.dialogs.fileDialogs[0].request.filter,
+            menu ? "Wave Files (*.WAV)|*.wav|All Files (*.*)|*.*" : "Wave Files (*.WAV)|*.wav|");
+    }
+}
+
+// A save that fails keeps the recording unsaved; at shutdown the save dialog comes back
+// until a name is written (or the user cancels), so a failed save never discards it.
+TEST(SessionSave, FailedSaveKeepsTheRecordingUnsaved) {
+    for (bool menu : {false, true}) {
+        SessionRig rig;
+        rig.session.Record();
+        const std::string bad = rig.path("missing/take.wav");
+        rig.mci.script("save capture " + bad, kFail);
+        rig.dialogs.fileAnswers = {bad};
+        menu ? rig.session.SaveMenu() : rig.session.SaveButton();
+        EXPECT_TRUE(rig.state.Unsaved);
+    }
+    for (bool giveUp : {false, true}) {
+        SessionRig rig;
+        rig.session.Record();
+        const std::string bad = rig.path("missing/take.wav");
+        const std::string good = rig.path("take.wav");
+        rig.mci.script("save capture " + bad, kFail);
+        rig.dialogs.messageBoxAnswers = {IDYES};
+        rig.dialogs.fileAnswers = {bad, bad};
+        if (!giveUp) rig.dialogs.fileAnswers.push_back(good);
+        rig.session.ShutDown();
+        EXPECT_EQ(rig.dialogs.fileDialogs.size(), 3u);
+        EXPECT_EQ(std::filesystem::exists(good), !giveUp);
+        EXPECT_TRUE(rig.session.closed());
+    }
+}
+
+// Reset after a save to a name with blanks moves the file from its alias to that name.
+TEST(SessionReset, MovesFileSavedUnderAliasToRequestedName) {
+    SessionRig rig;
+    rig.session.Record();
+    rig.session.Stop();
+    const std::string wanted = rig.path("my take.wav");
+    rig.dialogs.fileAnswers = {wanted};
+    rig.session.SaveMenu();
+    const std::string alias = rig.path("MYTAKE~1.WAV");
+    ASSERT_EQ(rig.mci.log.back(), "save capture " + alias);
+    ASSERT_TRUE(rig.state.SavedUnderShortName);
+    EXPECT_FALSE(std::filesystem::exists(wanted));
+
+    rig.session.Reset();
+    EXPECT_TRUE(std::filesystem::exists(wanted));
+    EXPECT_FALSE(std::filesystem::exists(alias));
+    EXPECT_FALSE(rig.state.SavedUnderShortName);
+    EXPECT_EQ(rig.state.ShortSaveName, "");
+    EXPECT_TRUE(rig.dialogs.messageBoxes.empty());
+}
+
+// Reset and shutdown ask about an unsaved recording; Yes stops and offers the save dialog,
+// No and Cancel go on without saving. Shutdown then always closes the device and writes the
+// settings and the INI file.
+TEST(SessionShutDown, QuestionAndAnswers) {
+    struct Case {
+        int answer;
+        std::optional<std::string> chosenName;
+        bool saved;
+    };
+    const Case cases[] = {
+        {IDYES, "kept.wav", true},
+        {IDYES, std::nullopt, false},
+        {IDNO, std::nullopt, false},
+        {IDCANCEL, std::nullopt, false},
+    };
+    for (bool reset : {false, true}) {
+        for (const auto& c : cases) {
+            SessionRig rig;
+            rig.session.Record();
+            rig.values.SampleRate = 44100;
+            rig.values.LanguageFile = "English.lng";
+            rig.dialogs.messageBoxAnswers = {c.answer};
+            if (c.chosenName) rig.dialogs.fileAnswers = {rig.path(*c.chosenName)};
+            rig.mci.log.clear();
+            reset ? rig.session.Reset() : rig.session.ShutDown();
+
+            ASSERT_GE(rig.dialogs.messageBoxes.size(), 1u);
+            const auto& question = rig.dialogs.messageBoxes[0];
+            EXPECT_EQ(question.text, "You are recording,Stop recording and Quit?");
+            EXPECT_EQ(question.style, platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+            EXPECT_EQ(question.title, "Confirm");
+            EXPECT_EQ(rig.mci.count("stop capture"), c.answer == IDYES ? 1u : 0u);
+            EXPECT_EQ(rig.dialogs.fileDialogs.size(), c.answer == IDYES ? 1u : 0u);
+            if (c.answer == IDYES) {
+                const auto& request = rig.dialogs.fileDialogs[0].request;
+                EXPECT_EQ(request.filter, "WAVE Files (*.wav)|*.wav|All Files (*.*)|*.*");
+                EXPECT_EQ(request.defaultExt, "wav");
+                EXPECT_EQ(request.flags, unsigned{platform::OFN_OVERWRITEPROMPT});
+            }
+            EXPECT_EQ(std::filesystem::exists(rig.path("kept.wav")), c.saved);
+            EXPECT_FALSE(rig.state.Unsaved && reset);
+            if (!reset) {
+                EXPECT_EQ(rig.mci.log.back(), "close capture");
+                EXPECT_TRUE(rig.session.closed());
+                EXPECT_EQ((rig.store.values[{"frmRec", "StartUp", "Rate"}]), "44100");
+                EXPECT_EQ(rig.store.writes.size(), 5u);
+                QFile ini(QString::fromStdString(rig.iniPath()));
+                ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+                EXPECT_EQ(ini.readAll(), QByteArray("[Language]\r\nEnglish.lng\r\n[Font]\r\n\r\n"));
+            }
+        }
+    }
+}
+
+// Without an unsaved recording shutdown asks nothing; ticks after it do nothing.
+TEST(SessionShutDown, NoQuestionAndNoTicksAfterwards) {
+    SessionRig rig;
+    rig.session.ShutDown();
+    EXPECT_TRUE(rig.dialogs.messageBoxes.empty());
+    EXPECT_EQ(rig.mci.log, Strings{"close capture"});
+    rig.session.Tick();
+    EXPECT_EQ(rig.mci.log, Strings{"close capture"});
+    rig.session.ShutDown();
+    EXPECT_EQ(rig.mci.log, Strings{"close capture"});
+}
+
+// Reset and Options return to an empty recording on demand with the stored settings;
+// Options asks first, keeps the MIDI file and shows the options dialog; Cancel changes
+// nothing.
+TEST(SessionReset, ResetAndOptionsReloadSettings) {
+    for (const char* command : {"Reset", "Options", "Options cancelled"}) {
+        const bool options = command[0] == 'O';
+        const bool cancelled = std::string(command).ends_with("cancelled");
+        SessionRig rig;
+        rig.store.values[{"frmRec", "StartUp", "Rate"}] = "11025";
+        rig.session.Record();
+        rig.session.Stop();
+        rig.state.Unsaved = false;
+        rig.view.slider.setMaximo(5000);
+        rig.view.slider.setPosicion(300);
+        rig.values.SampleRate = 48000;
+        rig.values.MidiFile = "/music/SONG.MID";
+        rig.values.RecordImmediately = false;
+        rig.state.ProgrammedDone = rig.state.Playing = true;
+        rig.dialogs.messageBoxAnswers = {cancelled ? IDCANCEL : IDOK};
+        rig.view.onShowOptions = [&] { EXPECT_EQ(rig.values.SampleRate, 11025); };
+        rig.mci.log.clear();
+        rig.view.hooks.clear();
+        options ? rig.session.Options() : rig.session.Reset();
+
+        if (cancelled) {
+            EXPECT_EQ(rig.dialogs.messages(),
+                      Strings{"If you continue,Tarvo options will be lost!"});
+            EXPECT_EQ(rig.dialogs.messageBoxes[0].style, platform::MB_OKCANCEL);
+            EXPECT_EQ(rig.dialogs.messageBoxes[0].title, "Tarvo");
+            EXPECT_TRUE(rig.mci.log.empty());
+            EXPECT_EQ(rig.view.slider.Maximo(), 5000);
+            EXPECT_EQ(rig.values.SampleRate, 48000);
+            EXPECT_TRUE(rig.view.hooks.empty());
+            continue;
+        }
+        EXPECT_EQ(rig.mci.log.front(), "close all") << command;
+        EXPECT_EQ(rig.view.slider.Maximo(), 10) << command;
+        EXPECT_EQ(rig.view.slider.Posicion(), 0) << command;
+        EXPECT_EQ(rig.values.SampleRate, 11025) << command;
+        EXPECT_TRUE(rig.values.RecordImmediately) << command;
+        EXPECT_FALSE(rig.state.ProgrammedDone || rig.state.Playing) << command;
+        EXPECT_EQ(rig.values.MidiFile, options ? "/music/SONG.MID" : "") << command;
+        const Strings optionsHooks{"selectImmediate", "refresh", "showOptions"};
+        EXPECT_EQ(rig.view.hooks, options ? optionsHooks : Strings{}) << command;
+    }
+}
+
+// Opening Draw switches the visualiser on; Closing Draw switches it off and re-initialises it.
+TEST(SessionCommands, DrawSwitches) {
+    SessionRig rig;
+    rig.session.OpeningDraw();
+    rig.session.ClosingDraw();
+    EXPECT_EQ(rig.view.vis.calls, (Strings{"on", "off", "init"}));
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "audiotools.h"
+#include "encode/frmsave.h"
+#include "fakes/fake_dialogs.h"
+#include "platform/ffmpeg/ffmpegaudiolibrary.h"
+
+using namespace tarvo;
+
+namespace {
+
+QApplication& guiApp() {
+    static int argc = 1;
+    static char name[] = "frmsave_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// The program folder is the test's temporary folder; the rest is the real file system.
+class FolderFileSystem : public platform::FileSystem {
+public:
+    explicit FolderFileSystem(std::string folder) : folder_(std::move(folder)) {}
+    bool exists(const std::string& p) override { return std::filesystem::exists(p); }
+    bool remove(const std::string& p) override { return std::filesystem::remove(p); }
+    bool rename(const std::string& a, const std::string& b) override {
+        std::error_code ec;
+        std::filesystem::rename(a, b, ec);
+        return !ec;
+    }
+    bool createEmpty(const std::string& p) override {
+        return QFile(QString::fromStdString(p)).open(QIODevice::WriteOnly);
+    }
+    std::string shortPathName(const std::string& p) override {
+        return exists(p) ? p : std::string();
+    }
+    std::string programFolder() override { return folder_; }
+    std::string configFolder() override { return folder_; }
+    std::string cacheFolder() override { return folder_; }
+    bool isWritableFolder(const std::string&) override { return true; }
+
+private:
+    std::string folder_;
+};
+
+class FrmSaveTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { guiApp(); }
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(tarvo::testing::makeTone(path("take 1.wav"), 22050, 1, 8, 2.0));
+    }
+    std::string path(const std::string& name) const {
+        return dir.path().toStdString() + "/" + name;
+    }
+    template <class T>
+    T* child(const char* name) {
+        T* w = dialog.findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    int pixels(int twips) { return twips * dialog.logicalDpiX() / 1440; }
+    // Clicks Encode and waits for the engine to finish.
+    bool encodeAndWait() {
+        QSignalSpy finished(&dialog.engine(), &EncodeEngine::finished);
+        child<QPushButton>("cmdEncode")->click();
+        return dialog.engine().isEncoding() && finished.wait(60000);
+    }
+
+    QTemporaryDir dir;
+    platform::ffmpeg::FfmpegAudioLibrary library;
+    fakes::FakeDialogs dialogs;
+    FolderFileSystem files{dir.path().toStdString()};
+    FrmSave dialog{library, dialogs, files};
+};
+
+}  // namespace
+
+// A new dialog: named controls, empty lists, no format chosen, Monkey's Audio and its group
+// switched off, the program folder ending in a separator.
+TEST_F(FrmSaveTest, StartsEmptyWithNamedControls) {
+    for (const char* name : {"cmdOpen", "cmdEncode", "cmdExit"}) child<QPushButton>(name);
+    for (const char* name : {"frmConvtype", "frmAPE", "frmMp3", "frmOGG", "frmWMA"})
+        child<QGroupBox>(name);
+    for (const char* name : {"lblPL", "lblPross", "lblPosition", "lblEnc"}) child<QLabel>(name);
+    EXPECT_EQ(child<QLabel>("lblPosition")->text(), "0%");
+    EXPECT_EQ(child<QLabel>("lblPL")->text(), "0/0 [Position/Length]");
+    for (int k = 0; k < 9; ++k) {
+        auto* option = child<QRadioButton>(QString("optConvtype%1").arg(k).toUtf8().constData());
+        EXPECT_FALSE(option->isChecked());
+        EXPECT_EQ(option->isEnabled(), k != 5);
+    }
+    EXPECT_EQ(child<QRadioButton>("optConvtype7")->text(), "MPEG Layer I");
+    EXPECT_FALSE(child<QGroupBox>("frmAPE")->isEnabled());
+    EXPECT_EQ(child<QComboBox>("cmbMP3Bitrate")->count(), 0);
+    EXPECT_EQ(dialog.programFolder(), dir.path().toStdString() + "/");
+    EXPECT_FALSE(dialog.isModal());
+}
+
+// Clicking a format fills its lists with their defaults and sets the enabling of the MP3 group.
+TEST_F(FrmSaveTest, FormatOptionsFillTheLists) {
+    child<QRadioButton>("optConvtype0")->click();
+    auto* bitrate = child<QComboBox>("cmbMP3Bitrate");
+    auto* freq = child<QComboBox>("cmbFreq");
+    auto* mode = child<QComboBox>("cmbMode");
+    EXPECT_EQ(bitrate->count(), 17);
+    EXPECT_EQ(bitrate->currentText(), "128 Kbps");
+    EXPECT_EQ(freq->currentText(), "44.1");
+    EXPECT_EQ(mode->currentText(), "Joint Stereo");
+    EXPECT_TRUE(freq->isEnabled());
+    child<QRadioButton>("optConvtype1")->click();
+    EXPECT_EQ(bitrate->currentText(), "5 [Medium]");
+    EXPECT_FALSE(freq->isEnabled());
+    EXPECT_TRUE(mode->isEnabled());
+    bitrate->setCurrentIndex(9);
+    emit bitrate->activated(9);
+    EXPECT_EQ(dialog.form().fields().lblVBRBitrate, "288");
+    child<QRadioButton>("optConvtype8")->click();
+    EXPECT_EQ(bitrate->count(), 13);
+    EXPECT_EQ(bitrate->currentText(), "80 Kbps");
+    EXPECT_FALSE(mode->isEnabled());
+    child<QRadioButton>("optConvtype4")->click();
+    EXPECT_EQ(child<QComboBox>("cmbWMABitrate")->currentText(), "128 Kbps");
+    EXPECT_EQ(child<QComboBox>("cmbRate")->currentText(), "44100");
+    EXPECT_EQ(child<QComboBox>("cmbSample")->currentText(), "Stereo");
+    EXPECT_EQ(dialog.form().fields().lblBitrate, "128000");
+}
+
+// The two openings: from Save the wide box holds the name and Open file is hidden; from Encode
+// File the caption, the narrow box and the button come back, the source unchanged.
+TEST_F(FrmSaveTest, TheTwoOpenings) {
+    dialog.showForSave(path("take 1.wav"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(child<QLineEdit>("txtInput")->text().toStdString(), path("take 1.wav"));
+    EXPECT_EQ(child<QLineEdit>("txtInput")->width(), pixels(3615));
+    EXPECT_TRUE(child<QPushButton>("cmdOpen")->isHidden());
+    EXPECT_EQ(dialog.source(), path("take 1.wav"));
+    dialog.showForEncodeFile();
+    EXPECT_EQ(dialog.windowTitle(), "Encode File...");
+    EXPECT_EQ(child<QLineEdit>("txtInput")->width(), pixels(2295));
+    EXPECT_FALSE(child<QPushButton>("cmdOpen")->isHidden());
+    EXPECT_TRUE(child<QPushButton>("cmdOpen")->isEnabled());
+    EXPECT_EQ(dialog.source(), path("take 1.wav"));
+}
+
+// Open file asks for one existing file of any type; a cancel changes nothing.
+TEST_F(FrmSaveTest, OpenFileChoosesTheSource) {
+    dialog.showForEncodeFile();
+    dialogs.fileAnswers = {std::nullopt, path("take 1.wav")};
+    child<QPushButton>("cmdOpen")->click();
+    EXPECT_EQ(dialog.source(), "");
+    child<QPushButton>("cmdOpen")->click();
+    EXPECT_EQ(dialog.source(), path("take 1.wav"));
+    EXPECT_EQ(child<QLineEdit>("txtInput")->text().toStdString(), path("take 1.wav"));
+    ASSERT_EQ(dialogs.fileDialogs.size(), 2u);
+    const auto& request = dialogs.fileDialogs[0].request;
+    EXPECT_FALSE(dialogs.fileDialogs[0].save);
+    EXPECT_EQ(request.filter, "All Files (*.*)|*.*");
+    EXPECT_EQ(request.filterIndex, 1);
+    EXPECT_EQ(request.defaultExt, "*.*");
+    EXPECT_EQ(request.flags, static_cast<unsigned>(platform::OFN_FILEMUSTEXIST));
+}
+
+// Encode asks for the output with the format's filter, runs the engine and shows the final
+// progress; before any choice it means MPEG Layer III CBR; a cancelled save does nothing.
+TEST_F(FrmSaveTest, EncodeWritesTheOutputAndShowsProgress) {
+    QLocale::setDefault(QLocale::c());
+    dialog.showForSave(path("take 1.wav"));
+    dialogs.fileAnswers = {std::nullopt};
+    child<QPushButton>("cmdEncode")->click();
+    EXPECT_FALSE(dialog.engine().isEncoding());
+    EXPECT_TRUE(child<QRadioButton>("optConvtype0")->isChecked());
+
+    dialogs.fileAnswers = {path("out put.mp3")};
+    ASSERT_TRUE(encodeAndWait());
+    const auto& request = dialogs.fileDialogs.back().request;
+    EXPECT_TRUE(dialogs.fileDialogs.back().save);
+    EXPECT_EQ(request.filter, "MPEG Layer III (*.MP3)|*.mp3");
+    EXPECT_EQ(request.defaultExt, "MP3");
+    EXPECT_EQ(request.flags, static_cast<unsigned>(platform::OFN_OVERWRITEPROMPT));
+    EXPECT_TRUE(dialogs.messageBoxes.empty()) << dialogs.messageBoxes[0].text;
+    EXPECT_EQ(tarvo::testing::probe(path("out put.mp3")).codec, "mp3");
+    EXPECT_EQ(child<QLabel>("lblPosition")->text(), "100 % ");
+    EXPECT_EQ(child<QLabel>("lblPL")->text(), "176400/176400 [Position/Length]");
+    EXPECT_EQ(child<QProgressBar>("ProgEnc")->value(), child<QProgressBar>("ProgEnc")->maximum());
+    EXPECT_TRUE(dialog.isVisible());
+
+    // MPEG Layer II from a 22050 Hz mono source at 80 kbit/s: the dialog says what is written.
+    child<QRadioButton>("optConvtype8")->click();
+    dialogs.fileAnswers = {path("out.mp2")};
+    ASSERT_TRUE(encodeAndWait());
+    EXPECT_EQ(dialogs.fileDialogs.back().request.filter, "MPEG Layer II (*.MP2)|*.mp2");
+    EXPECT_EQ(child<QLabel>("lblUsed")->text(), "Written as: 22050 Hz, mono, 80 kbit/s");
+}
+
+// A WMA encoding closes the dialog at its end, in the chosen rate and channels.
+TEST_F(FrmSaveTest, WmaClosesTheDialog) {
+    dialog.showForSave(path("take 1.wav"));
+    child<QRadioButton>("optConvtype4")->click();
+    auto* channels = child<QComboBox>("cmbSample");
+    channels->setCurrentIndex(1);
+    emit channels->activated(1);
+    dialogs.fileAnswers = {path("out.wma")};
+    ASSERT_TRUE(encodeAndWait());
+    EXPECT_FALSE(dialog.isVisible());
+    const auto info = tarvo::testing::probe(path("out.wma"));
+    EXPECT_EQ(info.codec, "wmav2");
+    EXPECT_EQ(info.sampleRate, 44100);
+    EXPECT_EQ(info.channels, 1);
+}
+
+// Exit during an encoding: the dialog closes, the encoding stops, no partial file remains.
+TEST_F(FrmSaveTest, ExitCancelsTheEncoding) {
+    ASSERT_TRUE(tarvo::testing::makeTone(path("long.wav"), 44100, 2, 16, 120.0));
+    dialog.showForSave(path("long.wav"));
+    child<QRadioButton>("optConvtype2")->click();
+    dialogs.fileAnswers = {path("long.ogg")};
+    QSignalSpy progress(&dialog.engine(), &EncodeEngine::progress);
+    QSignalSpy finished(&dialog.engine(), &EncodeEngine::finished);
+    child<QPushButton>("cmdEncode")->click();
+    ASSERT_TRUE(progress.wait(60000));
+    child<QPushButton>("cmdExit")->click();
+    EXPECT_FALSE(dialog.isVisible());
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(finished.at(0).at(1).toInt(), EncodeEngine::Cancelled);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("long.ogg"))));
+    EXPECT_TRUE(dialogs.messageBoxes.empty());
+}
