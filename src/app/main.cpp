@@ -1,12 +1,15 @@
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 
 #include "app/mainwindow.h"
 #include "app/workingfolder.h"
 #include "capture/modwave.h"
+#include "capture/recovery.h"
 #include "encode/frmsave.h"
 #include "platform/ffmpeg/ffmpegaudiolibrary.h"
 #include "platform/mci/mciservice.h"
+#include "platform/mci/spoolrecovery.h"
 #include "platform/pulse/pulsesound.h"
 #include "platform/pulse/pulsewavein.h"
 #include "platform/qt/qtclock.h"
@@ -63,5 +66,11 @@ int main(int argc, char* argv[]) {
     window.setHooks(std::move(hooks));
     window.startUp();
     window.show();
+    // Recordings an earlier run left unsaved (crash, kill, power cut) are offered once the
+    // window shows. Those kept for later stay reserved to this run until it ends.
+    tarvo::platform::mci::SpoolRecovery recovery(tarvo::platform::mci::defaultSpoolFolder());
+    QTimer::singleShot(0, &window, [&recovery, &dialogs] {
+        tarvo::RecoveryPrompt(recovery, dialogs).Run();
+    });
     return QApplication::exec();
 }

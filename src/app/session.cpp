@@ -220,7 +220,12 @@ void Session::Tick() {
     const std::string times = timesText();
     inStatistics_ = true;
     wave_.BuildStatistics();
+    state_.StatisticsText += wave_.DropoutText();
+    // A recording that stopped by itself (full disk, lost input) is stopped here too, so
+    // the buttons offer saving what was kept.
+    const bool stoppedByFault = wave_.CheckCaptureFault();
     inStatistics_ = false;
+    if (stoppedByFault) Stop();
     if (!values_.RecordImmediately) {
         state_.StatisticsText += std::string("Programmed recording") +
                                  (values_.AutoSave ? " 『Automatic save』" : " 『Manual save』") +

@@ -55,8 +55,10 @@ public:
     void OpeningDraw();
     void ClosingDraw();
 
-    // One tick of the 200 ms timer: statistics, the options dialog's times label, and the
-    // programmed start and stop with automatic or manual saving.
+    // One tick of the 200 ms timer: statistics (with the dropout line when there were
+    // dropouts), the options dialog's times label, and the programmed start and stop with
+    // automatic or manual saving. A recording that stopped by itself is told about once
+    // and then stopped as by the Stop button.
     void Tick();
 
     // Window close and Exit: the question about an unsaved recording, closing the capture

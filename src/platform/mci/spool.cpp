@@ -90,9 +90,10 @@ Spool::~Spool() {
     dataReady_.notify_all();
     spaceFree_.notify_all();
     writer_.join();
-    ::close(fd_);
+    // Removed while still locked, so that no recovery scan takes it for one left behind.
     ::unlink(path_.c_str());
     ::unlink(infoPath_.c_str());
+    ::close(fd_);
 }
 
 void Spool::append(const std::uint8_t* data, std::size_t lengthBytes) {
