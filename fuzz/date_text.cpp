@@ -1,4 +1,4 @@
-// Reading a date with a time typed by the user, in a numeric and a worded regional form: a
+// Reading a date with a time typed by the user, in a numeric form and regional ones: a
 // text that reads as a date must come back the same when written and read again.
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)utc;
     static const tarvo::DateText forms[] = {
         tarvo::DateText("yyyy-M-d", "H:mm:ss"),
-        tarvo::DateText("d/M/yy", "h:mm:ss AP", QLocale(QLocale::English, QLocale::UnitedStates)),
-        tarvo::DateText("dd MMMM yyyy", "HH.mm.ss", QLocale(QLocale::Finnish, QLocale::Finland)),
+        tarvo::DateText::forLocale(QLocale(QLocale::English, QLocale::UnitedStates)),
+        tarvo::DateText::forLocale(QLocale(QLocale::Finnish, QLocale::Finland)),
+        tarvo::DateText::forLocale(QLocale(QLocale::German, QLocale::Germany)),
     };
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     for (const tarvo::DateText& form : forms) {

@@ -36,8 +36,8 @@ TEST(SessionFaults, DropoutLineAfterTheStatistics) {
         // The time format is left at bytes, as the statistics leave it.
         EXPECT_EQ(rig.mci.log.back(), "status capture fault");
         if (c.line.empty()) continue;
-        const auto at = std::find(rig.mci.log.begin(), rig.mci.log.end(),
-                                  "status capture dropoutlength");
+        const auto at =
+            std::find(rig.mci.log.begin(), rig.mci.log.end(), "status capture dropoutlength");
         ASSERT_NE(at, rig.mci.log.end());
         EXPECT_EQ(*(at - 1), "set capture time format ms");
         EXPECT_EQ(*(at + 1), "set capture time format bytes");
