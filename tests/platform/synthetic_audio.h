@@ -76,6 +76,16 @@ public:
         return true;
     }
 
+    // Reports a dropout of `lengthBytes` as a backend does: that much silence, then the
+    // notice. False when no capture is open or it is paused.
+    bool dropout(std::size_t lengthBytes, bool continuesLast) {
+        if (!capture_ || capture_->paused_) return false;
+        const std::vector<std::uint8_t> silence(lengthBytes, captureFormat.silenceByte());
+        capture_->sink_.onCaptured(silence.data(), silence.size());
+        capture_->sink_.onDropout(lengthBytes, continuesLast);
+        return true;
+    }
+
     Capture* capture() { return capture_; }
     Playback* playback() { return playback_; }
 

@@ -152,16 +152,16 @@ std::uint32_t WaveAudioDevice::record() {
         stopPlayback();
         state_ = State::Stopped;
     }
-    fault_ = Fault::None;
     if (!spool_) {
         spool_ = Spool::create(spoolFolder_, format_);
         if (!spool_) return MCIERR_FILE_WRITE;
     }
-    // A spool that failed takes nothing more: a new recording starts after "seek".
+    // A spool that failed takes nothing more: the recording ended there.
     if (spoolBroken_.load() || spool_->writeError() != 0) {
         spoolBroken_ = true;
         return MCIERR_DISK_FULL;
     }
+    fault_ = Fault::None;
     if (state_ == State::Paused && capture_) {
         capture_->setPaused(false);
     } else {

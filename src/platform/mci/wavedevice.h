@@ -26,8 +26,10 @@ class Spool;
 // A recording that cannot go on stops by itself: when the spool cannot be written (disk
 // full or failing) or the input breaks down, nothing more is taken, the device turns
 // stopped at the next command, and "status fault" names the cause ("diskfull",
-// "diskerror", "inputlost"; "none" otherwise) until the next "record" or "seek". What was
-// recorded before stays playable and saveable, also the part the spool could not write.
+// "diskerror", "inputlost"; "none" otherwise) until the next "record" or "seek". After a
+// spool failure "record" is refused (MCIERR_DISK_FULL): a new recording needs a new device.
+// What was recorded before stays playable and saveable, also the part the spool could not
+// write.
 // Input dropouts (filled with silence by the backend) are counted: "status dropouts" and
 // "status dropoutlength" (in the time format). "status spoolfolder" names the folder of
 // the spool files.
