@@ -54,7 +54,7 @@ std::string ProgressLine(std::int64_t positionBytes, std::int64_t lengthBytes, i
         line += "[" + std::string(static_cast<std::size_t>(filled), '#') +
                 std::string(static_cast<std::size_t>(inner - filled), ' ') + "] ";
     }
-    return line + PercentText(positionBytes, lengthBytes) + " " +
+    return line + PercentText(positionBytes, lengthBytes) +
            PositionLengthText(positionBytes, lengthBytes);
 }
 
