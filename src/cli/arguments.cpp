@@ -52,7 +52,8 @@ const char* const kRecordHelp =
     "  OUT.wav           the WAVE file to write (replaced when it exists)\n"
     "\n"
     "Without --seconds or --stop the recording runs until Ctrl-C. Ctrl-C (SIGINT), SIGTERM\n"
-    "and SIGHUP stop the recording and save what was recorded. The statistics are shown on\n"
+    "and SIGHUP stop the recording and save what was recorded (before a programmed start\n"
+    "they end the wait with status 1: nothing was recorded). The statistics are shown on\n"
     "standard output: redrawn five times a second on a terminal, one line a second\n"
     "otherwise. Messages go to standard error; the last line on standard output names the\n"
     "saved file.\n";

@@ -185,6 +185,25 @@ TEST(CliRecord, InterruptionSavesWhatWasRecorded) {
     }
 }
 
+// An interruption while a programmed recording still waits ends the wait with status 1 and
+// writes nothing.
+TEST(CliRecord, InterruptionBeforeTheProgrammedStartRecordsNothing) {
+    CliSandbox sandbox;
+    const QDateTime start = QDateTime::currentDateTime().addSecs(120);
+    QProcess process;
+    sandbox.start(process, {"record", "--start", start.toString("yyyy-MM-dd HH:mm:ss"), "--stop",
+                            start.addSecs(60).toString("yyyy-MM-dd HH:mm:ss"), "--auto-save"});
+    std::string out;
+    ASSERT_TRUE(recordUntil(process, out, 0.0)) << out;
+    EXPECT_NE(out.find("Programmed recording"), std::string::npos) << out;
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 1) << err;
+    EXPECT_NE(err.find("nothing was recorded"), std::string::npos) << err;
+    EXPECT_TRUE(QDir(sandbox.work()).entryList(QDir::Files).isEmpty());
+}
+
 // When OUT.wav can no longer be written (its folder vanished), the recording is saved under
 // the generated name in the working folder instead, and the status is 1.
 TEST(CliRecord, AFailedSaveFallsBackToTheGeneratedName) {
