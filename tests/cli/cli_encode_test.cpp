@@ -1,13 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <regex>
 
 #include "cli/clirun.h"
 #include "encode/audiotools.h"
 
 namespace tarvo::testing {
 namespace {
+
+// The progress reached its end: a line "... 100 % N/N [Position/Length]".
+bool endsAtFull(const std::string& err) {
+    for (const std::string& line : lines(err)) {
+        const std::size_t at = line.find("100 % ");
+        if (at == std::string::npos) continue;
+        const std::size_t slash = line.find('/', at);
+        const std::size_t end = line.find(" [Position/Length]", at);
+        if (slash == std::string::npos || end == std::string::npos || end < slash) continue;
+        const std::string position = line.substr(at + 6, slash - at - 6);
+        if (!position.empty() && position == line.substr(slash + 1, end - slash - 1)) return true;
+    }
+    return false;
+}
 
 struct EncodeCase {
     QStringList args;
@@ -57,9 +70,7 @@ TEST(CliEncode, EachFormatEncodesAndTheOutputDecodes) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(lines(r.out).back(), "Encoded " + output);
         EXPECT_NE(r.err.find("Encoder Progress : "), std::string::npos) << r.err;
-        EXPECT_TRUE(
-            std::regex_search(r.err, std::regex("100 % ([0-9]+)/\\1 \\[Position/Length\\]\n")))
-            << r.err;
+        EXPECT_TRUE(endsAtFull(r.err)) << r.err;
         const StreamInfo info = probe(output);
         EXPECT_EQ(info.codec, c.codec);
         EXPECT_EQ(info.sampleRate, c.rate);
