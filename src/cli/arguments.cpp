@@ -266,6 +266,7 @@ bool wantsHelp(const std::vector<std::string>& args, std::size_t first) {
 // the path is no folder. Empty when it can.
 std::string outputProblem(const std::string& path, platform::FileSystem& files) {
     namespace fs = std::filesystem;
+    if (path == "-") return "'-' (standard output) is not supported; name a file";
     std::error_code ec;
     if (fs::is_directory(path, ec)) return "'" + path + "' is a folder";
     std::string folder = fs::path(path).parent_path().string();

@@ -1,7 +1,5 @@
 #include "cli/consolesessionview.h"
 
-#include <algorithm>
-
 namespace tarvo::cli {
 
 ConsoleSessionView::ConsoleSessionView(SharedValues& values, StatusDisplay& statistics)
@@ -10,6 +8,7 @@ ConsoleSessionView::ConsoleSessionView(SharedValues& values, StatusDisplay& stat
                                  SessionButton::Play, SessionButton::Save}) {
         buttons_[button] = true;
     }
+    slider_.readProperties({.maximo = 10, .minimo = 0, .posicion = 0});
 }
 
 void ConsoleSessionView::setButtonEnabled(SessionButton button, bool enabled) {
@@ -18,15 +17,6 @@ void ConsoleSessionView::setButtonEnabled(SessionButton button, bool enabled) {
 
 bool ConsoleSessionView::buttonEnabled(SessionButton button) const {
     return buttons_.at(button);
-}
-
-void ConsoleSessionView::setSliderPosicion(std::int32_t positionMs) {
-    sliderPosicionMs_ = std::clamp(positionMs, 0, sliderMaximoMs_);
-}
-
-void ConsoleSessionView::setSliderMaximo(std::int32_t lengthMs) {
-    sliderMaximoMs_ = std::max(lengthMs, 0);
-    sliderPosicionMs_ = std::min(sliderPosicionMs_, sliderMaximoMs_);
 }
 
 void ConsoleSessionView::setStatisticsText(const std::string& text) {

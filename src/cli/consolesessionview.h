@@ -7,6 +7,7 @@
 #include "cli/console.h"
 #include "settings/sharedvalues.h"
 #include "visualiser/visualiser.h"
+#include "widgets/sliderbarmodel.h"
 
 namespace tarvo::cli {
 
@@ -22,8 +23,9 @@ private:
 };
 
 // The recording session's view on a console: the statistics text goes to the console's
-// statistics display; buttons, slider and the options dialog's recording-mode choice and
-// times label are kept as state, as the window keeps them. A console has no caption, window
+// statistics display; buttons, the slider (with the window's stored start: Maximo 10,
+// Minimo 0, Posicion 0) and the options dialog's recording-mode choice and times label are
+// kept as state, as the window keeps them. A console has no caption, window
 // position, fonts, options dialog or encoder dialog, so those calls change nothing.
 class ConsoleSessionView : public SessionView {
 public:
@@ -32,10 +34,10 @@ public:
     void setButtonEnabled(SessionButton button, bool enabled) override;
     bool buttonEnabled(SessionButton button) const override;
 
-    std::int32_t sliderPosicion() const override { return sliderPosicionMs_; }
-    void setSliderPosicion(std::int32_t positionMs) override;
-    std::int32_t sliderMaximo() const override { return sliderMaximoMs_; }
-    void setSliderMaximo(std::int32_t lengthMs) override;
+    std::int32_t sliderPosicion() const override { return slider_.Posicion(); }
+    void setSliderPosicion(std::int32_t positionMs) override { slider_.setPosicion(positionMs); }
+    std::int32_t sliderMaximo() const override { return slider_.Maximo(); }
+    void setSliderMaximo(std::int32_t lengthMs) override { slider_.setMaximo(lengthMs); }
 
     Visualiser& visualiser() override { return visualiser_; }
 
@@ -63,8 +65,7 @@ private:
     StatusDisplay& statistics_;
     SwitchOnlyVisualiser visualiser_;
     std::map<SessionButton, bool> buttons_;
-    std::int32_t sliderPosicionMs_ = 0;
-    std::int32_t sliderMaximoMs_ = 10;  // the window's slider starts with this maximum
+    SliderBarModel slider_;  // the rules of the window's slider, without its drawing
     std::string timesLabel_;
     std::string statisticsText_;
 };

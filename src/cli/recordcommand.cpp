@@ -1,6 +1,5 @@
 #include "cli/recordcommand.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>

@@ -61,6 +61,7 @@ TEST(CliArguments, ABadArgumentIsOneLineNamingItAndStatusTwo) {
         {{"record", "a.wav", "b.wav"}, "'b.wav'"},
         {{"record", "no-such-folder/o.wav"}, "'no-such-folder'"},
         {{"record", "."}, "'.' is a folder"},
+        {{"record", "-"}, "'-' (standard output)"},
         {{"encode", in, "o.mp3"}, "--format"},
         {{"encode", "--format", "flac", in, "o.flac"}, "--format: 'flac'"},
         {{"encode", "--format", "mp3-cbr", "--bitrate", "100", in, "o.mp3"}, "--bitrate: '100'"},
