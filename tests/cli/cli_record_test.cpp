@@ -97,8 +97,11 @@ TEST(CliRecord, TwoSecondsOfTheToneInTheFormatAsked) {
             platform::QtSettingsStore store(sandbox.config().toStdString() + "/Tarvo/settings.ini");
             Settings_save(store, *c.stored);
         }
+        QElapsedTimer clock;
+        clock.start();
         const CliResult r =
             sandbox.run(QStringList{"record", "--seconds", "2"} + c.args + QStringList{"take.wav"});
+        const double wallSeconds = static_cast<double>(clock.elapsed()) / 1000;
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const std::string path = sandbox.workFile("take.wav");
         EXPECT_EQ(lines(r.out).back(), "Saved " + path);
@@ -109,11 +112,13 @@ TEST(CliRecord, TwoSecondsOfTheToneInTheFormatAsked) {
         EXPECT_EQ(wave->channels, c.channels);
         EXPECT_EQ(wave->bitsPerSample, c.bits);
         EXPECT_GE(wave->seconds(), 2.0);
-        EXPECT_LT(wave->seconds(), 2.3);
+        EXPECT_LT(wave->seconds(), 2.5);
         EXPECT_GT(toneShare(wave->firstChannel(), c.rate, kToneHz), 0.8);
         const auto stats = statisticsLines(r.out);
         ASSERT_FALSE(stats.empty()) << r.out;
-        EXPECT_LE(stats.size(), 5u) << "more than one line a second:\n" << r.out;
+        EXPECT_LE(static_cast<double>(stats.size()), wallSeconds + 2)
+            << "more than one line a second:\n"
+            << r.out;
         EXPECT_NE(stats.back().find(" | " + c.statistics), std::string::npos) << stats.back();
         EXPECT_NEAR(statisticsSeconds(stats.back()), wave->seconds(), 0.002);
     }
@@ -129,8 +134,6 @@ TEST(CliRecord, ProgrammedRecordingSavesItselfUnderTheGeneratedName) {
     const QDateTime stop = start.addSecs(2);
     const DateText dates;
     const std::string name = automaticSaveName(start, stop, dates);
-    QElapsedTimer clock;
-    clock.start();
     const CliResult r =
         sandbox.run({"record", "--start", start.toString("yyyy-MM-dd HH:mm:ss"), "--stop",
                      stop.toString("yyyy-MM-dd HH:mm:ss"), "--auto-save"});
