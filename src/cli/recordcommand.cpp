@@ -62,6 +62,10 @@ public:
 
 private:
     bool programmed() const { return request_.start.has_value(); }
+    // A programmed recording that has not started yet.
+    bool waiting() const {
+        return programmed() && !state_.ProgrammedRunning && !state_.ProgrammedDone;
+    }
     // Failure messages shown since the mark (an index into the dialogs' log).
     std::size_t failuresSince(std::size_t mark) const;
     void tick();
@@ -104,7 +108,6 @@ private:
     QEventLoop loop_;
     QTimer timer_;
     bool finished_ = false;
-    std::size_t failures_ = 0;  // failure messages of the run so far
     std::chrono::steady_clock::time_point recordingStarted_;
 };
 
@@ -119,15 +122,15 @@ std::size_t RecordRun::failuresSince(std::size_t mark) const {
 int RecordRun::exec() {
     // The window's start-up: the capture device opened with the stored format.
     session_.StartUp();
-    if (failuresSince(0) > 0) {
-        console_.note("the sound device cannot be used; nothing was recorded.");
-        return 1;
-    }
     if (request_.rateHz) values_.SampleRate = *request_.rateHz;
     if (request_.channels) values_.ChannelCount = static_cast<std::int16_t>(*request_.channels);
     if (request_.bits) values_.BitsPerSample = static_cast<std::int16_t>(*request_.bits);
     values_.AutoSave = request_.autoSave;
     wave_.SetCaptureFormat();
+    if (failuresSince(0) > 0) {
+        console_.note("the sound device cannot record in this format; nothing was recorded.");
+        return 1;
+    }
     if (programmed()) {
         // What the options dialog's programmed choice and its two times set.
         values_.StartTime = *request_.start;
@@ -152,7 +155,7 @@ int RecordRun::exec() {
 void RecordRun::tick() {
     if (finished_) return;
     if (interrupts_.count() > 0) {
-        if (programmed() && !state_.ProgrammedRunning && !state_.ProgrammedDone) {
+        if (waiting()) {
             console_.note("interrupted before the programmed start; nothing was recorded.");
             wave_.CloseCapture();
             end(1);
@@ -169,6 +172,13 @@ void RecordRun::tick() {
         return;
     }
     if (failuresSince(mark) > 0) {
+        if (waiting()) {
+            console_.note(
+                "the sound device failed before the programmed start; nothing was "
+                "recorded.");
+            end(1);
+            return;
+        }
         console_.note("the recording failed; saving what was recorded.");
         stopAndSave(1);
         return;
