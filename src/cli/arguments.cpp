@@ -6,107 +6,13 @@
 #include <filesystem>
 #include <map>
 
-#include "encode/encoderform.h"
+#include "cli/encodechoices.h"
+#include "cli/usage.h"
 
 namespace tarvo::cli {
 namespace {
 
 constexpr std::int64_t kMaxLengthMs = 2147483647;  // positions are 32-bit milliseconds
-
-const char* const kProgramHelp =
-    "Usage: tarvo-cli COMMAND [OPTIONS]\n"
-    "\n"
-    "Tarvo's sound recorder for terminals, scripts and machines without a display.\n"
-    "\n"
-    "Commands:\n"
-    "  record    record the default sound source into a WAVE file\n"
-    "  encode    encode an audio file to MP3, MPEG Layer I or II, Ogg Vorbis or WMA\n"
-    "  sources   list the recording sources of the sound server, the default one marked\n"
-    "\n"
-    "Options:\n"
-    "  --help      show this text ('tarvo-cli COMMAND --help' for a command)\n"
-    "  --version   show the program's version\n"
-    "\n"
-    "Exit status: 0 done, 1 failure (sound device, saving, encoder), 2 bad arguments.\n";
-
-const char* const kRecordHelp =
-    "Usage: tarvo-cli record [--rate N] [--channels 1|2] [--bits 8|16]\n"
-    "                        [--seconds S | --start \"DATE TIME\" --stop \"DATE TIME\"]\n"
-    "                        (--auto-save | OUT.wav)\n"
-    "\n"
-    "Records the default source of the sound server into a WAVE file.\n"
-    "\n"
-    "  --rate N          samples per second: 6000, 8000, 11025, 12000, 16000, 22050,\n"
-    "                    24000, 32000, 44100 or 48000\n"
-    "  --channels 1|2    mono or stereo\n"
-    "  --bits 8|16       bits per sample\n"
-    "                    Values not given keep the format last chosen in Tarvo's options\n"
-    "                    (22050 Hz, mono, 8 bits when none was stored).\n"
-    "  --seconds S       stop after S seconds of audio (decimals allowed)\n"
-    "  --start \"DATE TIME\"  --stop \"DATE TIME\"\n"
-    "                    programmed recording: wait, start as soon as the start time has\n"
-    "                    passed and stop as soon as the stop time has passed. Dates in the\n"
-    "                    regional form (%EXAMPLE%) or as 2025-05-08 22:39:12.\n"
-    "  --auto-save       save under the generated name From_<start>_to_<stop>.wav in the\n"
-    "                    current folder (the home folder when that one is not writable)\n"
-    "  OUT.wav           the WAVE file to write (replaced when it exists)\n"
-    "\n"
-    "Without --seconds or --stop the recording runs until Ctrl-C. Ctrl-C (SIGINT), SIGTERM\n"
-    "and SIGHUP stop the recording and save what was recorded (before a programmed start\n"
-    "they end the wait with status 1: nothing was recorded). The statistics are shown on\n"
-    "standard output: redrawn five times a second on a terminal, one line a second\n"
-    "otherwise. Messages go to standard error; the last line on standard output names the\n"
-    "saved file.\n";
-
-const char* const kEncodeHelpStart =
-    "Usage: tarvo-cli encode --format FORMAT [--bitrate K] [--quality Q]\n"
-    "                        [--mode MODE] [--freq KHZ] IN OUT\n"
-    "\n"
-    "Encodes IN (a WAVE file or any other audio file that can be decoded) into OUT.\n"
-    "The progress is shown on standard error; a failure exits with status 1 and the\n"
-    "message the encoder dialog shows.\n"
-    "\n"
-    "  --format FORMAT   mp3-cbr, mp3-vbr, mp3-abr, mp1, mp2, ogg-cbr, ogg-vbr or wma\n"
-    "  --bitrate K       kbit/s, for the constant and average bitrate formats\n"
-    "  --quality Q       quality step, for mp3-vbr (0 highest, 9 lowest) and ogg-vbr\n"
-    "                    (0 lowest, 10 highest)\n"
-    "  --mode MODE       channel mode: stereo, joint, forced-joint, dual or mono\n"
-    "                    (mp3-cbr, mp3-vbr); stereo or mono (wma)\n"
-    "  --freq KHZ        output sample rate in kHz (mp3-cbr, wma)\n"
-    "\n"
-    "Values per format, [default] as in the encoder dialog:\n";
-
-const char* const kSourcesHelp =
-    "Usage: tarvo-cli sources\n"
-    "\n"
-    "Lists the recording sources of the sound server: name and description, the default\n"
-    "source (the one 'tarvo-cli record' records) marked with '*', monitors of outputs\n"
-    "marked '(monitor)'.\n";
-
-struct FormatName {
-    const char* name;
-    int index;
-};
-constexpr FormatName kFormats[] = {{"mp3-cbr", 0}, {"mp3-vbr", 1}, {"mp3-abr", 6}, {"mp1", 7},
-                                   {"mp2", 8},     {"ogg-cbr", 2}, {"ogg-vbr", 3}, {"wma", 4}};
-const std::vector<std::string> kModeNames{"stereo", "joint", "forced-joint", "dual", "mono"};
-
-bool isQualityFormat(int index) {
-    return index == 1 || index == 3;
-}
-
-// The list of a format that --bitrate or --quality chooses in.
-const FormList& rateList(const EncoderForm& form, int index) {
-    switch (index) {
-        case 2:
-        case 3:
-            return form.cmbOGGBitrate;
-        case 4:
-            return form.cmbWMABitrate;
-        default:
-            return form.cmbMP3Bitrate;
-    }
-}
 
 std::optional<long long> parseInteger(const std::string& text) {
     long long value = 0;
@@ -114,94 +20,6 @@ std::optional<long long> parseInteger(const std::string& text) {
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
     return value;
-}
-
-// A plain decimal number such as "2", "2.5" or ".5": no sign, exponent or blanks.
-std::optional<double> parseDecimal(const std::string& text) {
-    if (text.empty() || !std::all_of(text.begin(), text.end(),
-                                     [](char c) { return (c >= '0' && c <= '9') || c == '.'; })) {
-        return std::nullopt;
-    }
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-// The number an item of a list starts with: 128 for "128 Kbps", 5 for "5 [Medium]".
-double leadingNumber(const std::string& item) {
-    std::size_t n = 0;
-    while (n < item.size() && ((item[n] >= '0' && item[n] <= '9') || item[n] == '.')) ++n;
-    return parseDecimal(item.substr(0, n)).value_or(-1);
-}
-
-std::optional<int> positionOfNumber(const FormList& list, double number) {
-    for (std::size_t i = 0; i < list.items.size(); ++i)
-        if (std::fabs(leadingNumber(list.items[i]) - number) < 1e-9) return static_cast<int>(i);
-    return std::nullopt;
-}
-
-// A number in its shortest decimal form with "." whatever the locale: "44.1", "8".
-std::string numberText(double value) {
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ec == std::errc() ? std::string(buffer, end) : std::string();
-}
-
-// The leading numbers of a list's items divided by `divisor`, ", " between them.
-std::string joinNumbers(const FormList& list, double divisor = 1) {
-    std::string text;
-    for (const std::string& item : list.items)
-        text += (text.empty() ? "" : ", ") + numberText(leadingNumber(item) / divisor);
-    return text;
-}
-
-// The same with blanks between them and the selected one in brackets: "8 16 [128] 320".
-std::string withDefault(const FormList& list, double divisor = 1) {
-    std::string text;
-    for (std::size_t i = 0; i < list.items.size(); ++i) {
-        const std::string number = numberText(leadingNumber(list.items[i]) / divisor);
-        text += (text.empty() ? "" : " ") +
-                (static_cast<int>(i) == list.selected ? "[" + number + "]" : number);
-    }
-    return text;
-}
-
-std::string encodeHelp() {
-    std::string text = kEncodeHelpStart;
-    for (const auto& f : kFormats) {
-        EncoderForm form;
-        form.chooseFormat(f.index);
-        std::string name = f.name;
-        name.resize(9, ' ');
-        text += "  " + name;
-        const std::string indent(11, ' ');
-        text += (isQualityFormat(f.index) ? "--quality " : "--bitrate ") +
-                withDefault(rateList(form, f.index)) + "\n";
-        if (f.index == 0 || f.index == 1) {
-            std::string modes;
-            for (std::size_t i = 0; i < kModeNames.size(); ++i) {
-                if (!modes.empty()) modes += " ";
-                modes += static_cast<int>(i) == form.cmbMode.selected ? "[" + kModeNames[i] + "]"
-                                                                      : kModeNames[i];
-            }
-            text += indent + "--mode " + modes + "\n";
-        }
-        if (f.index == 0) text += indent + "--freq " + withDefault(form.cmbFreq) + "\n";
-        if (f.index == 4) {
-            text += indent + "--mode [stereo] mono\n";
-            text += indent + "--freq " + withDefault(form.cmbRate, 1000) + "\n";
-        }
-    }
-    return text;
-}
-
-std::string recordHelp(const DateText& dates, const QDateTime& now) {
-    std::string text = kRecordHelp;
-    const std::string marker = "%EXAMPLE%";
-    text.replace(text.find(marker), marker.size(), "\"" + dates.format(now) + "\"");
-    return text;
 }
 
 // The options of a command: whether each takes a value.
@@ -294,7 +112,7 @@ Arguments help(Command command, std::string text) {
 Arguments parseRecord(const std::vector<std::string>& args, const DateText& dates,
                       const QDateTime& now, platform::FileSystem& files) {
     const std::string cmd = "record";
-    if (wantsHelp(args, 1)) return help(Command::Record, recordHelp(dates, now));
+    if (wantsHelp(args, 1)) return help(Command::Record, RecordHelp(dates, now));
     const Scanned s = scan(args, 1,
                            {{"--rate", true},
                             {"--channels", true},
@@ -331,7 +149,7 @@ Arguments parseRecord(const std::vector<std::string>& args, const DateText& date
         r.bits = std::stoi(*v);
     }
     if (const std::string* v = value("--seconds")) {
-        const auto seconds = parseDecimal(*v);
+        const auto seconds = ParseDecimal(*v);
         const double ms = seconds ? std::round(*seconds * 1000) : 0;
         if (!seconds || ms < 1 || ms > static_cast<double>(kMaxLengthMs)) {
             return failure(
@@ -374,7 +192,7 @@ Arguments parseRecord(const std::vector<std::string>& args, const DateText& date
 
 Arguments parseEncode(const std::vector<std::string>& args, platform::FileSystem& files) {
     const std::string cmd = "encode";
-    if (wantsHelp(args, 1)) return help(Command::Encode, encodeHelp());
+    if (wantsHelp(args, 1)) return help(Command::Encode, EncodeHelp());
     const Scanned s = scan(args, 1,
                            {{"--format", true},
                             {"--bitrate", true},
@@ -392,39 +210,37 @@ Arguments parseEncode(const std::vector<std::string>& args, platform::FileSystem
     EncodeRequest& r = a.encode;
     const std::string* format = value("--format");
     if (format == nullptr) return failure(cmd, "missing --format");
-    const auto known = std::find_if(std::begin(kFormats), std::end(kFormats),
-                                    [&](const FormatName& f) { return *format == f.name; });
-    if (known == std::end(kFormats)) {
-        return failure(cmd, "--format: '" + *format +
-                                "' is not one of mp3-cbr, mp3-vbr, mp3-abr, mp1, mp2, ogg-cbr, "
-                                "ogg-vbr, wma");
+    const std::optional<int> index = FormatIndexOf(*format);
+    if (!index) {
+        std::string names;
+        for (const EncodeFormat& f : EncodeFormats())
+            names += (names.empty() ? "" : ", ") + std::string(f.name);
+        return failure(cmd, "--format: '" + *format + "' is not one of " + names);
     }
-    r.formatIndex = known->index;
-    const std::string name = known->name;
+    r.formatIndex = *index;
+    const std::string& name = *format;
     EncoderForm form;
     form.chooseFormat(r.formatIndex);
-    const FormList& rates = rateList(form, r.formatIndex);
 
-    const char* rateOption = isQualityFormat(r.formatIndex) ? "--quality" : "--bitrate";
-    const char* otherOption = isQualityFormat(r.formatIndex) ? "--bitrate" : "--quality";
+    const char* rateOption = IsQualityFormat(r.formatIndex) ? "--quality" : "--bitrate";
+    const char* otherOption = IsQualityFormat(r.formatIndex) ? "--bitrate" : "--quality";
     if (value(otherOption)) {
         return failure(
             cmd, std::string(otherOption) + " does not apply to " + name + "; use " + rateOption);
     }
     if (const std::string* v = value(rateOption)) {
+        const FormList& rates = RateList(form, r.formatIndex);
         const auto number = parseInteger(*v);
         const auto position =
-            number ? positionOfNumber(rates, static_cast<double>(*number)) : std::nullopt;
+            number ? PositionOfNumber(rates, static_cast<double>(*number)) : std::nullopt;
         if (!position) {
             return failure(cmd, std::string(rateOption) + ": '" + *v + "' is not offered for " +
-                                    name + " (" + joinNumbers(rates) + ")");
+                                    name + " (" + JoinNumbers(rates) + ")");
         }
         r.bitratePosition = position;
     }
     if (const std::string* v = value("--mode")) {
-        std::vector<std::string> names;
-        if (r.formatIndex == 0 || r.formatIndex == 1) names = kModeNames;
-        if (r.formatIndex == 4) names = {"stereo", "mono"};
+        const std::vector<std::string>& names = ModeNames(r.formatIndex);
         if (names.empty()) return failure(cmd, "--mode does not apply to " + name);
         const auto it = std::find(names.begin(), names.end(), *v);
         if (it == names.end()) {
@@ -436,17 +252,16 @@ Arguments parseEncode(const std::vector<std::string>& args, platform::FileSystem
         r.modePosition = static_cast<int>(it - names.begin());
     }
     if (const std::string* v = value("--freq")) {
-        const FormList* list = r.formatIndex == 0   ? &form.cmbFreq
-                               : r.formatIndex == 4 ? &form.cmbRate
-                                                    : nullptr;
+        const FormList* list = FrequencyList(form, r.formatIndex);
         if (list == nullptr) return failure(cmd, "--freq does not apply to " + name);
-        const double scale = r.formatIndex == 4 ? 1000 : 1;
-        const auto khz = parseDecimal(*v);
+        const double divisor = FrequencyDivisor(r.formatIndex);
+        const auto khz = ParseDecimal(*v);
+        // Rounded to the thousandth, the finest step of the lists (11.025 kHz).
         const auto position =
-            khz ? positionOfNumber(*list, std::round(*khz * scale * 1000) / 1000) : std::nullopt;
+            khz ? PositionOfNumber(*list, std::round(*khz * divisor * 1000) / 1000) : std::nullopt;
         if (!position) {
             return failure(cmd, "--freq: '" + *v + "' is not offered for " + name + " (" +
-                                    joinNumbers(*list, scale) + ")");
+                                    JoinNumbers(*list, divisor) + ")");
         }
         r.freqPosition = position;
     }
@@ -482,7 +297,7 @@ Arguments ParseArguments(const std::vector<std::string>& args, const DateText& d
             std::vector<std::string> rest{args[1], "--help"};
             return ParseArguments(rest, dates, now, files);
         }
-        return help(Command::None, kProgramHelp);
+        return help(Command::None, ProgramHelp());
     }
     if (first == "--version") {
         Arguments a;
@@ -494,7 +309,7 @@ Arguments ParseArguments(const std::vector<std::string>& args, const DateText& d
     if (first == "record") return parseRecord(args, dates, now, files);
     if (first == "encode") return parseEncode(args, files);
     if (first == "sources") {
-        if (wantsHelp(args, 1)) return help(Command::Sources, kSourcesHelp);
+        if (wantsHelp(args, 1)) return help(Command::Sources, SourcesHelp());
         const Scanned s = scan(args, 1, {});
         if (!s.error.empty()) return failure("sources", s.error);
         if (!s.positionals.empty())

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cli/consoledialogs.h"
+#include "cli/encodechoices.h"
 #include "encode/encodeengine.h"
 #include "encode/encoderform.h"
 #include "encode/progresstext.h"
@@ -15,7 +16,6 @@
 namespace tarvo::cli {
 namespace {
 
-constexpr int kWmaIndex = 4;
 constexpr int kInterruptPollMs = 100;
 constexpr int kLogBarColumns = 20;  // the bar's width where no terminal tells one
 
