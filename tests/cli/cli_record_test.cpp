@@ -236,5 +236,27 @@ TEST(CliRecord, AFailedSaveFallsBackToTheGeneratedName) {
     EXPECT_GT(toneShare(wave->firstChannel(), wave->sampleRate, kToneHz), 0.8);
 }
 
+// When no place at all takes the recording, the process ends with status 1 and leaves the
+// recorded samples in the spool folder, where the program finds unsaved recordings.
+TEST(CliRecord, NothingWritableKeepsTheSpool) {
+    CliSandbox sandbox;
+    ASSERT_TRUE(QDir(sandbox.work()).mkdir("gone"));
+    QProcess process;
+    sandbox.start(process, {"record", "--rate", "8000", "gone/take.wav"});
+    std::string out;
+    ASSERT_TRUE(recordUntil(process, out, 0.5)) << out;
+    ASSERT_TRUE(QDir(sandbox.work()).removeRecursively());
+    ASSERT_TRUE(QDir(sandbox.env().value("HOME")).removeRecursively());
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 1) << err;
+    EXPECT_NE(err.find("could not be saved anywhere"), std::string::npos) << err;
+    const QFileInfoList spool =
+        QDir(sandbox.cache() + "/tarvo").entryInfoList({"spool-*.pcm"}, QDir::Files);
+    ASSERT_EQ(spool.size(), 1) << err;
+    EXPECT_GE(spool.front().size(), 8000 / 2);
+}
+
 }  // namespace
 }  // namespace tarvo::testing
