@@ -42,7 +42,7 @@ QString aboutText() {
            "convert recordings to MP3, MPEG Layer I and II, Ogg Vorbis or Windows Media "
            "Audio.</p>"
            "<p>Bug reports: " +
-           QString(kBugReportAddress).toHtmlEscaped() + " (Help menu, \"Report a bug\").</p>";
+           QString(kBugReportAddress).toHtmlEscaped() + "</p>";
 }
 
 QString historyText() {

@@ -8,6 +8,7 @@ OptionsDialogHost::OptionsDialogHost(const FrmOptionsServices& services,
 
 OptionsDialogHost::~OptionsDialogHost() {
     delete dialog_;
+    for (const QPointer<FrmOptions>& closing : unloaded_) delete closing.data();
 }
 
 FrmOptions& OptionsDialogHost::dialog() const {
@@ -27,6 +28,8 @@ void OptionsDialogHost::unload() const {
     closing->clockTimer().stop();
     closing->hide();
     closing->deleteLater();
+    std::erase_if(unloaded_, [](const QPointer<FrmOptions>& p) { return p.isNull(); });
+    unloaded_.emplace_back(closing);
 }
 
 void OptionsDialogHost::selectImmediateRecording() {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/optionsdialoghooks.h"
 #include "settings/frmoptions.h"
@@ -42,6 +44,8 @@ private:
     FrmOptionsCallbacks callbacks_;
     mutable FrmOptions* dialog_ = nullptr;
     mutable int loadCount_ = 0;
+    // Unloaded dialogs whose deletion is still pending.
+    mutable std::vector<QPointer<FrmOptions>> unloaded_;
 };
 
 }  // namespace tarvo
