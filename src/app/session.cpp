@@ -163,19 +163,7 @@ void Session::SaveMenu() {
 void Session::Reset() {
     if (state_.Unsaved) askToSaveUnsaved();
     state_.Unsaved = false;
-    view_.setSliderMaximo(kEmptyRecordingMaximo);
-    view_.setSliderPosicion(0);
-    setButtons({{SessionButton::Record, true},
-                {SessionButton::Pause, true},
-                {SessionButton::Stop, false},
-                {SessionButton::Play, false},
-                {SessionButton::Save, false}});
-    wave_.OpenCapture();
-    Settings_load(store_, values_);
-    values_.RecordImmediately = true;
-    state_.ProgrammedDone = false;
-    state_.ProgrammedRunning = false;
-    state_.Playing = false;
+    returnToEmptyRecording();
     values_.MidiFile.clear();
     wave_.SetCaptureFormat();
     if (state_.SavedUnderShortName) {
@@ -195,6 +183,15 @@ void Session::Reset() {
 void Session::Options() {
     if (dialogs_.messageBox(kOptionsWarning, platform::MB_OKCANCEL, kTitle) != platform::IDOK)
         return;
+    returnToEmptyRecording();
+    wave_.SetCaptureFormat();
+    view_.optionsSelectImmediateRecording();
+    view_.refreshLanguageAndFont();
+    view_.showOptionsModal();
+    visualiserOffReinitialised();
+}
+
+void Session::returnToEmptyRecording() {
     view_.setSliderMaximo(kEmptyRecordingMaximo);
     view_.setSliderPosicion(0);
     setButtons({{SessionButton::Record, true},
@@ -208,11 +205,6 @@ void Session::Options() {
     state_.ProgrammedDone = false;
     state_.ProgrammedRunning = false;
     state_.Playing = false;
-    wave_.SetCaptureFormat();
-    view_.optionsSelectImmediateRecording();
-    view_.refreshLanguageAndFont();
-    view_.showOptionsModal();
-    visualiserOffReinitialised();
 }
 
 void Session::OpeningDraw() {
@@ -298,6 +290,8 @@ void Session::programmedStop() {
             dialogs_.messageBox(reminder, platform::MB_OK, kTitle);
         }
     } else {
+        // Manual save: the recording waits for the user's Save; Reset and Exit ask first.
+        state_.Unsaved = true;
         dialogs_.messageBox(reminder, platform::MB_OK, kTitle);
     }
     view_.optionsSelectImmediateRecording();
@@ -330,19 +324,25 @@ void Session::askToSaveUnsaved() {
         kUnsavedQuestion, platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION, "Confirm");
     if (answer != platform::IDYES) return;
     Stop();
-    saveThroughDialog(kUnsavedSaveFilter, "wav");
+    // The recording is about to be discarded: while a chosen name cannot be written, offer
+    // the dialog again, so only the user's cancel gives the recording up.
+    while (saveThroughDialog(kUnsavedSaveFilter, "wav") == SaveOutcome::Failed) {
+    }
 }
 
-void Session::saveThroughDialog(const char* filter, const char* defaultExt) {
+Session::SaveOutcome Session::saveThroughDialog(const char* filter, const char* defaultExt) {
     platform::FileDialogRequest request;
     request.filter = filter;
     request.filterIndex = 1;
     request.defaultExt = defaultExt;
     request.flags = platform::OFN_OVERWRITEPROMPT;
-    if (auto chosen = dialogs_.saveFile(request)) {
-        state_.SaveName = *chosen;
-        wave_.SaveCapture(state_.SaveName);
-    }
+    auto chosen = dialogs_.saveFile(request);
+    if (!chosen) return SaveOutcome::Cancelled;
+    state_.SaveName = *chosen;
+    if (wave_.SaveCapture(state_.SaveName)) return SaveOutcome::Saved;
+    // The engine has shown why; the recording stays unsaved so nothing discards it unasked.
+    state_.Unsaved = true;
+    return SaveOutcome::Failed;
 }
 
 }  // namespace tarvo

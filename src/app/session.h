@@ -71,14 +71,19 @@ public:
 
 private:
     void setButtons(std::initializer_list<std::pair<SessionButton, bool>> states);
+    // Reset and Options: the slider and buttons of an empty recording, a new capture device,
+    // the stored settings, recording on demand.
+    void returnToEmptyRecording();
     void visualiserOn();
     void visualiserOff();
     void visualiserOffReinitialised();
-    // Unsaved recording: the question; on Yes, Stop and the save dialog.
+    // Unsaved recording: the question; on Yes, Stop and the save dialog, offered again while
+    // the chosen name cannot be written.
     void askToSaveUnsaved();
     // Save-file dialog (empty name, first filter, overwrite prompt); a chosen name becomes
-    // SaveName and is saved.
-    void saveThroughDialog(const char* filter, const char* defaultExt);
+    // SaveName and is saved. A failed save leaves the recording unsaved.
+    enum class SaveOutcome { Saved, Cancelled, Failed };
+    SaveOutcome saveThroughDialog(const char* filter, const char* defaultExt);
     void programmedStart();
     void programmedStop();
     std::string timesText() const;

@@ -126,7 +126,9 @@ void XVis::finishPass() {
         emit passFinished(false);
         return;
     }
-    const bool got = (header_.flags & platform::kWaveHeaderDone) != 0;
+    // A block that comes back after the switch-off is not drawn: the picture Init cleared
+    // stays clear.
+    const bool got = (header_.flags & platform::kWaveHeaderDone) != 0 && on_;
     if (got) {
         switch (Style()) {
             case 1:

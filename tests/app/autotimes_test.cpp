@@ -148,7 +148,8 @@ TEST(AutoTimes, ProgrammedStopSavesOrReminds) {
         if (!c.fileName.empty()) {
             EXPECT_EQ(rig.values.WaveFileName, c.fileName) << c.what;
         }
-        EXPECT_EQ(rig.state.Unsaved, c.saveFails) << c.what;
+        // A recording that was not written waits for the user's Save; Exit asks first.
+        EXPECT_EQ(rig.state.Unsaved, c.saveFails || !c.autoSave) << c.what;
         EXPECT_EQ(rig.view.slider.Maximo(), 1'800'000) << c.what;
         EXPECT_TRUE(rig.view.enabled[SessionButton::Save] && rig.view.enabled[SessionButton::Play])
             << c.what;

@@ -303,6 +303,34 @@ TEST(SessionSave, ChosenNameIsSaved) {
     }
 }
 
+// A save that fails keeps the recording unsaved; at shutdown the save dialog comes back
+// until a name is written (or the user cancels), so a failed save never discards it.
+TEST(SessionSave, FailedSaveKeepsTheRecordingUnsaved) {
+    for (bool menu : {false, true}) {
+        SessionRig rig;
+        rig.session.Record();
+        const std::string bad = rig.path("missing/take.wav");
+        rig.mci.script("save capture " + bad, kFail);
+        rig.dialogs.fileAnswers = {bad};
+        menu ? rig.session.SaveMenu() : rig.session.SaveButton();
+        EXPECT_TRUE(rig.state.Unsaved);
+    }
+    for (bool giveUp : {false, true}) {
+        SessionRig rig;
+        rig.session.Record();
+        const std::string bad = rig.path("missing/take.wav");
+        const std::string good = rig.path("take.wav");
+        rig.mci.script("save capture " + bad, kFail);
+        rig.dialogs.messageBoxAnswers = {IDYES};
+        rig.dialogs.fileAnswers = {bad, bad};
+        if (!giveUp) rig.dialogs.fileAnswers.push_back(good);
+        rig.session.ShutDown();
+        EXPECT_EQ(rig.dialogs.fileDialogs.size(), 3u);
+        EXPECT_EQ(std::filesystem::exists(good), !giveUp);
+        EXPECT_TRUE(rig.session.closed());
+    }
+}
+
 // Reset after a save to a name with blanks moves the file from its alias to that name.
 TEST(SessionReset, MovesFileSavedUnderAliasToRequestedName) {
     SessionRig rig;

@@ -332,5 +332,23 @@ TEST(XVis, InitDuringWaitKeepsRunning) {
     EXPECT_EQ(f.waveIn.openInputs(), 0);
 }
 
+// Switching off and re-initialising while a block is on its way: the block that comes back
+// afterwards is not drawn, so the cleared picture stays clear.
+TEST(XVis, BlockReturningAfterSwitchOffIsNotDrawn) {
+    Fixture f;
+    f.waveIn.completion = FakeWaveIn::Completion::Manual;
+    f.waveIn.signal = FakeWaveIn::constant(1.0);
+    f.xvis.setStyle(3);
+    f.xvis.Init();
+    f.xvis.setVis(true);
+    ASSERT_EQ(f.waveIn.queuedBlocks(), 1);
+    f.xvis.setVis(false);
+    f.xvis.Init();
+    f.waveIn.completeQueued();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.xvis.running(); }, 10000));
+    const QImage image = f.xvis.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < image.width(); x += 16) EXPECT_EQ(columnHeight(image, x, kFore), -1) << x;
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -12,21 +12,14 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/ffmpeg/avhandles.h"
+
 namespace tarvo::platform::ffmpeg {
 
 namespace {
 
 struct FormatCloser {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
 struct SwrFreer {
     void operator()(SwrContext* s) const { swr_free(&s); }
@@ -36,9 +29,9 @@ struct SwrFreer {
 
 struct AudioDecoder::Impl {
     std::unique_ptr<AVFormatContext, FormatCloser> format;
-    std::unique_ptr<AVCodecContext, CodecFreer> codec;
-    std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
-    std::unique_ptr<AVFrame, FrameFreer> frame{av_frame_alloc()};
+    CodecHandle codec;
+    PacketHandle packet{av_packet_alloc()};
+    FrameHandle frame{av_frame_alloc()};
     std::unique_ptr<SwrContext, SwrFreer> swr;
     int streamIndex = -1;
     PcmFormat source;

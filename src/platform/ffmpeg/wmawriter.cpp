@@ -11,6 +11,8 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include "platform/ffmpeg/avhandles.h"
+
 namespace tarvo::platform::ffmpeg {
 
 namespace {
@@ -21,23 +23,14 @@ struct OutputFreer {
         avformat_free_context(c);
     }
 };
-struct CodecFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
 
 }  // namespace
 
 struct WmaWriter::Impl {
     std::unique_ptr<AVFormatContext, OutputFreer> output;
-    std::unique_ptr<AVCodecContext, CodecFreer> codec;
-    std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
-    std::unique_ptr<AVFrame, FrameFreer> frame{av_frame_alloc()};
+    CodecHandle codec;
+    PacketHandle packet{av_packet_alloc()};
+    FrameHandle frame{av_frame_alloc()};
     AVStream* stream = nullptr;
     int channels = 0;
     int frameSize = 0;
