@@ -12,21 +12,16 @@
 #include "settings/registrations.h"
 #include "settings/sharedvalues.h"
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QMenu;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QScrollBar;
 class QStackedWidget;
 class QTabBar;
-class QToolButton;
 
 namespace tarvo {
 

@@ -72,7 +72,7 @@ struct ExecArgument {
     bool fieldCode = false;  // passed to the Exec line unchanged (such as "%f")
 };
 
-// An Exec line as the desktop entry specification wants it: arguments with reserved
+// An Exec line as the freedesktop.org desktop entry format wants it: arguments with reserved
 // characters in double quotes (with ", `, $ and \ escaped inside), "%" doubled; then the
 // whole line escaped as a string value (\ doubled, control characters as \n, \t, \r).
 std::string execLine(const std::vector<ExecArgument>& argv) {

@@ -33,8 +33,8 @@ public:
         std::string dataHome;    // $XDG_DATA_HOME, else ~/.local/share
         std::string configHome;  // $XDG_CONFIG_HOME, else ~/.config
     };
-    // The user's folders from the environment; relative values are ignored as the base
-    // directory specification says.
+    // The user's folders from the environment; relative values are ignored, as the XDG base
+    // directory rules require.
     static Folders userFolders();
 
     XdgRegistry(std::string executablePath, Folders folders = userFolders());
