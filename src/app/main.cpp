@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QTimer>
 
+#include "app/aboutbox.h"
+#include "app/auxcommands.h"
 #include "app/mainwindow.h"
 #include "app/workingfolder.h"
 #include "capture/modwave.h"
@@ -16,9 +18,14 @@
 #include "platform/qt/qtdialogs.h"
 #include "platform/qt/qteventpump.h"
 #include "platform/qt/qtsettingsstore.h"
+#include "platform/qt/qtshell.h"
 #include "platform/stdfs/stdfilesystem.h"
+#include "platform/xdg/xdgregistry.h"
 #include "settings/datetext.h"
 #include "settings/inilocation.h"
+#include "settings/languageandfont.h"
+#include "settings/optionsdialoghost.h"
+#include "settings/registrations.h"
 #include "settings/sharedvalues.h"
 #include "visualiser/propertybag.h"
 #include "visualiser/xvis.h"
@@ -39,6 +46,10 @@ int main(int argc, char* argv[]) {
     tarvo::platform::pulse::PulseSound sound;
     tarvo::platform::PulseWaveIn waveIn;
     tarvo::platform::ffmpeg::FfmpegAudioLibrary audioLibrary;
+    tarvo::platform::QtShell shell;
+    const std::string executable = QCoreApplication::applicationFilePath().toStdString();
+    tarvo::platform::XdgRegistry registry(executable);
+    tarvo::Registrations registrations(registry, executable);
 
     tarvo::SharedValues values;
     tarvo::SessionState state;
@@ -58,11 +69,41 @@ int main(int argc, char* argv[]) {
         visualiser, *visualiser);
     tarvo::FrmSave encoder(audioLibrary, dialogs, files);
     window.setEncoderWindow(&encoder);
+    tarvo::AboutBox about;
+    tarvo::OptionsDialogHost options({values, dialogs, clock, dates, wave, registrations});
+    tarvo::LanguageAndFont language(values, dialogs, files.programFolder(), options,
+                                    {.main = [&window] { return &window; },
+                                     .encoder = [&encoder] { return &encoder; },
+                                     .about = [&about] { return &about; }});
+    options.setCallbacks(
+        {.setRecordEnabled =
+             [&window](bool on) { window.setButtonEnabled(tarvo::SessionButton::Record, on); },
+         .fontBoxChanged = [&language](const std::string& text) { language.fontBoxChanged(text); },
+         .languageChosen =
+             [&language](const std::string& name) { language.languageChosen(name); }});
+    window.setOptionsDialog(&options);
+    tarvo::AuxCommands aux(
+        shell, dialogs, files.programFolder(), &encoder,
+        {.refreshLanguageAndFont = [&language] { language.RefreshLanguageAndFont(); },
+         .setEncoderCaption =
+             [&encoder](const std::string& caption) {
+                 encoder.setWindowTitle(QString::fromStdString(caption));
+             },
+         .applyEncoderCaptionText = [&language] { language.applyLine(tarvo::kEncoderCaptionLine); },
+         .showAbout =
+             [&about] {
+                 about.show();
+                 about.raise();
+                 about.activateWindow();
+             }});
     tarvo::MainWindowHooks hooks;
-    hooks.encodeFile = [&window, &encoder] {
-        window.refreshLanguageAndFont();
-        encoder.showForEncodeFile();
-    };
+    hooks.refreshLanguageAndFont = [&language] { language.RefreshLanguageAndFont(); };
+    hooks.encodeFile = [&aux] { aux.EncodeFile(); };
+    hooks.volumeControl = [&aux] { aux.VolumeControl(); };
+    hooks.controlEquipments = [&aux] { aux.ControlEquipments(); };
+    hooks.helpFiles = [&aux] { aux.HelpFiles(); };
+    hooks.about = [&aux] { aux.About(); };
+    hooks.mail = [&aux] { aux.Mail(); };
     window.setHooks(std::move(hooks));
     window.startUp();
     window.show();

@@ -82,7 +82,9 @@ TEST_F(PulseTest, RecordsTheDefaultSource) {
         ASSERT_EQ(send("save capture " + file), 0u);
         const std::vector<double> samples = savedSamples(file, c.rate, c.channels, c.bits);
         const double seconds = static_cast<double>(samples.size()) / c.rate;
-        EXPECT_NEAR(seconds, 2.0, 0.1) << c.rate;
+        // Within 5 % of the time between the record and stop commands (a loaded machine
+        // may oversleep the two seconds).
+        EXPECT_NEAR(seconds, elapsed, elapsed * 0.05) << c.rate;
         EXPECT_LE(seconds, elapsed + 0.01);
         ASSERT_EQ(send("set capture time format ms"), 0u);
         EXPECT_EQ(status("length"), std::to_string(samples.size() * 1000 / c.rate));

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "encode/encoderwindow.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+
+namespace tarvo {
+
+// Where bug reports go. The project has no mailbox yet: the reserved domain reaches nobody.
+inline constexpr const char* kBugReportAddress = "bugs@tarvo.invalid";
+inline constexpr const char* kBugReportSubject = "Bug in TarvoV1.145";
+
+// What the commands need of the windows; an empty one does nothing.
+struct AuxCommandHooks {
+    std::function<void()> refreshLanguageAndFont;
+    // The encoder dialog's title.
+    std::function<void(const std::string& caption)> setEncoderCaption;
+    // Gives the encoder dialog the title of the language texts again, when they have one.
+    std::function<void()> applyEncoderCaptionText;
+    // Shows the about box without modality.
+    std::function<void()> showAbout;
+};
+
+// The main window's remaining menu commands. None of them touches the recording session.
+class AuxCommands {
+public:
+    // `programFolder` holds the help page help/index.html; `encoder` may be nullptr.
+    AuxCommands(platform::Shell& shell, platform::Dialogs& dialogs, std::string programFolder,
+                EncoderWindow* encoder, AuxCommandHooks hooks);
+
+    // Opens the help page in the desktop's browser, maximised; an unopened page passes
+    // silently.
+    void HelpFiles();
+    // Starts the first sound mixer that is installed and starts: pavucontrol, pavucontrol-qt,
+    // gnome-control-center sound, kmix, mate-volume-control. When none starts, a message
+    // names what was tried and the package to install.
+    void VolumeControl();
+    // Starts the sound device settings the same way: pavucontrol and pavucontrol-qt on their
+    // input devices tab, gnome-control-center sound, systemsettings kcm_pulseaudio,
+    // mate-volume-control; minimised.
+    void ControlEquipments();
+    // RefreshLanguageAndFont, then the about box without modality.
+    void About();
+    // Opens mailLink() with the desktop's mail program; an unopened link passes silently.
+    void Mail();
+    // The encoder dialog titled "Encode File...", the language texts and fonts applied, then
+    // shown for a file of the user's choice (narrow input box, its Open file button shown).
+    void EncodeFile();
+
+    // "mailto:" + kBugReportAddress + "?subject=" + kBugReportSubject (blanks as they are).
+    static std::string mailLink();
+    std::string helpFilePath() const;
+
+    // The programs each command tries, in order.
+    static const std::vector<std::vector<std::string>>& volumeControlPrograms();
+    static const std::vector<std::vector<std::string>>& controlEquipmentPrograms();
+
+private:
+    void startFirst(const std::vector<std::vector<std::string>>& candidates, int showStyle,
+                    const char* what);
+
+    platform::Shell& shell_;
+    platform::Dialogs& dialogs_;
+    std::string programFolder_;
+    EncoderWindow* encoder_;
+    AuxCommandHooks hooks_;
+};
+
+}  // namespace tarvo

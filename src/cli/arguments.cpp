@@ -1,0 +1,326 @@
+#include "cli/arguments.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "cli/encodechoices.h"
+#include "cli/usage.h"
+
+namespace tarvo::cli {
+namespace {
+
+constexpr std::int64_t kMaxLengthMs = 2147483647;  // positions are 32-bit milliseconds
+
+std::optional<long long> parseInteger(const std::string& text) {
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
+
+// The options of a command: whether each takes a value.
+using OptionSpec = std::map<std::string, bool>;
+
+struct Scanned {
+    std::map<std::string, std::string> values;  // option -> value ("" for switches)
+    std::vector<std::string> positionals;
+    std::string error;
+};
+
+Scanned scan(const std::vector<std::string>& args, std::size_t first, const OptionSpec& spec) {
+    Scanned s;
+    bool optionsEnded = false;
+    for (std::size_t i = first; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            s.positionals.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const std::size_t eq = arg.find('=');
+        const std::string name = arg.substr(0, eq);
+        const auto known = spec.find(name);
+        if (known == spec.end()) {
+            s.error = "unknown option '" + name + "'";
+            return s;
+        }
+        if (s.values.count(name)) {
+            s.error = name + " is given twice";
+            return s;
+        }
+        std::string value;
+        if (known->second) {
+            if (eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                s.error = name + " needs a value";
+                return s;
+            }
+        } else if (eq != std::string::npos) {
+            s.error = name + " takes no value";
+            return s;
+        }
+        s.values[name] = value;
+    }
+    return s;
+}
+
+bool wantsHelp(const std::vector<std::string>& args, std::size_t first) {
+    for (std::size_t i = first; i < args.size() && args[i] != "--"; ++i)
+        if (args[i] == "--help" || args[i] == "-h") return true;
+    return false;
+}
+
+// Checks that a file can be written at `path`: its folder exists and takes new files, and
+// the path is no folder. Empty when it can.
+std::string outputProblem(const std::string& path, platform::FileSystem& files) {
+    namespace fs = std::filesystem;
+    if (path == "-") return "'-' (standard output) is not supported; name a file";
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return "'" + path + "' is a folder";
+    std::string folder = fs::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    if (!fs::is_directory(folder, ec)) return "the folder '" + folder + "' does not exist";
+    if (!files.isWritableFolder(folder)) return "no file can be created in '" + folder + "'";
+    return {};
+}
+
+Arguments failure(const std::string& command, const std::string& message) {
+    Arguments a;
+    a.outcome = Arguments::Error;
+    a.text = "tarvo-cli" + (command.empty() ? std::string() : " " + command) + ": " + message;
+    return a;
+}
+
+Arguments help(Command command, std::string text) {
+    Arguments a;
+    a.outcome = Arguments::Help;
+    a.command = command;
+    a.text = std::move(text);
+    return a;
+}
+
+Arguments parseRecord(const std::vector<std::string>& args, const DateText& dates,
+                      const QDateTime& now, platform::FileSystem& files) {
+    const std::string cmd = "record";
+    if (wantsHelp(args, 1)) return help(Command::Record, RecordHelp(dates, now));
+    const Scanned s = scan(args, 1,
+                           {{"--rate", true},
+                            {"--channels", true},
+                            {"--bits", true},
+                            {"--seconds", true},
+                            {"--start", true},
+                            {"--stop", true},
+                            {"--auto-save", false}});
+    if (!s.error.empty()) return failure(cmd, s.error);
+    Arguments a;
+    a.outcome = Arguments::Run;
+    a.command = Command::Record;
+    RecordRequest& r = a.record;
+    const auto value = [&](const char* name) -> const std::string* {
+        const auto it = s.values.find(name);
+        return it == s.values.end() ? nullptr : &it->second;
+    };
+    if (const std::string* v = value("--rate")) {
+        const auto rate = parseInteger(*v);
+        const auto& rates = RecordingRates();
+        if (!rate || std::find(rates.begin(), rates.end(), *rate) == rates.end()) {
+            return failure(cmd, "--rate: '" + *v +
+                                    "' is not one of 6000, 8000, 11025, 12000, 16000, 22050, "
+                                    "24000, 32000, 44100, 48000");
+        }
+        r.rateHz = static_cast<int>(*rate);
+    }
+    if (const std::string* v = value("--channels")) {
+        if (*v != "1" && *v != "2") return failure(cmd, "--channels: '" + *v + "' is not 1 or 2");
+        r.channels = std::stoi(*v);
+    }
+    if (const std::string* v = value("--bits")) {
+        if (*v != "8" && *v != "16") return failure(cmd, "--bits: '" + *v + "' is not 8 or 16");
+        r.bits = std::stoi(*v);
+    }
+    if (const std::string* v = value("--seconds")) {
+        const auto seconds = ParseDecimal(*v);
+        const double ms = seconds ? std::round(*seconds * 1000) : 0;
+        if (!seconds || ms < 1 || ms > static_cast<double>(kMaxLengthMs)) {
+            return failure(
+                cmd, "--seconds: '" + *v + "' is not a number of seconds from 0.001 to 2147483");
+        }
+        r.lengthMs = static_cast<std::int64_t>(ms);
+    }
+    const std::string* start = value("--start");
+    const std::string* stop = value("--stop");
+    if ((start == nullptr) != (stop == nullptr)) {
+        return failure(cmd, start ? "--start needs --stop" : "--stop needs --start");
+    }
+    if (start) {
+        if (r.lengthMs) return failure(cmd, "--seconds cannot be combined with --start and --stop");
+        const std::string form = "' is not a date with a time such as \"" + dates.format(now) +
+                                 "\" or \"2025-05-08 22:39:12\"";
+        r.start = dates.parse(*start);
+        if (!r.start) return failure(cmd, "--start: '" + *start + form);
+        r.stop = dates.parse(*stop);
+        if (!r.stop) return failure(cmd, "--stop: '" + *stop + form);
+        if (*r.stop <= *r.start) {
+            return failure(cmd,
+                           "--stop: '" + *stop + "' is not later than --start '" + *start + "'");
+        }
+        if (*r.stop <= now) return failure(cmd, "--stop: '" + *stop + "' has already passed");
+    }
+    r.autoSave = value("--auto-save") != nullptr;
+    if (s.positionals.size() > 1)
+        return failure(cmd, "unexpected argument '" + s.positionals[1] + "'");
+    if (!s.positionals.empty()) r.output = s.positionals[0];
+    if (r.autoSave && !r.output.empty())
+        return failure(cmd, "give either --auto-save or OUT.wav, not both");
+    if (!r.autoSave && r.output.empty()) return failure(cmd, "missing OUT.wav (or --auto-save)");
+    if (!r.output.empty()) {
+        const std::string problem = outputProblem(r.output, files);
+        if (!problem.empty()) return failure(cmd, "OUT.wav: " + problem);
+    }
+    return a;
+}
+
+Arguments parseEncode(const std::vector<std::string>& args, platform::FileSystem& files) {
+    const std::string cmd = "encode";
+    if (wantsHelp(args, 1)) return help(Command::Encode, EncodeHelp());
+    const Scanned s = scan(args, 1,
+                           {{"--format", true},
+                            {"--bitrate", true},
+                            {"--quality", true},
+                            {"--mode", true},
+                            {"--freq", true}});
+    if (!s.error.empty()) return failure(cmd, s.error);
+    const auto value = [&](const char* name) -> const std::string* {
+        const auto it = s.values.find(name);
+        return it == s.values.end() ? nullptr : &it->second;
+    };
+    Arguments a;
+    a.outcome = Arguments::Run;
+    a.command = Command::Encode;
+    EncodeRequest& r = a.encode;
+    const std::string* format = value("--format");
+    if (format == nullptr) return failure(cmd, "missing --format");
+    const std::optional<int> index = FormatIndexOf(*format);
+    if (!index) {
+        std::string names;
+        for (const EncodeFormat& f : EncodeFormats())
+            names += (names.empty() ? "" : ", ") + std::string(f.name);
+        return failure(cmd, "--format: '" + *format + "' is not one of " + names);
+    }
+    r.formatIndex = *index;
+    const std::string& name = *format;
+    EncoderForm form;
+    form.chooseFormat(r.formatIndex);
+
+    const char* rateOption = IsQualityFormat(r.formatIndex) ? "--quality" : "--bitrate";
+    const char* otherOption = IsQualityFormat(r.formatIndex) ? "--bitrate" : "--quality";
+    if (value(otherOption)) {
+        return failure(
+            cmd, std::string(otherOption) + " does not apply to " + name + "; use " + rateOption);
+    }
+    if (const std::string* v = value(rateOption)) {
+        const FormList& rates = RateList(form, r.formatIndex);
+        const auto number = parseInteger(*v);
+        const auto position =
+            number ? PositionOfNumber(rates, static_cast<double>(*number)) : std::nullopt;
+        if (!position) {
+            return failure(cmd, std::string(rateOption) + ": '" + *v + "' is not offered for " +
+                                    name + " (" + JoinNumbers(rates) + ")");
+        }
+        r.bitratePosition = position;
+    }
+    if (const std::string* v = value("--mode")) {
+        const std::vector<std::string>& names = ModeNames(r.formatIndex);
+        if (names.empty()) return failure(cmd, "--mode does not apply to " + name);
+        const auto it = std::find(names.begin(), names.end(), *v);
+        if (it == names.end()) {
+            std::string list;
+            for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+            return failure(cmd,
+                           "--mode: '" + *v + "' is not offered for " + name + " (" + list + ")");
+        }
+        r.modePosition = static_cast<int>(it - names.begin());
+    }
+    if (const std::string* v = value("--freq")) {
+        const FormList* list = FrequencyList(form, r.formatIndex);
+        if (list == nullptr) return failure(cmd, "--freq does not apply to " + name);
+        const double divisor = FrequencyDivisor(r.formatIndex);
+        const auto khz = ParseDecimal(*v);
+        // Rounded to the thousandth, the finest step of the lists (11.025 kHz).
+        const auto position =
+            khz ? PositionOfNumber(*list, std::round(*khz * divisor * 1000) / 1000) : std::nullopt;
+        if (!position) {
+            return failure(cmd, "--freq: '" + *v + "' is not offered for " + name + " (" +
+                                    JoinNumbers(*list, divisor) + ")");
+        }
+        r.freqPosition = position;
+    }
+    if (s.positionals.size() < 2) return failure(cmd, "missing IN and OUT");
+    if (s.positionals.size() > 2)
+        return failure(cmd, "unexpected argument '" + s.positionals[2] + "'");
+    r.input = s.positionals[0];
+    r.output = s.positionals[1];
+    std::error_code ec;
+    if (!std::filesystem::exists(r.input, ec))
+        return failure(cmd, "IN: '" + r.input + "' does not exist");
+    if (std::filesystem::is_directory(r.input, ec))
+        return failure(cmd, "IN: '" + r.input + "' is a folder");
+    const std::string problem = outputProblem(r.output, files);
+    if (!problem.empty()) return failure(cmd, "OUT: " + problem);
+    return a;
+}
+
+}  // namespace
+
+const std::vector<int>& RecordingRates() {
+    static const std::vector<int> rates{6000,  8000,  11025, 12000, 16000,
+                                        22050, 24000, 32000, 44100, 48000};
+    return rates;
+}
+
+Arguments ParseArguments(const std::vector<std::string>& args, const DateText& dates,
+                         const QDateTime& now, platform::FileSystem& files) {
+    if (args.empty()) return failure("", "missing command (record, encode or sources); see --help");
+    const std::string& first = args[0];
+    if (first == "--help" || first == "-h" || first == "help") {
+        if (first == "help" && args.size() > 1) {
+            std::vector<std::string> rest{args[1], "--help"};
+            return ParseArguments(rest, dates, now, files);
+        }
+        return help(Command::None, ProgramHelp());
+    }
+    if (first == "--version") {
+        Arguments a;
+        a.outcome = Arguments::Version;
+        a.text = "tarvo-cli " + std::to_string(TARVO_VERSION_MAJOR) + "." +
+                 std::to_string(TARVO_VERSION_MINOR);
+        return a;
+    }
+    if (first == "record") return parseRecord(args, dates, now, files);
+    if (first == "encode") return parseEncode(args, files);
+    if (first == "sources") {
+        if (wantsHelp(args, 1)) return help(Command::Sources, SourcesHelp());
+        const Scanned s = scan(args, 1, {});
+        if (!s.error.empty()) return failure("sources", s.error);
+        if (!s.positionals.empty())
+            return failure("sources", "unexpected argument '" + s.positionals[0] + "'");
+        Arguments a;
+        a.outcome = Arguments::Run;
+        a.command = Command::Sources;
+        return a;
+    }
+    if (!first.empty() && first[0] == '-') return failure("", "unknown option '" + first + "'");
+    return failure("", "unknown command '" + first + "' (record, encode or sources)");
+}
+
+}  // namespace tarvo::cli

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDateTime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/filesystem.h"
+#include "settings/datetext.h"
+
+namespace tarvo::cli {
+
+// `record`: what to record and where to put it. Unset format values keep the recording
+// format last stored by the window.
+struct RecordRequest {
+    std::optional<int> rateHz;
+    std::optional<int> channels;
+    std::optional<int> bits;
+    std::optional<std::int64_t> lengthMs;  // --seconds, in milliseconds
+    std::optional<QDateTime> start;        // --start and --stop come together
+    std::optional<QDateTime> stop;
+    bool autoSave = false;  // save under the generated "From_" name
+    std::string output;     // otherwise: the WAVE file to write
+};
+
+// `encode`: the encoder dialog's format index and the list positions chosen on the command
+// line; an unset position keeps the list's default for that format.
+struct EncodeRequest {
+    int formatIndex = 0;
+    std::optional<int> bitratePosition;  // in the format's bitrate or quality list
+    std::optional<int> modePosition;     // cmbMode, or cmbSample for WMA
+    std::optional<int> freqPosition;     // cmbFreq, or cmbRate for WMA
+    std::string input;
+    std::string output;
+};
+
+enum class Command { None, Record, Encode, Sources };
+
+struct Arguments {
+    enum Outcome { Run, Help, Version, Error } outcome = Error;
+    Command command = Command::None;
+    std::string text;  // Help: the help text; Error: the one-line error (without newline)
+    RecordRequest record;
+    EncodeRequest encode;
+};
+
+// The rates the window records at (samples per second).
+const std::vector<int>& RecordingRates();
+
+// Reads the command line (without the program's name). Every number, rate, date and list
+// choice is checked here, before anything is opened; files only for existence of the input
+// and of the output's folder. `now` is the time programmed times are compared with.
+Arguments ParseArguments(const std::vector<std::string>& args, const DateText& dates,
+                         const QDateTime& now, platform::FileSystem& files);
+
+}  // namespace tarvo::cli

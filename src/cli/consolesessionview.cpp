@@ -1,0 +1,33 @@
+#include "cli/consolesessionview.h"
+
+namespace tarvo::cli {
+
+ConsoleSessionView::ConsoleSessionView(SharedValues& values, StatusDisplay& statistics)
+    : values_(values), statistics_(statistics) {
+    for (SessionButton button : {SessionButton::Record, SessionButton::Pause, SessionButton::Stop,
+                                 SessionButton::Play, SessionButton::Save}) {
+        buttons_[button] = true;
+    }
+    slider_.readProperties({.maximo = 10, .minimo = 0, .posicion = 0});
+}
+
+void ConsoleSessionView::setButtonEnabled(SessionButton button, bool enabled) {
+    buttons_[button] = enabled;
+}
+
+bool ConsoleSessionView::buttonEnabled(SessionButton button) const {
+    return buttons_.at(button);
+}
+
+void ConsoleSessionView::setStatisticsText(const std::string& text) {
+    statisticsText_ = text;
+    statistics_.show(TextLines(text));
+}
+
+void ConsoleSessionView::optionsSelectImmediateRecording() {
+    if (values_.RecordImmediately) return;
+    values_.RecordImmediately = true;
+    buttons_[SessionButton::Record] = true;
+}
+
+}  // namespace tarvo::cli

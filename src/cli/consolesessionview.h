@@ -1,0 +1,73 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "app/sessionview.h"
+#include "cli/console.h"
+#include "settings/sharedvalues.h"
+#include "visualiser/visualiser.h"
+#include "widgets/sliderbarmodel.h"
+
+namespace tarvo::cli {
+
+// The console draws no signal: the visualiser's switch is kept and nothing else happens.
+class SwitchOnlyVisualiser : public Visualiser {
+public:
+    void setVis(bool on) override { on_ = on; }
+    bool vis() const override { return on_; }
+    void Init() override {}
+
+private:
+    bool on_ = false;
+};
+
+// The recording session's view on a console: the statistics text goes to the console's
+// statistics display; buttons, the slider (with the window's stored start: Maximo 10,
+// Minimo 0, Posicion 0) and the options dialog's recording-mode choice and times label are
+// kept as state, as the window keeps them. A console has no caption, window
+// position, fonts, options dialog or encoder dialog, so those calls change nothing.
+class ConsoleSessionView : public SessionView {
+public:
+    ConsoleSessionView(SharedValues& values, StatusDisplay& statistics);
+
+    void setButtonEnabled(SessionButton button, bool enabled) override;
+    bool buttonEnabled(SessionButton button) const override;
+
+    std::int32_t sliderPosicion() const override { return slider_.Posicion(); }
+    void setSliderPosicion(std::int32_t positionMs) override { slider_.setPosicion(positionMs); }
+    std::int32_t sliderMaximo() const override { return slider_.Maximo(); }
+    void setSliderMaximo(std::int32_t lengthMs) override { slider_.setMaximo(lengthMs); }
+
+    Visualiser& visualiser() override { return visualiser_; }
+
+    void setStatisticsText(const std::string& text) override;
+    void setStatisticsFontSize(int) override {}
+    void setCaption(const std::string&) override {}
+    void centreOnScreen() override {}
+    void refreshLanguageAndFont() override {}
+
+    // Immediate recording becomes selected; when it was not, its step sets
+    // RecordImmediately = true and enables Record.
+    void optionsSelectImmediateRecording() override;
+    void optionsHideTimesLabel() override {}
+    std::string optionsTimesLabel() const override { return timesLabel_; }
+    void setOptionsTimesLabel(const std::string& text) override { timesLabel_ = text; }
+    void showOptionsModal() override {}
+
+    EncoderWindow* encoderWindow() override { return nullptr; }
+
+    // The last statistics text, CR LF line breaks.
+    const std::string& statisticsText() const { return statisticsText_; }
+
+private:
+    SharedValues& values_;
+    StatusDisplay& statistics_;
+    SwitchOnlyVisualiser visualiser_;
+    std::map<SessionButton, bool> buttons_;
+    SliderBarModel slider_;  // the rules of the window's slider, without its drawing
+    std::string timesLabel_;
+    std::string statisticsText_;
+};
+
+}  // namespace tarvo::cli

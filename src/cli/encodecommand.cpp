@@ -1,0 +1,132 @@
+#include "cli/encodecommand.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+
+#include "cli/consoledialogs.h"
+#include "cli/encodechoices.h"
+#include "encode/encodeengine.h"
+#include "encode/encoderform.h"
+#include "encode/progresstext.h"
+#include "platform/ffmpeg/ffmpegaudiolibrary.h"
+#include "platform/stdfs/stdfilesystem.h"
+
+namespace tarvo::cli {
+namespace {
+
+constexpr int kInterruptPollMs = 100;
+constexpr int kLogBarColumns = 20;  // the bar's width where no terminal tells one
+
+bool isOggIndex(int index) {
+    return index == 2 || index == 3;
+}
+
+void applyChoices(const EncodeRequest& request, EncoderForm& form) {
+    form.chooseFormat(request.formatIndex);
+    const bool wma = request.formatIndex == kWmaIndex;
+    if (const auto p = request.bitratePosition) {
+        if (wma) {
+            form.selectWmaBitrate(*p);
+        } else if (isOggIndex(request.formatIndex)) {
+            form.selectOggBitrate(*p);
+        } else {
+            form.selectMp3Bitrate(*p);
+        }
+    }
+    if (const auto p = request.modePosition) wma ? form.selectSample(*p) : form.selectMode(*p);
+    if (const auto p = request.freqPosition) wma ? form.selectRate(*p) : form.selectFrequency(*p);
+}
+
+}  // namespace
+
+std::string ProgressLine(std::int64_t positionBytes, std::int64_t lengthBytes, int barColumns) {
+    std::string line = "Encoder Progress : ";
+    if (barColumns >= 3) {
+        const int inner = barColumns - 2;
+        const double fraction =
+            lengthBytes > 0
+                ? std::clamp(static_cast<double>(positionBytes) / static_cast<double>(lengthBytes),
+                             0.0, 1.0)
+                : 0.0;
+        const int filled = static_cast<int>(fraction * inner);
+        line += "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                std::string(static_cast<std::size_t>(inner - filled), ' ') + "] ";
+    }
+    return line + PercentText(positionBytes, lengthBytes) +
+           PositionLengthText(positionBytes, lengthBytes);
+}
+
+int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& interrupts) {
+    platform::StdFileSystem files;
+    ConsoleDialogs dialogs(console);
+    platform::ffmpeg::FfmpegAudioLibrary library;
+    EncodeEngine engine(library, dialogs);
+    EncoderForm form;
+    applyChoices(request, form);
+    std::string programFolder = files.programFolder();
+    if (programFolder.empty() || programFolder.back() != std::filesystem::path::preferred_separator)
+        programFolder += std::filesystem::path::preferred_separator;
+    const EncodeInputs inputs = form.inputs(programFolder);
+
+    StatusDisplay& display = console.progress();
+    const auto showProgress = [&](std::int64_t positionBytes, std::int64_t lengthBytes,
+                                  bool force) {
+        int bar = kLogBarColumns;
+        if (display.terminal()) {
+            // What is left of the terminal's width beside the texts, one column kept free.
+            bar = display.columns() - 1 -
+                  static_cast<int>(ProgressLine(positionBytes, lengthBytes, 0).size()) - 3;
+        }
+        display.show({ProgressLine(positionBytes, lengthBytes, bar)}, force);
+    };
+    QEventLoop loop;
+    std::int64_t lastPosition = 0, lastLength = 0;
+    int outcome = EncodeEngine::Failed;
+    QObject::connect(&engine, &EncodeEngine::started, [&](qint64 lengthBytes, const QString& text) {
+        if (!text.isEmpty()) console.note("written as: " + text.toStdString());
+        lastLength = lengthBytes;
+        showProgress(0, lengthBytes, true);
+    });
+    QObject::connect(&engine, &EncodeEngine::progress,
+                     [&](qint64 positionBytes, qint64 lengthBytes) {
+                         lastPosition = positionBytes;
+                         lastLength = lengthBytes;
+                         showProgress(positionBytes, lengthBytes, false);
+                     });
+    QObject::connect(&engine, &EncodeEngine::finished, [&](bool, int result) {
+        outcome = result;
+        loop.quit();
+    });
+
+    const std::size_t mark = dialogs.shown().size();
+    const bool started =
+        request.formatIndex == kWmaIndex
+            ? engine.EncodeWMA(request.input, request.output, inputs)
+            : engine.EncodeFile(request.input, EncoderForm::typeName(request.formatIndex),
+                                request.output, inputs);
+    if (!started) return 1;
+    QTimer interruptPoll;
+    QObject::connect(&interruptPoll, &QTimer::timeout, [&] {
+        if (interrupts.count() > 0 && engine.isEncoding()) {
+            engine.Exit();
+            interruptPoll.stop();
+        }
+    });
+    interruptPoll.start(kInterruptPollMs);
+    loop.exec();
+    interruptPoll.stop();
+
+    if (outcome == EncodeEngine::Cancelled) {
+        console.note("interrupted; the encoding was stopped and " + request.output +
+                     " was not written.");
+        return 1;
+    }
+    if (outcome == EncodeEngine::Completed) showProgress(lastPosition, lastLength, true);
+    if (outcome != EncodeEngine::Completed || dialogs.shown().size() > mark) return 1;
+    console.result("Encoded " + request.output);
+    return 0;
+}
+
+}  // namespace tarvo::cli

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "cli/arguments.h"
+#include "cli/console.h"
+#include "cli/interrupts.h"
+
+namespace tarvo::cli {
+
+// The progress line of an encoding: "Encoder Progress : [#####     ] 33.3 %  1/3
+// [Position/Length]", the bar `barColumns` wide (no bar when it is below 3), percent and
+// position/length in the encoder dialog's texts.
+std::string ProgressLine(std::int64_t positionBytes, std::int64_t lengthBytes, int barColumns);
+
+// `encode`: the encoder dialog's form with the format's defaults and the command line's
+// choices, and the encoding engine run to its end. The progress goes to standard error; an
+// interruption cancels the encoding (the partial output is removed). Returns the exit status:
+// 0 encoded, 1 a failure (the engine's message shown on standard error) or an interruption.
+// Needs a QCoreApplication.
+int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& interrupts);
+
+}  // namespace tarvo::cli

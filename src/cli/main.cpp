@@ -1,0 +1,58 @@
+#include <QCoreApplication>
+#include <QDateTime>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/console.h"
+#include "cli/encodecommand.h"
+#include "cli/interrupts.h"
+#include "cli/recordcommand.h"
+#include "cli/sourcescommand.h"
+#include "platform/stdfs/stdfilesystem.h"
+#include "settings/datetext.h"
+
+// tarvo-cli: the recorder for terminals, scripts and machines without a display. Reads the
+// command line, then runs one command over the program's core.
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("Tarvo");
+
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    tarvo::platform::StdFileSystem files;
+    const tarvo::DateText dates;
+    const tarvo::cli::Arguments arguments =
+        tarvo::cli::ParseArguments(args, dates, QDateTime::currentDateTime(), files);
+    switch (arguments.outcome) {
+        case tarvo::cli::Arguments::Help:
+            std::fputs(arguments.text.c_str(), stdout);
+            return 0;
+        case tarvo::cli::Arguments::Version:
+            std::printf("%s\n", arguments.text.c_str());
+            return 0;
+        case tarvo::cli::Arguments::Error:
+            std::fprintf(stderr, "%s\n", arguments.text.c_str());
+            return 2;
+        case tarvo::cli::Arguments::Run:
+            break;
+    }
+
+    tarvo::cli::Console console(stdout, stderr);
+    tarvo::cli::Interrupts interrupts;
+    switch (arguments.command) {
+        case tarvo::cli::Command::Record:
+            tarvo::cli::Interrupts::setPatienceNote(
+                "tarvo-cli: stopping and saving the recording; please wait\n");
+            return tarvo::cli::RunRecord(arguments.record, console, interrupts);
+        case tarvo::cli::Command::Encode:
+            tarvo::cli::Interrupts::setPatienceNote(
+                "tarvo-cli: stopping the encoding; please wait\n");
+            return tarvo::cli::RunEncode(arguments.encode, console, interrupts);
+        case tarvo::cli::Command::Sources:
+            return tarvo::cli::RunSources(console);
+        case tarvo::cli::Command::None:
+            break;
+    }
+    return 2;
+}

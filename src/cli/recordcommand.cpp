@@ -1,0 +1,305 @@
+#include "cli/recordcommand.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/savenames.h"
+#include "app/session.h"
+#include "app/workingfolder.h"
+#include "capture/modwave.h"
+#include "cli/consoledialogs.h"
+#include "cli/consolesessionview.h"
+#include "platform/mci/mciservice.h"
+#include "platform/pulse/pulsesound.h"
+#include "platform/qt/qtclock.h"
+#include "platform/qt/qteventpump.h"
+#include "platform/qt/qtsettingsstore.h"
+#include "platform/stdfs/stdfilesystem.h"
+#include "settings/inilocation.h"
+#include "settings/settings.h"
+
+namespace tarvo::cli {
+namespace {
+
+constexpr int kTickMs = 200;
+// A source that has not delivered the requested length this long after it should have is
+// given up on.
+constexpr std::int64_t kStallGraceMs = 5000;
+
+// The session's own notices at a programmed stop; every other message box reports a failure.
+bool isSessionNotice(const std::string& text) {
+    return text.starts_with("Recording has been saved") || text.starts_with("Recording is ready");
+}
+
+std::string absolutePath(const std::string& path) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+class RecordRun {
+public:
+    RecordRun(const RecordRequest& request, Console& console, const Interrupts& interrupts)
+        : request_(request),
+          console_(console),
+          interrupts_(interrupts),
+          dialogs_(console),
+          spoolFolder_(platform::mci::defaultSpoolFolder()),
+          mci_(platform::mci::makeMciService(spoolFolder_)),
+          wave_(*mci_, dialogs_, files_, values_, state_),
+          view_(values_, console.statistics()),
+          session_(wave_, values_, state_, dialogs_, sound_, clock_, events_, store_, files_, view_,
+                   dates_, iniFilePath(files_),
+                   automaticSaveFolder(files_, QDir::currentPath().toStdString(),
+                                       QDir::homePath().toStdString())) {}
+
+    int exec();
+
+private:
+    bool programmed() const { return request_.start.has_value(); }
+    // A programmed recording that has not started yet.
+    bool waiting() const {
+        return programmed() && !state_.ProgrammedRunning && !state_.ProgrammedDone;
+    }
+    // Failure messages shown since the mark (an index into the dialogs' log).
+    std::size_t failuresSince(std::size_t mark) const;
+    void tick();
+    // --seconds: stops once the recording holds the length asked for.
+    void checkLength();
+    // Stops the session and saves the recording; `status` is the exit status when the save
+    // goes where it was asked to.
+    void stopAndSave(int status);
+    // A programmed recording has ended in the session's timer step.
+    void programmedEnded(std::size_t mark);
+    // Where the recording goes when `failed` cannot be written: the generated name in the
+    // automatic-save folder, then in the home folder (without repeats).
+    std::vector<std::string> fallbacks(const std::string& failed) const;
+    // Saves to the first target that takes the recording; the one written, or empty.
+    std::string saveToFirst(const std::vector<std::string>& targets);
+    // Shows the final statistics and the file written (`asAsked`: where the command line
+    // said) and ends the run. With nothing written the process ends at once, keeping the
+    // recording's spool files.
+    void finish(const std::string& written, bool asAsked, int status);
+    void end(int status);
+
+    const RecordRequest& request_;
+    Console& console_;
+    const Interrupts& interrupts_;
+    ConsoleDialogs dialogs_;
+    platform::StdFileSystem files_;
+    platform::QtSettingsStore store_;
+    platform::QtClock clock_;
+    platform::QtEventPump events_;
+    platform::pulse::PulseSound sound_;
+    const DateText dates_;
+    std::string spoolFolder_;
+    std::unique_ptr<platform::Mci> mci_;
+    SharedValues values_;
+    SessionState state_;
+    ModWave wave_;
+    ConsoleSessionView view_;
+    Session session_;
+
+    QEventLoop loop_;
+    QTimer timer_;
+    bool finished_ = false;
+    std::chrono::steady_clock::time_point recordingStarted_;
+};
+
+std::size_t RecordRun::failuresSince(std::size_t mark) const {
+    std::size_t failures = 0;
+    const auto& shown = dialogs_.shown();
+    for (std::size_t i = mark; i < shown.size(); ++i)
+        if (!isSessionNotice(shown[i])) ++failures;
+    return failures;
+}
+
+int RecordRun::exec() {
+    // The window's start-up: the capture device opened with the stored format.
+    session_.StartUp();
+    if (request_.rateHz) values_.SampleRate = *request_.rateHz;
+    if (request_.channels) values_.ChannelCount = static_cast<std::int16_t>(*request_.channels);
+    if (request_.bits) values_.BitsPerSample = static_cast<std::int16_t>(*request_.bits);
+    values_.AutoSave = request_.autoSave;
+    wave_.SetCaptureFormat();
+    if (failuresSince(0) > 0) {
+        console_.note("the sound device cannot record in this format; nothing was recorded.");
+        return 1;
+    }
+    if (programmed()) {
+        // What the options dialog's programmed choice and its two times set.
+        values_.StartTime = *request_.start;
+        values_.StopTime = *request_.stop;
+        values_.RecordImmediately = false;
+    } else {
+        const std::size_t mark = dialogs_.shown().size();
+        session_.Record();
+        recordingStarted_ = std::chrono::steady_clock::now();
+        if (failuresSince(mark) > 0) {
+            console_.note("the recording could not be started; nothing was recorded.");
+            wave_.CloseCapture();
+            return 1;
+        }
+    }
+    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    timer_.start(kTickMs);
+    QTimer::singleShot(0, &loop_, [this] { tick(); });
+    return loop_.exec();
+}
+
+void RecordRun::tick() {
+    if (finished_) return;
+    if (interrupts_.count() > 0) {
+        if (waiting()) {
+            console_.note("interrupted before the programmed start; nothing was recorded.");
+            wave_.CloseCapture();
+            end(1);
+            return;
+        }
+        console_.note("interrupted; saving what was recorded.");
+        stopAndSave(0);
+        return;
+    }
+    const std::size_t mark = dialogs_.shown().size();
+    session_.Tick();
+    if (programmed() && state_.ProgrammedDone) {
+        programmedEnded(mark);
+        return;
+    }
+    if (failuresSince(mark) > 0) {
+        if (waiting()) {
+            console_.note(
+                "the sound device failed before the programmed start; nothing was "
+                "recorded.");
+            end(1);
+            return;
+        }
+        console_.note("the recording failed; saving what was recorded.");
+        stopAndSave(1);
+        return;
+    }
+    if (request_.lengthMs) checkLength();
+}
+
+void RecordRun::checkLength() {
+    if (finished_) return;
+    const std::size_t mark = dialogs_.shown().size();
+    const std::int64_t positionMs = wave_.GetPosition();
+    if (failuresSince(mark) > 0) {
+        console_.note("the recording failed; saving what was recorded.");
+        stopAndSave(1);
+        return;
+    }
+    const std::int64_t wantedMs = *request_.lengthMs;
+    if (positionMs >= wantedMs) {
+        stopAndSave(0);
+        return;
+    }
+    const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - recordingStarted_)
+                               .count();
+    if (elapsedMs >= wantedMs + kStallGraceMs) {
+        console_.note("the sound source delivered only " + std::to_string(positionMs) +
+                      " ms of audio in " + std::to_string(elapsedMs) +
+                      " ms; stopping and saving what was recorded.");
+        stopAndSave(1);
+        return;
+    }
+    // The last part is timed to the length rather than to the next tick.
+    const std::int64_t remainingMs = wantedMs - positionMs;
+    if (remainingMs < kTickMs) {
+        QTimer::singleShot(static_cast<int>(remainingMs), &loop_, [this] { checkLength(); });
+    }
+}
+
+void RecordRun::stopAndSave(int status) {
+    const std::size_t mark = dialogs_.shown().size();
+    session_.Stop();
+    if (failuresSince(mark) > 0) status = 1;
+    const std::string primary = request_.output.empty()
+                                    ? session_.automaticSavePath(automaticSaveName(
+                                          values_.StartTime, values_.StopTime, dates_))
+                                    : request_.output;
+    std::vector<std::string> targets{primary};
+    for (const std::string& fallback : fallbacks(primary)) targets.push_back(fallback);
+    const std::string written = saveToFirst(targets);
+    finish(written, written == primary, status);
+}
+
+void RecordRun::programmedEnded(std::size_t mark) {
+    const int status = failuresSince(mark) > 0 ? 1 : 0;
+    if (request_.autoSave) {
+        const std::string automatic = session_.automaticSavePath(values_.WaveFileName);
+        if (!state_.Unsaved) {
+            finish(automatic, true, status);
+        } else {
+            finish(saveToFirst(fallbacks(automatic)), false, 1);
+        }
+        return;
+    }
+    std::vector<std::string> targets{request_.output};
+    for (const std::string& fallback : fallbacks(request_.output)) targets.push_back(fallback);
+    const std::string written = saveToFirst(targets);
+    finish(written, written == request_.output, status);
+}
+
+std::vector<std::string> RecordRun::fallbacks(const std::string& failed) const {
+    const std::string name = automaticSaveName(values_.StartTime, values_.StopTime, dates_);
+    std::vector<std::string> paths;
+    for (const std::string& path :
+         {session_.automaticSavePath(name),
+          (std::filesystem::path(QDir::homePath().toStdString()) / name).string()}) {
+        const bool known = absolutePath(path) == absolutePath(failed) ||
+                           (!paths.empty() && absolutePath(path) == absolutePath(paths.back()));
+        if (!known) paths.push_back(path);
+    }
+    return paths;
+}
+
+std::string RecordRun::saveToFirst(const std::vector<std::string>& targets) {
+    for (const std::string& target : targets)
+        if (wave_.SaveCapture(target)) return target;
+    return {};
+}
+
+void RecordRun::finish(const std::string& written, bool asAsked, int status) {
+    finished_ = true;
+    timer_.stop();
+    wave_.BuildStatistics();
+    console_.statistics().show(TextLines(state_.StatisticsText), true);
+    if (written.empty()) {
+        console_.note("the recording could not be saved anywhere; its samples stay in " +
+                      spoolFolder_ +
+                      " (the spool folder), where Tarvo finds recordings that were not saved.");
+        // Ending without tearing the MCI service down keeps the spool files.
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    if (!asAsked) {
+        console_.note("the recording was saved to " + absolutePath(written) + " instead.");
+        status = 1;
+    }
+    wave_.CloseCapture();
+    console_.result("Saved " + absolutePath(written));
+    end(status);
+}
+
+void RecordRun::end(int status) {
+    finished_ = true;
+    timer_.stop();
+    loop_.exit(status);
+}
+
+}  // namespace
+
+int RunRecord(const RecordRequest& request, Console& console, const Interrupts& interrupts) {
+    RecordRun run(request, console, interrupts);
+    return run.exec();
+}
+
+}  // namespace tarvo::cli

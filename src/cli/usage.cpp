@@ -1,0 +1,123 @@
+#include "cli/usage.h"
+
+#include "cli/encodechoices.h"
+
+namespace tarvo::cli {
+namespace {
+
+const char* const kProgramHelp =
+    "Usage: tarvo-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "Tarvo's sound recorder for terminals, scripts and machines without a display.\n"
+    "\n"
+    "Commands:\n"
+    "  record    record the default sound source into a WAVE file\n"
+    "  encode    encode an audio file to MP3, MPEG Layer I or II, Ogg Vorbis or WMA\n"
+    "  sources   list the recording sources of the sound server, the default one marked\n"
+    "\n"
+    "Options:\n"
+    "  --help      show this text ('tarvo-cli COMMAND --help' for a command)\n"
+    "  --version   show the program's version\n"
+    "\n"
+    "Exit status: 0 done, 1 failure (sound device, saving, encoder), 2 bad arguments.\n";
+
+const char* const kRecordHelp =
+    "Usage: tarvo-cli record [--rate N] [--channels 1|2] [--bits 8|16]\n"
+    "                        [--seconds S | --start \"DATE TIME\" --stop \"DATE TIME\"]\n"
+    "                        (--auto-save | OUT.wav)\n"
+    "\n"
+    "Records the default source of the sound server into a WAVE file.\n"
+    "\n"
+    "  --rate N          samples per second: 6000, 8000, 11025, 12000, 16000, 22050,\n"
+    "                    24000, 32000, 44100 or 48000\n"
+    "  --channels 1|2    mono or stereo\n"
+    "  --bits 8|16       bits per sample\n"
+    "                    Values not given keep the format last chosen in Tarvo's options\n"
+    "                    (22050 Hz, mono, 8 bits when none was stored).\n"
+    "  --seconds S       stop after S seconds of audio (decimals allowed)\n"
+    "  --start \"DATE TIME\"  --stop \"DATE TIME\"\n"
+    "                    programmed recording: wait, start as soon as the start time has\n"
+    "                    passed and stop as soon as the stop time has passed. Dates in the\n"
+    "                    regional form (%EXAMPLE%) or as 2025-05-08 22:39:12.\n"
+    "  --auto-save       save under the generated name From_<start>_to_<stop>.wav in the\n"
+    "                    current folder (the home folder when that one is not writable)\n"
+    "  OUT.wav           the WAVE file to write (replaced when it exists)\n"
+    "\n"
+    "Without --seconds or --stop the recording runs until Ctrl-C. Ctrl-C (SIGINT), SIGTERM\n"
+    "and SIGHUP stop the recording and save what was recorded (before a programmed start\n"
+    "they end the wait with status 1: nothing was recorded). The statistics are shown on\n"
+    "standard output: redrawn five times a second on a terminal, one line a second\n"
+    "otherwise. Messages go to standard error; the last line on standard output names the\n"
+    "saved file.\n";
+
+const char* const kEncodeHelpStart =
+    "Usage: tarvo-cli encode --format FORMAT [--bitrate K] [--quality Q]\n"
+    "                        [--mode MODE] [--freq KHZ] IN OUT\n"
+    "\n"
+    "Encodes IN (a WAVE file or any other audio file that can be decoded) into OUT.\n"
+    "The progress is shown on standard error; a failure exits with status 1 and the\n"
+    "message the encoder dialog shows.\n"
+    "\n"
+    "  --format FORMAT   mp3-cbr, mp3-vbr, mp3-abr, mp1, mp2, ogg-cbr, ogg-vbr or wma\n"
+    "  --bitrate K       kbit/s, for the constant and average bitrate formats\n"
+    "  --quality Q       quality step, for mp3-vbr (0 highest, 9 lowest) and ogg-vbr\n"
+    "                    (0 lowest, 10 highest)\n"
+    "  --mode MODE       channel mode: stereo, joint, forced-joint, dual or mono\n"
+    "                    (mp3-cbr, mp3-vbr); stereo or mono (wma)\n"
+    "  --freq KHZ        output sample rate in kHz (mp3-cbr, wma)\n"
+    "\n"
+    "Values per format, [default] as in the encoder dialog:\n";
+
+const char* const kSourcesHelp =
+    "Usage: tarvo-cli sources\n"
+    "\n"
+    "Lists the recording sources of the sound server: name and description, the default\n"
+    "source (the one 'tarvo-cli record' records) marked with '*', monitors of outputs\n"
+    "marked '(monitor)'.\n";
+
+}  // namespace
+
+std::string ProgramHelp() {
+    return kProgramHelp;
+}
+
+std::string RecordHelp(const DateText& dates, const QDateTime& now) {
+    std::string text = kRecordHelp;
+    const std::string marker = "%EXAMPLE%";
+    text.replace(text.find(marker), marker.size(), "\"" + dates.format(now) + "\"");
+    return text;
+}
+
+std::string EncodeHelp() {
+    std::string text = kEncodeHelpStart;
+    const std::string indent(11, ' ');
+    for (const EncodeFormat& f : EncodeFormats()) {
+        EncoderForm form;
+        form.chooseFormat(f.index);
+        std::string name = f.name;
+        name.resize(9, ' ');
+        text += "  " + name + (IsQualityFormat(f.index) ? "--quality " : "--bitrate ") +
+                NumbersWithDefault(RateList(form, f.index)) + "\n";
+        const std::vector<std::string>& modes = ModeNames(f.index);
+        if (!modes.empty()) {
+            const FormList& list = f.index == kWmaIndex ? form.cmbSample : form.cmbMode;
+            std::string line;
+            for (std::size_t i = 0; i < modes.size(); ++i) {
+                line += (line.empty() ? "" : " ") +
+                        (static_cast<int>(i) == list.selected ? "[" + modes[i] + "]" : modes[i]);
+            }
+            text += indent + "--mode " + line + "\n";
+        }
+        if (const FormList* frequencies = FrequencyList(form, f.index)) {
+            text += indent + "--freq " +
+                    NumbersWithDefault(*frequencies, FrequencyDivisor(f.index)) + "\n";
+        }
+    }
+    return text;
+}
+
+std::string SourcesHelp() {
+    return kSourcesHelp;
+}
+
+}  // namespace tarvo::cli

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+
+#include "platform/registry.h"
+
+namespace tarvo::platform {
+
+// Registry writes translated into the per-user desktop registrations of freedesktop.org.
+// The program registers itself only, so every file class maps onto its one desktop entry
+// "tarvo.desktop":
+//   ClassesRoot <class> = <description>            installs <dataHome>/applications/tarvo.desktop
+//                                                  unless it exists
+//   ClassesRoot <class> \ shell\open\command = cmd (re)writes that entry with Exec = cmd, its
+//                                                  program replaced by the running executable's
+//                                                  absolute path and "%1" by "%f"
+//   ClassesRoot .<ext> = <class>                   installs the entry unless it exists and makes
+//                                                  it the default application of the extension's
+//                                                  MIME types in <configHome>/mimeapps.list
+//                                                  (".wav": audio/x-wav and audio/wav); other
+//                                                  entries of that file are kept
+//   LocalMachine Software\...\CurrentVersion\Run = path
+//                                                  writes <configHome>/autostart/tarvo.desktop
+//                                                  starting that program with the session
+// Linux has no machine-wide counterpart that a user may write, so the start entry is per
+// user. Other keys and extensions without a known MIME type are not translated (the
+// registration does not happen). Every file is written atomically (a new file renamed over
+// the old one) and only from these writes, so writing the same values again gives the same
+// files. Failures are not reported.
+class XdgRegistry : public Registry {
+public:
+    struct Folders {
+        std::string dataHome;    // $XDG_DATA_HOME, else ~/.local/share
+        std::string configHome;  // $XDG_CONFIG_HOME, else ~/.config
+    };
+    // The user's folders from the environment; relative values are ignored, as the XDG base
+    // directory rules require.
+    static Folders userFolders();
+
+    XdgRegistry(std::string executablePath, Folders folders = userFolders());
+
+    void setDefaultValue(RegistryRoot root, const std::string& key, const std::string& subKey,
+                         const std::string& value) override;
+
+    std::string applicationEntryPath() const;
+    std::string autostartEntryPath() const;
+    std::string mimeAppsPath() const;
+
+    static constexpr const char* kDesktopFileId = "tarvo.desktop";
+
+private:
+    void installApplicationEntry(const std::string& execLine, bool replace);
+    void setDefaultApplication(const std::string& extension);
+    void writeAutostartEntry(const std::string& command);
+    std::string execForCommand(const std::string& command) const;
+
+    std::string executablePath_;
+    Folders folders_;
+};
+
+}  // namespace tarvo::platform

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "platform/dialogs.h"
+#include "settings/language.h"
+#include "settings/optionsdialoghost.h"
+#include "settings/sharedvalues.h"
+
+class QWidget;
+
+namespace tarvo {
+
+// The windows besides the options dialog that language texts and the interface font reach.
+// Each provider returns its window, loading it (hidden) when it is not loaded; an empty
+// provider or a nullptr result means the program has no such window.
+struct InterfaceWindows {
+    std::function<QWidget*()> main;
+    std::function<QWidget*()> encoder;
+    std::function<QWidget*()> about;
+};
+
+// Language files and the interface font: the text table, Language_load, Fonts_load and
+// RefreshLanguageAndFont, and the options dialog's font box and language list handlers.
+// Controls are found by object name in their window (see captionMap() and fontTargets()).
+// Fonts_load changes only the font family of the controls it lists; every other control of
+// the four windows keeps the family of its layout (its family is fixed the first time a
+// window is reached).
+class LanguageAndFont {
+public:
+    // `programFolder` holds the folder "Language".
+    LanguageAndFont(SharedValues& values, platform::Dialogs& dialogs, std::string programFolder,
+                    OptionsDialogHost& options, InterfaceWindows windows);
+
+    // Reads the language file `fileName` (a bare name in the language folder) into the text
+    // table and gives every non-empty caption text of lines 2 to 87 to its control. A name
+    // that is empty, not a bare file name, or cannot be read is replaced by English.lng; a
+    // named file that cannot be read is reported once per run and name, then the program
+    // goes on with the English texts. When English.lng cannot be read either, the table keeps
+    // its texts (the windows their captions) and that is reported once.
+    void Language_load(const std::string& fileName);
+
+    // Gives the options dialog's font box text as font family to every control of
+    // fontTargets(), in that order.
+    void Fonts_load();
+
+    // The language list shows the language folder ("*.lng"); Language_load(LanguageFile);
+    // then Fonts_load when the font box text equals the main window's font name.
+    void RefreshLanguageAndFont();
+
+    // Font box text changed: the main window's font name (FontName) becomes `text`, then
+    // Fonts_load.
+    void fontBoxChanged(const std::string& text);
+    // Language list double-clicked: LanguageFile becomes `fileName`, then Language_load.
+    void languageChosen(const std::string& fileName);
+
+    // Gives the table's text of `line` to its control again when it is not empty.
+    void applyLine(int line);
+
+    // The main window's font name: FontName, or the layout font while none is set.
+    std::string mainFontName() const;
+    std::string languageFolderPath() const;
+    const LanguageTable& table() const { return table_; }
+
+private:
+    QWidget* window(InterfaceWindow which);
+    void applyCaption(const CaptionEntry& entry, const std::string& text);
+    void reportOnce(const std::string& key, const std::string& text);
+
+    SharedValues& values_;
+    platform::Dialogs& dialogs_;
+    std::string programFolder_;
+    OptionsDialogHost& options_;
+    InterfaceWindows windows_;
+    LanguageTable table_;
+    std::set<std::string> reported_;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,55 @@
+#include "settings/optionsdialoghost.h"
+
+namespace tarvo {
+
+OptionsDialogHost::OptionsDialogHost(const FrmOptionsServices& services,
+                                     FrmOptionsCallbacks callbacks)
+    : services_(services), callbacks_(std::move(callbacks)) {}
+
+OptionsDialogHost::~OptionsDialogHost() {
+    delete dialog_;
+    for (const QPointer<FrmOptions>& closing : unloaded_) delete closing.data();
+}
+
+FrmOptions& OptionsDialogHost::dialog() const {
+    if (!dialog_) {
+        dialog_ = new FrmOptions(services_, callbacks_);
+        QObject::connect(dialog_, &QDialog::finished, dialog_, [this] { unload(); });
+        ++loadCount_;
+        dialog_->load();
+    }
+    return *dialog_;
+}
+
+void OptionsDialogHost::unload() const {
+    if (!dialog_) return;
+    FrmOptions* closing = dialog_;
+    dialog_ = nullptr;
+    closing->clockTimer().stop();
+    closing->hide();
+    closing->deleteLater();
+    std::erase_if(unloaded_, [](const QPointer<FrmOptions>& p) { return p.isNull(); });
+    unloaded_.emplace_back(closing);
+}
+
+void OptionsDialogHost::selectImmediateRecording() {
+    dialog().selectImmediateRecording();
+}
+
+void OptionsDialogHost::hideTimesLabel() {
+    dialog().hideTimesLabel();
+}
+
+std::string OptionsDialogHost::timesLabel() const {
+    return dialog().timesLabel();
+}
+
+void OptionsDialogHost::setTimesLabel(const std::string& text) {
+    dialog().setTimesLabel(text);
+}
+
+void OptionsDialogHost::showModal() {
+    dialog().exec();
+}
+
+}  // namespace tarvo

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/optionsdialoghooks.h"
+#include "settings/frmoptions.h"
+
+namespace tarvo {
+
+// Keeps the options dialog loaded for the main window. Touching it (any member below) loads
+// it when it is not loaded: the dialog is created hidden and its load procedure runs.
+// Closing the dialog unloads it (it is destroyed), so the next touch loads it afresh and the
+// load procedure runs again. Not copyable; outlives every call into the dialog.
+class OptionsDialogHost : public OptionsDialogHooks {
+public:
+    OptionsDialogHost(const FrmOptionsServices& services, FrmOptionsCallbacks callbacks = {});
+    ~OptionsDialogHost() override;
+    OptionsDialogHost(const OptionsDialogHost&) = delete;
+    OptionsDialogHost& operator=(const OptionsDialogHost&) = delete;
+
+    // Wiring done before the first touch.
+    void setCallbacks(FrmOptionsCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+
+    // The loaded dialog (loading it when needed).
+    FrmOptions& dialog() const;
+    bool loaded() const { return dialog_ != nullptr; }
+    // How many times the load procedure has run.
+    int loadCount() const { return loadCount_; }
+
+    // OptionsDialogHooks
+    void selectImmediateRecording() override;
+    void hideTimesLabel() override;
+    std::string timesLabel() const override;
+    void setTimesLabel(const std::string& text) override;
+    void showModal() override;
+
+private:
+    void unload() const;
+
+    FrmOptionsServices services_;
+    FrmOptionsCallbacks callbacks_;
+    mutable FrmOptions* dialog_ = nullptr;
+    mutable int loadCount_ = 0;
+    // Unloaded dialogs whose deletion is still pending.
+    mutable std::vector<QPointer<FrmOptions>> unloaded_;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "app/aboutbox.h"
+#include "app/auxcommands.h"
+#include "app/idlevisualiser.h"
+#include "app/mainwindow.h"
+#include "encode/frmsave.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_dialogs.h"
+#include "fakes/fake_eventpump.h"
+#include "fakes/fake_mci.h"
+#include "fakes/fake_registry.h"
+#include "fakes/fake_settingsstore.h"
+#include "fakes/fake_shell.h"
+#include "fakes/fake_sound.h"
+#include "platform/ffmpeg/ffmpegaudiolibrary.h"
+#include "platform/stdfs/stdfilesystem.h"
+#include "settings/fonts.h"
+#include "settings/languageandfont.h"
+#include "settings/optionsdialoghost.h"
+
+namespace tarvo {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// The program's windows put together as the program does, over fakes, with a program folder
+// holding the shipped language files.
+class InterfaceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "interface_test";
+        static char* argv[] = {name, nullptr};
+        if (!qApp) new QApplication(argc, argv);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(programFolder.filePath("Language")));
+        for (const char* name : {"English.lng", "German.lng", "Finnish.lng"}) {
+            ASSERT_TRUE(
+                QFile::copy(QString(TARVO_SOURCE_DIR) + "/Language/" + name, languageFile(name)));
+        }
+        dialogs.fonts = {"DejaVu Sans", "Font B", "DejaVu Serif", "Font D"};
+        auto* visualiser = new IdleVisualiser;
+        window = std::make_unique<MainWindow>(
+            MainWindowServices{wave, values, state, dialogs, sound, clock, events, store, files,
+                               dates},
+            programFolder.filePath("Tarvo.ini").toStdString(), programFolder.path().toStdString(),
+            visualiser, *visualiser);
+        encoder = std::make_unique<FrmSave>(audioLibrary, dialogs, files);
+        window->setEncoderWindow(encoder.get());
+        about = std::make_unique<AboutBox>();
+        options = std::make_unique<OptionsDialogHost>(
+            FrmOptionsServices{values, dialogs, clock, dates, wave, registrations});
+        language = std::make_unique<LanguageAndFont>(
+            values, dialogs, programFolder.path().toStdString(), *options,
+            InterfaceWindows{.main = [this] { return window.get(); },
+                             .encoder = [this] { return encoder.get(); },
+                             .about = [this] { return about.get(); }});
+        options->setCallbacks(
+            {.setRecordEnabled =
+                 [this](bool on) { window->setButtonEnabled(SessionButton::Record, on); },
+             .fontBoxChanged = [this](const std::string& t) { language->fontBoxChanged(t); },
+             .languageChosen = [this](const std::string& n) { language->languageChosen(n); }});
+        window->setOptionsDialog(options.get());
+        aux = std::make_unique<AuxCommands>(
+            shell, dialogs, programFolder.path().toStdString(), encoder.get(),
+            AuxCommandHooks{
+                .refreshLanguageAndFont = [this] { language->RefreshLanguageAndFont(); },
+                .setEncoderCaption =
+                    [this](const std::string& c) {
+                        encoder->setWindowTitle(QString::fromStdString(c));
+                    },
+                .applyEncoderCaptionText = [this] { language->applyLine(kEncoderCaptionLine); },
+                .showAbout = [this] { about->show(); }});
+        MainWindowHooks hooks;
+        hooks.refreshLanguageAndFont = [this] { language->RefreshLanguageAndFont(); };
+        hooks.encodeFile = [this] { aux->EncodeFile(); };
+        hooks.about = [this] { aux->About(); };
+        window->setHooks(hooks);
+    }
+    void TearDown() override {
+        window->autoTimes().stop();
+        encoder->hide();
+        about->hide();
+    }
+    void startUp() {
+        window->startUp();
+        window->autoTimes().stop();
+    }
+    QString languageFile(const char* name) const {
+        return programFolder.filePath(QString("Language/") + name);
+    }
+    void writeLanguage(const char* name, const Strings& lines) const {
+        QFile file(languageFile(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (const std::string& line : lines) file.write((line + "\r\n").c_str());
+    }
+    QWidget* windowOf(InterfaceWindow which) const {
+        switch (which) {
+            case InterfaceWindow::Main:
+                return window.get();
+            case InterfaceWindow::Options:
+                return &options->dialog();
+            case InterfaceWindow::Encoder:
+                return encoder.get();
+            case InterfaceWindow::About:
+                return about.get();
+        }
+        return nullptr;
+    }
+    // The caption a control shows for its line.
+    std::string shown(const CaptionEntry& entry) const {
+        QWidget* w = windowOf(entry.window);
+        if (entry.property == CaptionProperty::WindowCaption) return w->windowTitle().toStdString();
+        QObject* c = w->findChild<QObject*>(entry.control);
+        if (!c) return "<no control " + std::string(entry.control) + ">";
+        if (auto* tabs = qobject_cast<QTabBar*>(c)) return tabs->tabText(entry.tab).toStdString();
+        if (auto* b = qobject_cast<QAbstractButton*>(c)) return b->text().toStdString();
+        if (auto* g = qobject_cast<QGroupBox*>(c)) return g->title().toStdString();
+        if (auto* l = qobject_cast<QLabel*>(c)) return l->text().toStdString();
+        if (auto* a = qobject_cast<QAction*>(c)) return a->text().toStdString();
+        if (auto* m = qobject_cast<QMenu*>(c)) return m->title().toStdString();
+        return "<no caption>";
+    }
+    // Lines of a shipped language file.
+    static Strings shippedLines(const char* name) {
+        QFile file(QString(TARVO_SOURCE_DIR) + "/Language/" + name);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        Strings lines;
+        for (QByteArray line : file.readAll().split('\n')) {
+            if (line.endsWith('\r')) line.chop(1);
+            lines.push_back(line.toStdString());
+        }
+        return lines;
+    }
+    std::string family(InterfaceWindow which, const char* control) const {
+        QWidget* w = windowOf(which);
+        return (control ? w->findChild<QWidget*>(control) : w)->font().family().toStdString();
+    }
+
+    QTemporaryDir programFolder;
+    fakes::FakeMci mci;
+    fakes::FakeDialogs dialogs;
+    fakes::FakeShell shell;
+    fakes::FakeRegistry registry;
+    fakes::FakeSound sound;
+    fakes::FakeClock clock;
+    fakes::FakeEventPump events;
+    fakes::FakeSettingsStore store;
+    platform::StdFileSystem files;
+    platform::ffmpeg::FfmpegAudioLibrary audioLibrary;
+    SharedValues values;
+    SessionState state;
+    ModWave wave{mci, dialogs, files, values, state};
+    DateText dates{"yyyy-M-d", "H:mm:ss"};
+    Registrations registrations{registry, "/opt/tarvo/bin/tarvo"};
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<FrmSave> encoder;
+    std::unique_ptr<AboutBox> about;
+    std::unique_ptr<OptionsDialogHost> options;
+    std::unique_ptr<LanguageAndFont> language;
+    std::unique_ptr<AuxCommands> aux;
+};
+
+// A first start without INI file: English.lng applies the built-in texts everywhere, quietly;
+// the options dialog is loaded hidden and the interface font is Verdana.
+TEST_F(InterfaceTest, FirstStartUsesEnglish) {
+    startUp();
+    EXPECT_TRUE(dialogs.messageBoxes.empty());
+    EXPECT_EQ(values.LanguageFile, "");
+    for (const CaptionEntry& entry : captionMap())
+        EXPECT_EQ(shown(entry), entry.builtInText) << "line " << entry.line;
+    EXPECT_TRUE(options->loaded());
+    EXPECT_FALSE(options->dialog().isVisible());
+    EXPECT_EQ(values.FontName, "Verdana");
+    EXPECT_EQ(options->dialog().fontBoxText(), "Verdana");
+    auto* list = options->dialog().findChild<QListWidget*>("fileLanguage");
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(1)->text(), "Finnish.lng");
+}
+
+// Every caption line reaches its control in the real windows; a later 40-line file changes
+// lines 2 to 40 only, an empty line 5 leaves the Save button as it was.
+TEST_F(InterfaceTest, EveryLineReachesItsControl) {
+    startUp();
+    Strings probe;
+    for (int n = 1; n <= 87; ++n) probe.push_back("L" + std::to_string(n));
+    writeLanguage("Probe.lng", probe);
+    Strings shorter;
+    for (int n = 1; n <= 40; ++n) shorter.push_back(n == 5 ? "" : "S" + std::to_string(n));
+    writeLanguage("Short.lng", shorter);
+
+    language->languageChosen("Probe.lng");
+    for (const CaptionEntry& entry : captionMap())
+        EXPECT_EQ(shown(entry), "L" + std::to_string(entry.line)) << "line " << entry.line;
+    language->languageChosen("Short.lng");
+    for (const CaptionEntry& entry : captionMap()) {
+        const std::string expected =
+            (entry.line <= 40 && entry.line != 5 ? "S" : "L") + std::to_string(entry.line);
+        EXPECT_EQ(shown(entry), expected) << "line " << entry.line;
+    }
+    EXPECT_EQ(values.LanguageFile, "Short.lng");
+}
+
+// A translation reaches all four windows at once; English brings every built-in text back.
+TEST_F(InterfaceTest, TranslationAndBack) {
+    startUp();
+    for (const char* name : {"German.lng", "Finnish.lng"}) {
+        language->languageChosen(name);
+        const Strings lines = shippedLines(name);
+        for (const CaptionEntry& entry : captionMap())
+            EXPECT_EQ(shown(entry), lines[static_cast<std::size_t>(entry.line - 1)])
+                << name << " line " << entry.line;
+    }
+    language->languageChosen("English.lng");
+    for (const CaptionEntry& entry : captionMap())
+        EXPECT_EQ(shown(entry), entry.builtInText) << "line " << entry.line;
+}
+
+// A language file that is missing (or names a path outside the folder) gives the English texts
+// and one message per name, not one per refresh.
+TEST_F(InterfaceTest, MissingLanguageFile) {
+    for (const char* name : {"Klingon.lng", "../Language/German.lng"}) {
+        dialogs.messageBoxes.clear();
+        language->languageChosen("German.lng");
+        values.LanguageFile = name;
+        language->RefreshLanguageAndFont();
+        language->RefreshLanguageAndFont();
+        ASSERT_EQ(dialogs.messageBoxes.size(), 1u) << name;
+        EXPECT_NE(dialogs.messageBoxes[0].text.find(std::string("\"") + name + "\""),
+                  std::string::npos);
+        EXPECT_EQ(dialogs.messageBoxes[0].title, "Tarvo");
+        EXPECT_EQ(shown(*captionEntryForLine(5)), "&Save") << name;
+        EXPECT_EQ(values.LanguageFile, name);
+    }
+}
+
+// Typing a font name applies each text on its way to the listed controls of all four windows
+// and to the three dialogs; every other control keeps the family of its layout.
+TEST_F(InterfaceTest, FontBoxReachesTheListedControlsOnly) {
+    startUp();
+    auto statisticsFamily = [this] {
+        return window->findChild<QLabel*>("StatisticsLabel")->font().family().toStdString();
+    };
+    const std::string statistics = statisticsFamily();
+    const std::string rate = family(InterfaceWindow::Options, "optRate22050");
+    const std::string input = family(InterfaceWindow::Encoder, "txtInput");
+    const int saveSize = window->findChild<QPushButton*>("cmdSave")->font().pointSize();
+    auto* box = options->dialog().findChild<QComboBox*>("cmbFonts");
+    box->lineEdit()->clear();
+    QTest::keyClicks(box->lineEdit(), "DejaVu Serif");
+    EXPECT_EQ(values.FontName, "DejaVu Serif");
+    for (const FontTarget& target : fontTargets())
+        EXPECT_EQ(family(target.window, target.control), "DejaVu Serif")
+            << (target.control ? target.control : "window");
+    EXPECT_EQ(statisticsFamily(), statistics);
+    EXPECT_EQ(family(InterfaceWindow::Options, "optRate22050"), rate);
+    EXPECT_EQ(family(InterfaceWindow::Options, "cmbFonts"), "Verdana");
+    EXPECT_EQ(family(InterfaceWindow::Encoder, "txtInput"), input);
+    EXPECT_EQ(window->font().family().toStdString(), "Verdana");
+    EXPECT_EQ(family(InterfaceWindow::Main, "cmdSave"), "DejaVu Serif");
+    EXPECT_EQ(window->findChild<QPushButton*>("cmdSave")->font().pointSize(), saveSize);
+
+    options->dialog().findChild<QCheckBox*>("chkVerdana")->click();
+    EXPECT_EQ(values.FontName, "Verdana");
+    EXPECT_EQ(family(InterfaceWindow::About, "cmdOK"), "Verdana");
+}
+
+// The refresh applies the fonts again only while the font box shows the main window's font.
+TEST_F(InterfaceTest, RefreshAppliesFontsWhenTheBoxMatches) {
+    startUp();
+    auto* save = window->findChild<QPushButton*>("cmdSave");
+    QFont marked = save->font();
+    marked.setFamily("Marker");
+    save->setFont(marked);
+    values.FontName = "Other";
+    language->RefreshLanguageAndFont();
+    EXPECT_EQ(save->font().family().toStdString(), "Marker");
+    values.FontName = "Verdana";
+    language->RefreshLanguageAndFont();
+    EXPECT_EQ(save->font().family().toStdString(), "Verdana");
+}
+
+// Options shows the loaded dialog; Close unloads it; the next timer tick loads it again,
+// hidden, with the language, the times label and the chosen interface font.
+TEST_F(InterfaceTest, OptionsCloseAndReload) {
+    startUp();
+    language->languageChosen("German.lng");
+    const int loads = options->loadCount();
+    QTimer::singleShot(0, [this] {
+        FrmOptions& dialog = options->dialog();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.windowTitle(), "Optionen");
+        dialog.findChild<QRadioButton*>("optRecordProgrammed")->click();
+        EXPECT_FALSE(window->button(SessionButton::Record).isEnabled());
+        dialog.setFontBoxText("DejaVu Sans");
+        dialog.findChild<QPushButton*>("cmdClose")->click();
+    });
+    window->session().Options();
+    EXPECT_FALSE(options->loaded());
+    EXPECT_FALSE(values.RecordImmediately);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    window->session().Tick();
+    EXPECT_EQ(options->loadCount(), loads + 1);
+    FrmOptions& reloaded = options->dialog();
+    EXPECT_FALSE(reloaded.isVisible());
+    EXPECT_NE(reloaded.timesLabel().find("Start time:  "), std::string::npos);
+    EXPECT_EQ(reloaded.fontBoxText(), "DejaVu Sans");
+    EXPECT_EQ(values.FontName, "DejaVu Sans");
+    EXPECT_EQ(family(InterfaceWindow::Main, "cmdRecord"), "DejaVu Sans");
+    EXPECT_TRUE(reloaded.findChild<QRadioButton*>("optRecordProgrammed")->isChecked());
+
+    language->RefreshLanguageAndFont();
+    EXPECT_EQ(reloaded.windowTitle(), "Optionen");
+    window->session().Stop();
+    EXPECT_TRUE(reloaded.findChild<QRadioButton*>("optRecordImmediate")->isChecked());
+    EXPECT_TRUE(values.RecordImmediately);
+    EXPECT_TRUE(window->button(SessionButton::Record).isEnabled());
+    EXPECT_TRUE(reloaded.findChild<QLabel*>("lblTimes")->isHidden());
+}
+
+// Encode File and About from the menus: the encoder dialog with the language's title and its
+// Open file button, the about box with the language's captions.
+TEST_F(InterfaceTest, EncodeFileAndAboutFromTheMenus) {
+    startUp();
+    values.LanguageFile = "Finnish.lng";
+    window->findChild<QAction*>("munEncode")->trigger();
+    EXPECT_TRUE(encoder->isVisible());
+    EXPECT_EQ(encoder->windowTitle(), "Muunna tiedosto...");
+    EXPECT_TRUE(encoder->findChild<QPushButton*>("cmdOpen")->isVisible());
+    EXPECT_EQ(encoder->findChild<QPushButton*>("cmdOpen")->text(), "Avaa tiedosto");
+    window->findChild<QAction*>("About")->trigger();
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_FALSE(about->isModal());
+    EXPECT_EQ(about->windowTitle(), "Tietoja Tarvosta");
+    EXPECT_EQ(window->findChild<QAction*>("About")->text(), "&Tietoja Tarvosta");
+}
+
+}  // namespace
+}  // namespace tarvo

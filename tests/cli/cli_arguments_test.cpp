@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+
+#include "cli/clirun.h"
+
+namespace tarvo::testing {
+namespace {
+
+// The sandbox's sound server does not exist: a run that got as far as a device would fail
+// with status 1, not 2.
+CliSandbox unreachableServer() {
+    CliSandbox sandbox;
+    sandbox.env().insert("PULSE_SERVER", "unix:" + sandbox.work() + "/no-server/native");
+    return sandbox;
+}
+
+struct BadArguments {
+    QStringList args;
+    std::string named;  // what the error line must name
+};
+
+// A bad argument gives one line on standard error naming it, status 2, and nothing opened:
+// no spool folder is made and no file is written.
+TEST(CliArguments, ABadArgumentIsOneLineNamingItAndStatusTwo) {
+    CliSandbox sandbox = unreachableServer();
+    const QString in = QString::fromStdString(sandbox.workFile("in.wav"));
+    { std::ofstream(in.toStdString()) << "RIFF"; }
+    const QString soon = QDateTime::currentDateTime().addSecs(600).toString("yyyy-MM-dd HH:mm:ss");
+    const QString later = QDateTime::currentDateTime().addSecs(900).toString("yyyy-MM-dd HH:mm:ss");
+    const QString past = QDateTime::currentDateTime().addSecs(-600).toString("yyyy-MM-dd HH:mm:ss");
+    const std::vector<BadArguments> cases{
+        {{}, "missing command"},
+        {{"play"}, "'play'"},
+        {{"--verbose"}, "'--verbose'"},
+        {{"record", "--rate", "44000", "o.wav"}, "--rate: '44000'"},
+        {{"record", "--rate", "4x", "o.wav"}, "--rate: '4x'"},
+        {{"record", "--rate=-22050", "o.wav"}, "--rate: '-22050'"},
+        {{"record", "--channels", "3", "o.wav"}, "--channels: '3'"},
+        {{"record", "--bits", "24", "o.wav"}, "--bits: '24'"},
+        {{"record", "--seconds", "0", "o.wav"}, "--seconds: '0'"},
+        {{"record", "--seconds", "-1", "o.wav"}, "--seconds: '-1'"},
+        {{"record", "--seconds", "1e3", "o.wav"}, "--seconds: '1e3'"},
+        {{"record", "--seconds", "9999999", "o.wav"}, "--seconds: '9999999'"},
+        {{"record", "--rate"}, "--rate needs a value"},
+        {{"record", "--auto-save=yes"}, "--auto-save takes no value"},
+        {{"record", "--bits", "8", "--bits", "16", "o.wav"}, "--bits is given twice"},
+        {{"record", "--loud", "o.wav"}, "'--loud'"},
+        {{"record", "--start", soon, "o.wav"}, "--start needs --stop"},
+        {{"record", "--stop", later, "o.wav"}, "--stop needs --start"},
+        {{"record", "--start", "tomorrow", "--stop", later, "o.wav"}, "--start: 'tomorrow'"},
+        {{"record", "--start", soon, "--stop", "2025-02-30 10:00:00", "o.wav"},
+         "--stop: '2025-02-30 10:00:00'"},
+        {{"record", "--start", later, "--stop", soon, "o.wav"}, "not later than --start"},
+        {{"record", "--start", past, "--stop", past, "o.wav"}, "not later than --start"},
+        {{"record", "--start", "2001-01-01 10:00:00", "--stop", past, "o.wav"}, "already passed"},
+        {{"record", "--seconds", "2", "--start", soon, "--stop", later, "o.wav"}, "--seconds"},
+        {{"record"}, "OUT.wav"},
+        {{"record", "--auto-save", "o.wav"}, "--auto-save"},
+        {{"record", "a.wav", "b.wav"}, "'b.wav'"},
+        {{"record", "no-such-folder/o.wav"}, "'no-such-folder'"},
+        {{"record", "."}, "'.' is a folder"},
+        {{"record", "-"}, "'-' (standard output)"},
+        {{"encode", in, "o.mp3"}, "--format"},
+        {{"encode", "--format", "flac", in, "o.flac"}, "--format: 'flac'"},
+        {{"encode", "--format", "mp3-cbr", "--bitrate", "100", in, "o.mp3"}, "--bitrate: '100'"},
+        {{"encode", "--format", "mp2", "--bitrate", "192", in, "o.mp2"}, "--bitrate: '192'"},
+        {{"encode", "--format", "mp3-vbr", "--bitrate", "128", in, "o.mp3"}, "--bitrate"},
+        {{"encode", "--format", "ogg-cbr", "--quality", "5", in, "o.ogg"}, "--quality"},
+        {{"encode", "--format", "ogg-vbr", "--quality", "11", in, "o.ogg"}, "--quality: '11'"},
+        {{"encode", "--format", "mp3-vbr", "--quality", "10", in, "o.mp3"}, "--quality: '10'"},
+        {{"encode", "--format", "mp3-cbr", "--mode", "surround", in, "o.mp3"},
+         "--mode: 'surround'"},
+        {{"encode", "--format", "wma", "--mode", "joint", in, "o.wma"}, "--mode: 'joint'"},
+        {{"encode", "--format", "mp3-abr", "--mode", "mono", in, "o.mp3"}, "--mode"},
+        {{"encode", "--format", "mp3-cbr", "--freq", "44100", in, "o.mp3"}, "--freq: '44100'"},
+        {{"encode", "--format", "mp3-vbr", "--freq", "44.1", in, "o.mp3"}, "--freq"},
+        {{"encode", "--format", "wma", "--freq", "22.05", in, "o.wma"}, "--freq: '22.05'"},
+        {{"encode", "--format", "mp1", in}, "IN and OUT"},
+        {{"encode", "--format", "mp1", "missing.wav", "o.mp1"}, "'missing.wav'"},
+        {{"encode", "--format", "mp1", in, "nowhere/o.mp1"}, "'nowhere'"},
+        {{"sources", "all"}, "'all'"},
+    };
+    for (const BadArguments& c : cases) {
+        const CliResult r = sandbox.run(c.args);
+        const std::string shown = c.args.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, 2) << shown << "\n" << r.err;
+        EXPECT_EQ(lines(r.err).size(), 1u) << shown << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << shown << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << shown;
+    }
+    EXPECT_FALSE(QDir(sandbox.cache()).exists("tarvo")) << "a device was opened";
+    EXPECT_EQ(QDir(sandbox.work()).entryList(QDir::Files), QStringList{"in.wav"});
+}
+
+// --help on the program and on each command prints its usage on standard output, status 0;
+// the encode help lists each format's values with the dialog's defaults.
+TEST(CliArguments, HelpForTheProgramAndEachCommand) {
+    CliSandbox sandbox = unreachableServer();
+    const std::vector<std::pair<QStringList, std::string>> cases{
+        {{"--help"}, "Usage: tarvo-cli COMMAND"},
+        {{"help", "encode"}, "Usage: tarvo-cli encode"},
+        {{"record", "--help"}, "Usage: tarvo-cli record"},
+        {{"record", "--rate", "1", "-h"}, "Usage: tarvo-cli record"},
+        {{"encode", "--help"}, "mp2      --bitrate 8 16 24 32 40 48 56 64 [80] 96 112 128 160"},
+        {{"encode", "--help"}, "--freq 48 [44.1] 32"},
+        {{"sources", "--help"}, "Usage: tarvo-cli sources"},
+    };
+    for (const auto& [args, expected] : cases) {
+        const CliResult r = sandbox.run(args);
+        EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString();
+        EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// Without a reachable sound server, record and sources fail with status 1 and a message;
+// no file is written.
+TEST(CliArguments, AnUnreachableServerIsARuntimeFailure) {
+    CliSandbox sandbox = unreachableServer();
+    const CliResult record = sandbox.run({"record", "--seconds", "1", "o.wav"});
+    EXPECT_EQ(record.exitCode, 1) << record.err;
+    EXPECT_NE(record.err.find("Recording not possible"), std::string::npos) << record.err;
+    EXPECT_NE(record.err.find("nothing was recorded"), std::string::npos) << record.err;
+    EXPECT_FALSE(QFile::exists(sandbox.work() + "/o.wav"));
+    const CliResult sources = sandbox.run({"sources"});
+    EXPECT_EQ(sources.exitCode, 1);
+    EXPECT_NE(sources.err.find("sound server cannot be reached"), std::string::npos) << sources.err;
+}
+
+}  // namespace
+}  // namespace tarvo::testing

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "cli/clirun.h"
+#include "encode/audiotools.h"
+
+namespace tarvo::testing {
+namespace {
+
+// The progress reached its end: a line "... 100 % N/N [Position/Length]".
+bool endsAtFull(const std::string& err) {
+    for (const std::string& line : lines(err)) {
+        const std::size_t at = line.find("100 % ");
+        if (at == std::string::npos) continue;
+        const std::size_t slash = line.find('/', at);
+        const std::size_t end = line.find(" [Position/Length]", at);
+        if (slash == std::string::npos || end == std::string::npos || end < slash) continue;
+        const std::string position = line.substr(at + 6, slash - at - 6);
+        if (!position.empty() && position == line.substr(slash + 1, end - slash - 1)) return true;
+    }
+    return false;
+}
+
+struct EncodeCase {
+    QStringList args;
+    std::string codec;   // what ffprobe reports
+    int rate, channels;  // of the output
+    int bitrateKbps;     // 0: not checked (quality targets)
+};
+
+// Every format encodes a 2-second 440 Hz stereo WAVE at the dialog's defaults and with options
+// given: the output decodes to 2 s of the tone in the rate and channel count asked for, the
+// progress reaches 100 % in the dialog's texts, and standard output names the file.
+TEST(CliEncode, EachFormatEncodesAndTheOutputDecodes) {
+    CliSandbox sandbox;
+    const std::string source = sandbox.workFile("tone.wav");
+    ASSERT_TRUE(makeTone(source, 44100, 2, 16, 2.0));
+    const std::vector<EncodeCase> cases{
+        {{"--format", "mp3-cbr"}, "mp3", 44100, 2, 128},
+        {{"--format", "mp3-cbr", "--bitrate", "192", "--freq", "32", "--mode", "mono"},
+         "mp3",
+         32000,
+         1,
+         192},
+        {{"--format", "mp3-vbr"}, "mp3", 44100, 2, 0},
+        {{"--format", "mp3-vbr", "--quality", "0", "--mode", "mono"}, "mp3", 44100, 1, 0},
+        // lame itself lowers the rate for low bitrates.
+        {{"--format", "mp3-abr", "--bitrate", "64"}, "mp3", 24000, 2, 64},
+        {{"--format", "mp1"}, "mp1", 44100, 2, 128},
+        {{"--format", "mp2"}, "mp2", 22050, 2, 80},
+        {{"--format", "mp2", "--bitrate", "160"}, "mp2", 44100, 2, 160},
+        {{"--format", "ogg-cbr", "--bitrate", "96"}, "vorbis", 44100, 2, 96},
+        {{"--format", "ogg-vbr", "--quality", "3"}, "vorbis", 44100, 2, 0},
+        {{"--format", "wma"}, "wmav2", 44100, 2, 128},
+        {{"--format", "wma", "--bitrate", "64", "--freq", "32", "--mode", "mono"},
+         "wmav2",
+         32000,
+         1,
+         64},
+    };
+    int n = 0;
+    for (const EncodeCase& c : cases) {
+        const std::string shown = c.args.join(' ').toStdString();
+        SCOPED_TRACE(shown);
+        const std::string output = sandbox.workFile("out" + std::to_string(n++) + ".enc");
+        const CliResult r = sandbox.run(
+            QStringList{"encode"} + c.args +
+            QStringList{QString::fromStdString(source), QString::fromStdString(output)});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(lines(r.out).back(), "Encoded " + output);
+        EXPECT_NE(r.err.find("Encoder Progress : "), std::string::npos) << r.err;
+        EXPECT_TRUE(endsAtFull(r.err)) << r.err;
+        const StreamInfo info = probe(output);
+        EXPECT_EQ(info.codec, c.codec);
+        EXPECT_EQ(info.sampleRate, c.rate);
+        EXPECT_EQ(info.channels, c.channels);
+        if (c.bitrateKbps > 0) {
+            const std::string expected = std::to_string(c.bitrateKbps) + " kbit/s";
+            EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+        }
+        const std::vector<std::int16_t> decoded = decode(output, c.rate, 1);
+        const double seconds = static_cast<double>(decoded.size()) / c.rate;
+        EXPECT_GT(seconds, 1.9);
+        EXPECT_LT(seconds, 2.2);
+        std::vector<double> samples(decoded.begin(), decoded.end());
+        EXPECT_GT(toneShare(samples, c.rate, 440) + toneShare(samples, c.rate, 550), 0.6);
+    }
+}
+
+// A failure exits with status 1 and the message the encoder dialog shows, and writes nothing.
+TEST(CliEncode, FailuresShowTheDialogsMessage) {
+    CliSandbox sandbox;
+    const std::string text = sandbox.workFile("notes.txt");
+    { std::ofstream(text) << "not audio at all\n"; }
+    const std::string wave = sandbox.workFile("tone.wav");
+    ASSERT_TRUE(makeTone(wave, 22050, 1, 16, 0.5));
+    const std::vector<std::pair<QStringList, std::string>> cases{
+        {{"--format", "mp3-cbr", QString::fromStdString(text), "out.mp3"}, "notes.txt\""},
+        {{"--format", "ogg-vbr", QString::fromStdString(wave), QString::fromStdString(wave)},
+         "cannot replace its own source"},
+    };
+    for (const auto& [args, message] : cases) {
+        const CliResult r = sandbox.run(QStringList{"encode"} + args);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("Tarvo: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(QFile::exists(sandbox.work() + "/out.mp3"));
+}
+
+}  // namespace
+}  // namespace tarvo::testing

@@ -1,0 +1,213 @@
+#include "settings/language.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace tarvo {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class LanguageTableTest : public ::testing::Test {
+protected:
+    // Writes `lines` joined by `eol` (and ended by it unless `lastEnded` is false).
+    std::string write(const char* name, const Lines& lines, const std::string& eol = "\r\n",
+                      bool lastEnded = true) {
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            text += lines[i];
+            if (i + 1 < lines.size() || lastEnded) text += eol;
+        }
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+        return path.toStdString();
+    }
+    // Lines 1..count holding "<prefix><line number>".
+    static Lines numbered(const std::string& prefix, int count) {
+        Lines lines;
+        for (int n = 1; n <= count; ++n) lines.push_back(prefix + std::to_string(n));
+        return lines;
+    }
+    // The captions the table gives, by line.
+    static std::map<int, std::string> captions(const LanguageTable& table) {
+        std::map<int, std::string> out;
+        for (const auto& [entry, text] : table.captions()) out[entry->line] = text;
+        return out;
+    }
+
+    QTemporaryDir dir;
+    LanguageTable table;
+};
+
+// An 87-line file sets every caption line (2 to 87 without the reserved ones); line 1 and the
+// reserved lines are read into the table but give no caption.
+TEST_F(LanguageTableTest, EightySevenLinesSetEveryCaption) {
+    ASSERT_TRUE(table.read(write("a.lng", numbered("A", 87))));
+    const auto shown = captions(table);
+    EXPECT_EQ(shown.size(), 81u);
+    for (const CaptionEntry& entry : captionMap())
+        EXPECT_EQ(shown.at(entry.line), "A" + std::to_string(entry.line));
+    for (int reserved : {1, 29, 31, 56, 85, 86}) {
+        EXPECT_EQ(shown.count(reserved), 0u) << reserved;
+        EXPECT_EQ(table.text(reserved - 1), "A" + std::to_string(reserved));
+    }
+}
+
+// Entries survive a later, shorter file; an empty line overwrites its entry and so gives no
+// caption (the control keeps the text it shows).
+TEST_F(LanguageTableTest, ShorterFileAndEmptyLinesKeepEarlierTexts) {
+    ASSERT_TRUE(table.read(write("a.lng", numbered("A", 87))));
+    Lines b = numbered("B", 40);
+    b[4] = "";
+    ASSERT_TRUE(table.read(write("b.lng", b)));
+    const auto shown = captions(table);
+    EXPECT_EQ(shown.count(5), 0u);
+    EXPECT_EQ(table.text(4), "");
+    for (const CaptionEntry& entry : captionMap()) {
+        if (entry.line == 5) continue;
+        const char* source = entry.line <= 40 ? "B" : "A";
+        EXPECT_EQ(shown.at(entry.line), source + std::to_string(entry.line)) << entry.line;
+    }
+}
+
+// CR LF, LF, a last line without its end: the same texts, no CR left in a caption, blanks kept
+// as they are; more than 101 lines fill the 101 entries and the rest is ignored.
+TEST_F(LanguageTableTest, LineEndsAndLength) {
+    Lines lines = numbered("T", 120);
+    lines[77] = "  Default Font";
+    lines[35] = "Register all connection documents ";
+    struct Case {
+        const char* name;
+        std::string eol;
+        bool lastEnded;
+    };
+    for (const Case& c : {Case{"crlf.lng", "\r\n", true}, Case{"lf.lng", "\n", true},
+                          Case{"open.lng", "\r\n", false}}) {
+        LanguageTable fresh;
+        ASSERT_TRUE(fresh.read(write(c.name, lines, c.eol, c.lastEnded))) << c.name;
+        for (int i = 0; i < LanguageTable::kSize; ++i)
+            EXPECT_EQ(fresh.text(i), lines[static_cast<std::size_t>(i)]) << c.name << " " << i;
+        EXPECT_EQ(fresh.text(LanguageTable::kSize), "") << c.name;
+    }
+}
+
+// UTF-8 files are taken as they are; a file that is not UTF-8 is read as ISO 8859-1.
+TEST_F(LanguageTableTest, Encodings) {
+    Lines utf8 = numbered("U", 5);
+    utf8[1] =
+        "Zur\xC3\xBC"
+        "cksetzen";
+    ASSERT_TRUE(table.read(write("utf8.lng", utf8)));
+    EXPECT_EQ(table.text(1),
+              "Zur\xC3\xBC"
+              "cksetzen");
+    Lines latin1 = numbered("L", 5);
+    latin1[2] =
+        "\xD6"
+        "ffnen";
+    ASSERT_TRUE(table.read(write("latin1.lng", latin1)));
+    EXPECT_EQ(table.text(2),
+              "\xC3\x96"
+              "ffnen");
+    EXPECT_EQ(table.text(1), "L2");
+}
+
+// A file that cannot be opened reports false and leaves the table as it was.
+TEST_F(LanguageTableTest, MissingFileChangesNothing) {
+    ASSERT_TRUE(table.read(write("a.lng", numbered("A", 87))));
+    EXPECT_FALSE(table.read(dir.filePath("none.lng").toStdString()));
+    EXPECT_EQ(table.text(1), "A2");
+    EXPECT_EQ(table.captions().size(), 81u);
+}
+
+// Only bare names stay inside the language folder.
+TEST(LanguageFileNames, PlainNames) {
+    const std::pair<std::string, bool> cases[] = {
+        {"English.lng", true},
+        {"my language.lng", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"../English.lng", false},
+        {"/etc/passwd", false},
+        {"sub\\x.lng", false},
+        {std::string("a\0b", 3), false},
+    };
+    for (const auto& [name, plain] : cases) EXPECT_EQ(isPlainFileName(name), plain) << name;
+    EXPECT_EQ(languageFolder("/opt/tarvo"), "/opt/tarvo/Language");
+    EXPECT_EQ(languageFolder("/"), "/Language");
+}
+
+// Reads a shipped language file's lines (CR LF ends) without the table's limits.
+Lines shippedLines(const char* name) {
+    QFile file(QString(TARVO_SOURCE_DIR) + "/Language/" + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.endsWith("\r\n")) << name;
+    Lines lines;
+    for (const QByteArray& line : bytes.split('\n')) {
+        EXPECT_TRUE(line.isEmpty() || line.endsWith('\r')) << name << ": LF without CR";
+        lines.push_back(line.endsWith('\r') ? line.chopped(1).toStdString() : line.toStdString());
+    }
+    lines.pop_back();
+    return lines;
+}
+
+// English.lng holds the built-in texts line by line, so loading it changes no caption.
+TEST(ShippedLanguageFiles, EnglishIsTheBuiltInText) {
+    const Lines english = shippedLines("English.lng");
+    ASSERT_EQ(english.size(), 87u);
+    for (int line = 2; line <= 87; ++line) {
+        const CaptionEntry* entry = captionEntryForLine(line);
+        EXPECT_EQ(english[static_cast<std::size_t>(line - 1)], entry ? entry->builtInText : "")
+            << "line " << line;
+    }
+}
+
+// The access key letter of a caption ("&x"), lower case; 0 when it has none.
+QChar accessKey(const std::string& text) {
+    const QString caption = QString::fromStdString(text);
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] != '&') return caption[i + 1].toLower();
+        ++i;
+    }
+    return QChar();
+}
+
+// Each translation gives every caption line a text, in UTF-8, and an access key to every
+// toolbar button and menu item that has one in English, never twice in the same menu or row.
+TEST(ShippedLanguageFiles, TranslationsAreComplete) {
+    const std::vector<std::vector<int>> groups = {{2, 3, 4, 5, 6, 7, 8, 9}, {11, 18, 25},
+                                                  {12, 15, 16, 17},         {13, 14},
+                                                  {19, 20, 21, 22, 23, 24}, {26, 27, 28, 30}};
+    for (const char* name : {"German.lng", "Finnish.lng"}) {
+        const Lines lines = shippedLines(name);
+        ASSERT_GE(lines.size(), 87u) << name;
+        for (const CaptionEntry& entry : captionMap()) {
+            const std::string& text = lines[static_cast<std::size_t>(entry.line - 1)];
+            EXPECT_FALSE(text.empty()) << name << " line " << entry.line;
+            EXPECT_EQ(QString::fromUtf8(text.c_str()).toUtf8().toStdString(), text)
+                << name << " line " << entry.line;
+        }
+        for (const auto& group : groups) {
+            std::set<QChar> keys;
+            for (int line : group) {
+                const QChar key = accessKey(lines[static_cast<std::size_t>(line - 1)]);
+                EXPECT_FALSE(key.isNull()) << name << " line " << line;
+                EXPECT_TRUE(keys.insert(key).second)
+                    << name << " line " << line << " repeats its menu's access key";
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -1,0 +1,190 @@
+#include "platform/xdg/xdgregistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+#include "settings/registrations.h"
+
+namespace tarvo::platform {
+namespace {
+
+class XdgRegistryTest : public ::testing::Test {
+protected:
+    XdgRegistry::Folders folders() const {
+        return {dir.filePath("data").toStdString(), dir.filePath("config").toStdString()};
+    }
+    static std::string read(const std::string& path) {
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+        return file.readAll().toStdString();
+    }
+    static void put(const std::string& path, const std::string& text) {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    static std::string applicationEntry(const std::string& exec) {
+        return "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Tarvo\n"
+               "GenericName=Sound Recorder\n"
+               "Comment=Record sound, listen to it, save it as WAVE and convert it\n"
+               "Exec=" +
+               exec +
+               "\n"
+               "Icon=audio-input-microphone\n"
+               "Terminal=false\n"
+               "Categories=AudioVideo;Audio;Recorder;\n"
+               "MimeType=audio/x-wav;audio/wav;\n";
+    }
+
+    QTemporaryDir dir;
+};
+
+// The association gives the desktop entry of the running executable and the default of both
+// WAVE types; pressing again gives byte-identical files.
+TEST_F(XdgRegistryTest, FileAssociationFiles) {
+    XdgRegistry registry("/opt/tarvo/bin/tarvo", folders());
+    Registrations registrations(registry, "/opt/tarvo/bin/tarvo");
+    registrations.registerFileAssociation();
+    const std::string entry = read(registry.applicationEntryPath());
+    const std::string mimeApps = read(registry.mimeAppsPath());
+    EXPECT_EQ(entry, applicationEntry("/opt/tarvo/bin/tarvo %f"));
+    EXPECT_EQ(mimeApps,
+              "[Default Applications]\n"
+              "audio/x-wav=tarvo.desktop\n"
+              "audio/wav=tarvo.desktop\n"
+              "\n"
+              "[Added Associations]\n"
+              "audio/x-wav=tarvo.desktop;\n"
+              "audio/wav=tarvo.desktop;\n");
+    registrations.registerFileAssociation();
+    EXPECT_EQ(read(registry.applicationEntryPath()), entry);
+    EXPECT_EQ(read(registry.mimeAppsPath()), mimeApps);
+    EXPECT_EQ(read(registry.autostartEntryPath()), "<missing>");
+}
+
+// Other applications' entries, groups and comments stay; another default for WAVE is
+// replaced, Tarvo goes first in the added list and leaves the removed list.
+TEST_F(XdgRegistryTest, KeepsOtherMimeAppsEntries) {
+    XdgRegistry registry("/opt/tarvo/bin/tarvo", folders());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("config")));
+    put(registry.mimeAppsPath(),
+        "# mine\n"
+        "[Default Applications]\n"
+        "text/plain=org.gnome.TextEditor.desktop\n"
+        "audio/x-wav=vlc.desktop\n"
+        "\n"
+        "[Added Associations]\n"
+        "audio/x-wav=vlc.desktop;audacity.desktop;\n"
+        "\n"
+        "[Removed Associations]\n"
+        "audio/wav=tarvo.desktop;rhythmbox.desktop;\n"
+        "audio/x-wav=tarvo.desktop;\n");
+    Registrations(registry, "/opt/tarvo/bin/tarvo").registerFileAssociation();
+    EXPECT_EQ(read(registry.mimeAppsPath()),
+              "# mine\n"
+              "[Default Applications]\n"
+              "text/plain=org.gnome.TextEditor.desktop\n"
+              "audio/x-wav=tarvo.desktop\n"
+              "audio/wav=tarvo.desktop\n"
+              "\n"
+              "[Added Associations]\n"
+              "audio/x-wav=tarvo.desktop;vlc.desktop;audacity.desktop;\n"
+              "audio/wav=tarvo.desktop;\n"
+              "\n"
+              "[Removed Associations]\n"
+              "audio/wav=rhythmbox.desktop;\n");
+}
+
+// The start entry starts the program with the session; pressing again gives the same file.
+TEST_F(XdgRegistryTest, AutostartEntry) {
+    XdgRegistry registry("/opt/tarvo/bin/tarvo", folders());
+    Registrations registrations(registry, "/opt/tarvo/bin/tarvo");
+    registrations.registerStartWithSession();
+    const std::string entry = read(registry.autostartEntryPath());
+    EXPECT_EQ(entry,
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Tarvo\n"
+              "Comment=Start Tarvo when the session starts\n"
+              "Exec=/opt/tarvo/bin/tarvo\n"
+              "Terminal=false\n"
+              "X-GNOME-Autostart-enabled=true\n");
+    registrations.registerStartWithSession();
+    EXPECT_EQ(read(registry.autostartEntryPath()), entry);
+    EXPECT_EQ(read(registry.applicationEntryPath()), "<missing>");
+}
+
+// Executable paths with reserved characters are quoted and escaped as the desktop entry
+// format wants, so that the path reaches the program as one argument.
+TEST_F(XdgRegistryTest, ExecQuoting) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/my apps/tarvo", "\"/opt/my apps/tarvo\" %f"},
+        {"/opt/100%/tarvo", "/opt/100%%/tarvo %f"},
+        {"/opt/$HOME/tarvo", "\"/opt/\\\\$HOME/tarvo\" %f"},
+        {"/opt/a\"b/tarvo", "\"/opt/a\\\\\"b/tarvo\" %f"},
+        {"/opt/back\\slash/tarvo", "\"/opt/back\\\\\\\\slash/tarvo\" %f"},
+    };
+    for (const auto& [executable, exec] : cases) {
+        QTemporaryDir fresh;
+        XdgRegistry registry(
+            executable, {fresh.filePath("d").toStdString(), fresh.filePath("c").toStdString()});
+        Registrations(registry, executable).registerFileAssociation();
+        EXPECT_EQ(read(registry.applicationEntryPath()), applicationEntry(exec)) << executable;
+    }
+}
+
+// Writes that have no desktop counterpart leave no file behind.
+TEST_F(XdgRegistryTest, UntranslatedWrites) {
+    XdgRegistry registry("/opt/tarvo/bin/tarvo", folders());
+    registry.setDefaultValue(RegistryRoot::LocalMachine, "Software\\Other", "", "/bin/true");
+    registry.setDefaultValue(RegistryRoot::ClassesRoot, ".mp3", "", "MyApp");
+    registry.setDefaultValue(RegistryRoot::ClassesRoot, "MyApp", "shell\\print\\command", "x");
+    EXPECT_FALSE(QFile::exists(dir.filePath("data")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("config")));
+}
+
+// The folders follow XDG_DATA_HOME and XDG_CONFIG_HOME; relative values count as unset.
+TEST(XdgRegistryFolders, FromEnvironment) {
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("XDG_DATA_HOME", "/x/data", 1);
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    const XdgRegistry::Folders folders = XdgRegistry::userFolders();
+    EXPECT_EQ(folders.dataHome, "/x/data");
+    EXPECT_EQ(folders.configHome, QDir::homePath().toStdString() + "/.config");
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// The desktop's own tool finds Tarvo as the default application for both WAVE types.
+TEST_F(XdgRegistryTest, DesktopToolsSeeTheDefault) {
+    const QString xdgMime = QStandardPaths::findExecutable("xdg-mime");
+    ASSERT_FALSE(xdgMime.isEmpty()) << "xdg-mime (package xdg-utils) is needed";
+    XdgRegistry registry("/opt/tarvo/bin/tarvo", folders());
+    Registrations(registry, "/opt/tarvo/bin/tarvo").registerFileAssociation();
+    for (const char* type : {"audio/x-wav", "audio/wav"}) {
+        QProcess query;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("XDG_DATA_DIRS", dir.filePath("none"));
+        env.insert("XDG_CONFIG_DIRS", dir.filePath("none"));
+        env.remove("XDG_CURRENT_DESKTOP");
+        env.remove("DESKTOP_SESSION");
+        env.remove("KDE_FULL_SESSION");
+        env.remove("GNOME_DESKTOP_SESSION_ID");
+        query.setProcessEnvironment(env);
+        query.start(xdgMime, {"query", "default", type});
+        ASSERT_TRUE(query.waitForFinished(30000));
+        EXPECT_EQ(query.readAllStandardOutput().trimmed().toStdString(), "tarvo.desktop") << type;
+    }
+}
+
+}  // namespace
+}  // namespace tarvo::platform
