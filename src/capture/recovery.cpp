@@ -38,10 +38,14 @@ std::string formatText(const platform::UnsavedRecording& r) {
 RecoveryPrompt::RecoveryPrompt(platform::RecordingRecovery& recovery, platform::Dialogs& dialogs)
     : recovery_(recovery), dialogs_(dialogs) {}
 
+std::string RecoveryPrompt::Describe(const platform::UnsavedRecording& r) {
+    return "Started " + startText(r.startedUtc) + ", length " + lengthText(r) + ", " +
+           formatText(r);
+}
+
 std::string RecoveryPrompt::Question(const platform::UnsavedRecording& r) {
-    return "Tarvo found a recording that was not saved when the program last ended:\r\n\r\n"
-           "Started " +
-           startText(r.startedUtc) + ", length " + lengthText(r) + ", " + formatText(r) +
+    return "Tarvo found a recording that was not saved when the program last ended:\r\n\r\n" +
+           Describe(r) +
            ".\r\n\r\n"
            "Yes: save it now.\r\n"
            "No: discard it.\r\n"

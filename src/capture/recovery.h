@@ -26,6 +26,10 @@ public:
     // Stereo - 16 Bits - 44100 Hz.\r\n\r\n..." (the start in local time).
     static std::string Question(const platform::UnsavedRecording& recording);
 
+    // One line about a recording: "Started 2026-12-12 21:30:05, length 83.4 s, Stereo -
+    // 16 Bits - 44100 Hz" (the start in local time; "at an unknown time" when unknown).
+    static std::string Describe(const platform::UnsavedRecording& recording);
+
 private:
     // True when the recording was saved or discarded; false to keep it.
     bool Offer(const platform::UnsavedRecording& recording, bool& saved);

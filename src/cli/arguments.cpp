@@ -319,8 +319,37 @@ Arguments ParseArguments(const std::vector<std::string>& args, const DateText& d
         a.command = Command::Sources;
         return a;
     }
+    if (first == "recover") {
+        if (wantsHelp(args, 1)) return help(Command::Recover, RecoverHelp());
+        const Scanned s = scan(args, 1, {{"--discard", false}});
+        if (!s.error.empty()) return failure("recover", s.error);
+        Arguments a;
+        a.outcome = Arguments::Run;
+        a.command = Command::Recover;
+        a.recover.discard = s.values.count("--discard") > 0;
+        if (s.positionals.empty()) {
+            if (a.recover.discard) return failure("recover", "--discard needs the number N");
+            return a;
+        }
+        const std::string& number = s.positionals[0];
+        const bool digits = !number.empty() && number.size() <= 6 &&
+                            number.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || std::stoi(number) == 0)
+            return failure("recover", "the number: '" + number + "' (1, 2, ... as listed)");
+        a.recover.number = std::stoi(number);
+        if (a.recover.discard) {
+            if (s.positionals.size() > 1)
+                return failure("recover", "unexpected argument '" + s.positionals[1] + "'");
+            return a;
+        }
+        if (s.positionals.size() < 2) return failure("recover", "missing OUT.wav or --discard");
+        if (s.positionals.size() > 2)
+            return failure("recover", "unexpected argument '" + s.positionals[2] + "'");
+        a.recover.output = s.positionals[1];
+        return a;
+    }
     if (!first.empty() && first[0] == '-') return failure("", "unknown option '" + first + "'");
-    return failure("", "unknown command '" + first + "' (record, encode or sources)");
+    return failure("", "unknown command '" + first + "' (record, encode, sources or recover)");
 }
 
 }  // namespace tarvo::cli

@@ -34,7 +34,16 @@ struct EncodeRequest {
     std::string output;
 };
 
-enum class Command { None, Record, Encode, Sources };
+// `recover`: recordings that runs ended without saving (crash, kill, power cut). Without a
+// number they are listed; with one, recording `number` (1 = the oldest) is saved to
+// `output` or, with `discard`, deleted.
+struct RecoverRequest {
+    int number = 0;  // 0: list
+    std::string output;
+    bool discard = false;
+};
+
+enum class Command { None, Record, Encode, Sources, Recover };
 
 struct Arguments {
     enum Outcome { Run, Help, Version, Error } outcome = Error;
@@ -42,6 +51,7 @@ struct Arguments {
     std::string text;  // Help: the help text; Error: the one-line error (without newline)
     RecordRequest record;
     EncodeRequest encode;
+    RecoverRequest recover;
 };
 
 // The rates the window records at (samples per second).

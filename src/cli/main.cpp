@@ -9,6 +9,7 @@
 #include "cli/encodecommand.h"
 #include "cli/interrupts.h"
 #include "cli/recordcommand.h"
+#include "cli/recovercommand.h"
 #include "cli/sourcescommand.h"
 #include "platform/stdfs/stdfilesystem.h"
 #include "settings/datetext.h"
@@ -51,6 +52,8 @@ int main(int argc, char* argv[]) {
             return tarvo::cli::RunEncode(arguments.encode, console, interrupts);
         case tarvo::cli::Command::Sources:
             return tarvo::cli::RunSources(console);
+        case tarvo::cli::Command::Recover:
+            return tarvo::cli::RunRecover(arguments.recover, console);
         case tarvo::cli::Command::None:
             break;
     }

@@ -271,6 +271,7 @@ void RecordRun::finish(const std::string& written, bool asAsked, int status) {
     finished_ = true;
     timer_.stop();
     wave_.BuildStatistics();
+    state_.StatisticsText += wave_.DropoutText();
     console_.statistics().show(TextLines(state_.StatisticsText), true);
     if (written.empty()) {
         console_.note("the recording could not be saved anywhere; its samples stay in " +

@@ -14,6 +14,7 @@ const char* const kProgramHelp =
     "  record    record the default sound source into a WAVE file\n"
     "  encode    encode an audio file to MP3, MPEG Layer I or II, Ogg Vorbis or WMA\n"
     "  sources   list the recording sources of the sound server, the default one marked\n"
+    "  recover   list, save or discard recordings that a run ended without saving\n"
     "\n"
     "Options:\n"
     "  --help      show this text ('tarvo-cli COMMAND --help' for a command)\n"
@@ -75,7 +76,23 @@ const char* const kSourcesHelp =
     "source (the one 'tarvo-cli record' records) marked with '*', monitors of outputs\n"
     "marked '(monitor)'.\n";
 
+const char* const kRecoverHelp =
+    "Usage: tarvo-cli recover\n"
+    "       tarvo-cli recover N OUT.wav\n"
+    "       tarvo-cli recover N --discard\n"
+    "\n"
+    "Recordings that a run of Tarvo or tarvo-cli ended without saving (a crash, a kill, a\n"
+    "power cut) stay in the spool folder. Without arguments they are listed, numbered from\n"
+    "the oldest, with their start, length and format; a recording still being recorded by a\n"
+    "running copy is not listed. With N, recording N is saved as the WAVE file OUT.wav (and\n"
+    "then removed from the spool folder) or, with --discard, deleted for good. The window\n"
+    "offers the same recordings when it starts.\n";
+
 }  // namespace
+
+std::string RecoverHelp() {
+    return kRecoverHelp;
+}
 
 std::string ProgramHelp() {
     return kProgramHelp;

@@ -14,5 +14,6 @@ std::string ProgramHelp();
 std::string RecordHelp(const DateText& dates, const QDateTime& now);
 std::string EncodeHelp();
 std::string SourcesHelp();
+std::string RecoverHelp();
 
 }  // namespace tarvo::cli

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "cli/arguments.h"
+#include "cli/console.h"
+#include "platform/recovery.h"
+
+namespace tarvo::cli {
+
+// `recover` over `recovery`: lists the recordings left unsaved ("1  Started ..., length
+// ..., Mono - 16 Bits - 22050 Hz" on standard output, or a note that there are none), or
+// saves or discards one of them. Returns 0, 1 when the save or the deletion failed (the
+// recording then stays), 2 when there is no recording of that number.
+int RunRecover(const RecoverRequest& request, platform::RecordingRecovery& recovery,
+               Console& console);
+
+// The same over the spool folder the program records into.
+int RunRecover(const RecoverRequest& request, Console& console);
+
+}  // namespace tarvo::cli
