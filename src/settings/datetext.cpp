@@ -111,7 +111,8 @@ std::optional<QDateTime> DateText::parse(std::string_view text) const {
         if (when.isValid()) break;
         when = c.toDateTime(simple, form);
     }
-    if (!when.isValid()) return std::nullopt;
+    // A sign before the year reads as a year before Christ: no date a recording can have.
+    if (!when.isValid() || when.date().year() < 1) return std::nullopt;
     return when;
 }
 

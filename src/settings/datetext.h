@@ -29,7 +29,8 @@ public:
     // Reads a date with a time back: this object's form, or the ISO forms
     // «2005-05-08 22:39:12» and «2005-05-08T22:39:12», with or without the seconds (month, day
     // and hour also with one digit). Runs of blanks count as one blank and surrounding blanks
-    // are ignored. Nothing when no form matches or the date does not exist.
+    // are ignored. Nothing when no form matches, the date does not exist or its year is
+    // before year 1 (a minus sign before the year).
     std::optional<QDateTime> parse(std::string_view text) const;
 
     const QString& dateFormat() const { return dateFormat_; }

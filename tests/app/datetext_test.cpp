@@ -73,6 +73,7 @@ TEST(DateText, ParsesOwnAndIsoForms) {
         {"2005-02-30 22:39:12", std::nullopt},
         {"tomorrow", std::nullopt},
         {"", std::nullopt},
+        {"-2007-5-1 15:30:00", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(us.parse(c.text), c.want) << c.text;
