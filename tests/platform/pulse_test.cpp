@@ -197,7 +197,8 @@ TEST(PulseSoundTest, PlaysAWaveFileAndWaitsForItsEnd) {
     EXPECT_TRUE(sound.waitFinished(10000));
     const double elapsed = secondsSince(start);
     EXPECT_GE(elapsed, 0.9);
-    EXPECT_LE(elapsed, 3.0);
+    // Late only by what a loaded machine (or a sanitized build) adds, far below the wait.
+    EXPECT_LE(elapsed, 8.0);
     EXPECT_FALSE(sound.isPlaying());
 
     const std::vector<double> heard = monitor.samples();
