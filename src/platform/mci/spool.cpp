@@ -15,6 +15,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kSyncInterval = std::chrono::milliseconds(500);
+// The writer collects this much (or waits this long) before a write, so a recording costs a
+// few system calls a second rather than one per captured fragment.
+constexpr std::size_t kBatchBytes = 64 * 1024;
+constexpr auto kBatchInterval = std::chrono::milliseconds(100);
 constexpr auto kRetryInterval = std::chrono::milliseconds(250);
 
 bool writeAll(int fd, std::string_view text) {
@@ -116,13 +120,15 @@ void Spool::append(const std::uint8_t* data, std::size_t lengthBytes) {
         data += n;
         lengthBytes -= n;
         length_.fetch_add(n, std::memory_order_release);
-        dataReady_.notify_one();
+        if (used_ >= kBatchBytes) dataReady_.notify_one();
     }
 }
 
 bool Spool::drain() {
     std::unique_lock lock(mutex_);
     const std::uint64_t target = length_.load(std::memory_order_acquire);
+    flushWanted_ = true;
+    dataReady_.notify_one();
     written_.wait(lock, [&] { return writtenBytes_ >= target || writeError_ != 0; });
     return writtenBytes_ >= target;
 }
@@ -171,8 +177,9 @@ void Spool::writerLoop() {
     auto lastSync = Clock::now();
     std::uint64_t syncedBytes = 0;
     for (;;) {
-        if (used_ == 0 && !stopping_) {
-            dataReady_.wait_for(lock, kSyncInterval, [&] { return used_ > 0 || stopping_; });
+        if (used_ < kBatchBytes && !stopping_ && !flushWanted_) {
+            dataReady_.wait_for(lock, kBatchInterval,
+                                [&] { return used_ >= kBatchBytes || stopping_ || flushWanted_; });
         }
         // The files are removed right after, so what is still buffered is not written.
         if (stopping_) break;
@@ -200,6 +207,7 @@ void Spool::writerLoop() {
                 continue;
             }
         }
+        if (used_ == 0) flushWanted_ = false;
         if (writtenBytes_ > syncedBytes && Clock::now() - lastSync >= kSyncInterval) {
             const std::uint64_t target = writtenBytes_;
             lock.unlock();

@@ -80,6 +80,7 @@ private:
     std::uint64_t writtenBytes_ = 0;
     int writeError_ = 0;  // errno of the failing write; 0 while writes succeed
     bool stopping_ = false;
+    bool flushWanted_ = false;  // drain() waits: write what is buffered at once
     mutable std::mutex mutex_;
     std::condition_variable dataReady_;  // writer waits for samples
     std::condition_variable spaceFree_;  // producer waits for room
