@@ -94,7 +94,7 @@ TEST(CliRecord, TwoSecondsOfTheToneInTheFormatAsked) {
         SCOPED_TRACE(c.statistics);
         CliSandbox sandbox;
         if (c.stored) {
-            platform::QtSettingsStore store(sandbox.config().toStdString() + "/Tarvo/settings.ini");
+            platform::QtSettingsStore store(sandbox.config().toStdString() + "/tarvo/settings.ini");
             Settings_save(store, *c.stored);
         }
         QElapsedTimer clock;

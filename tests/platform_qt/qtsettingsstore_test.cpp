@@ -24,7 +24,7 @@ private:
     QByteArray old_;
 };
 
-// The store lands in $XDG_CONFIG_HOME/Tarvo/settings.ini, or in ~/.config when the variable
+// The store lands in $XDG_CONFIG_HOME/tarvo/settings.ini, or in ~/.config when the variable
 // is unset or relative.
 TEST(QtSettingsStore, FileLocation) {
     QTemporaryDir home, config;
@@ -32,20 +32,20 @@ TEST(QtSettingsStore, FileLocation) {
     {
         EnvGuard xdg("XDG_CONFIG_HOME", config.path().toUtf8());
         QtSettingsStore store;
-        EXPECT_EQ(store.filePath(), config.filePath("Tarvo/settings.ini").toStdString());
+        EXPECT_EQ(store.filePath(), config.filePath("tarvo/settings.ini").toStdString());
         store.saveSetting("frmRec", "StartUp", "Rate", "44100");
-        QFile file(config.filePath("Tarvo/settings.ini"));
+        QFile file(config.filePath("tarvo/settings.ini"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray content = file.readAll();
         EXPECT_TRUE(content.contains("[frmRec]")) << content.toStdString();
         EXPECT_TRUE(content.contains("StartUp\\Rate=44100")) << content.toStdString();
-        EXPECT_EQ(QDir(config.filePath("Tarvo")).entryList(QDir::Files | QDir::Hidden),
+        EXPECT_EQ(QDir(config.filePath("tarvo")).entryList(QDir::Files | QDir::Hidden),
                   QStringList{"settings.ini"});
     }
     for (const QByteArray& relative : {QByteArray("relative/config"), QByteArray()}) {
         EnvGuard xdg("XDG_CONFIG_HOME", relative);
         EXPECT_EQ(QtSettingsStore::defaultFilePath(),
-                  home.filePath(".config/Tarvo/settings.ini").toStdString());
+                  home.filePath(".config/tarvo/settings.ini").toStdString());
     }
 }
 
@@ -53,7 +53,7 @@ TEST(QtSettingsStore, FileLocation) {
 // a missing key gives the default, and keys of other sections stay apart.
 TEST(QtSettingsStore, RoundTripThroughANewInstance) {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("Tarvo/settings.ini").toStdString();
+    const std::string path = dir.filePath("tarvo/settings.ini").toStdString();
     const std::pair<std::string, std::string> values[] = {
         {"Rate", "22050"},
         {"WaveFileName", "C:\\Temp.wav"},

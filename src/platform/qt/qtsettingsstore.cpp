@@ -34,7 +34,7 @@ QtSettingsStore::~QtSettingsStore() = default;
 std::string QtSettingsStore::defaultFilePath() {
     QString base = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
     if (!base.startsWith(u'/')) base = QDir::homePath() + QStringLiteral("/.config");
-    return QFile::encodeName(base + QStringLiteral("/Tarvo/settings.ini")).toStdString();
+    return QFile::encodeName(base + QStringLiteral("/tarvo/settings.ini")).toStdString();
 }
 
 std::string QtSettingsStore::filePath() const {

@@ -7,8 +7,8 @@
 
 namespace tarvo::platform {
 
-// The settings store as a QSettings INI file, by default $XDG_CONFIG_HOME/Tarvo/settings.ini
-// (~/.config/Tarvo/settings.ini when the variable is unset or not absolute). A value lives
+// The settings store as a QSettings INI file, by default $XDG_CONFIG_HOME/tarvo/settings.ini
+// (~/.config/tarvo/settings.ini when the variable is unset or not absolute). A value lives
 // in the group "<application>/<section>" under its key, e.g. [frmRec] StartUp\Rate=22050.
 // Every save reaches the disk at once and atomically (written beside the file, then renamed
 // over it). Reads see what other instances saved.
