@@ -189,34 +189,24 @@ double XVis::LineHeight(const std::array<float, ModxVis::kPoints>& specReal, int
 }
 
 void XVis::DrawBars() {
-    modx_.SpectrumTransform(modx_.Block16(), specReal_);
-    if (scopeBuff_.isNull()) return;
-    scopeBuff_.fill(kBackColour);
-    QPainter p(&scopeBuff_);
-    const int w = scopeBuff_.width();
-    const int bottom = h_ - 1;
-    for (int x = 0; x < 256; x += 4) {
-        const int v = static_cast<int>(std::lround(LineHeight(specReal_, x, d_)));
-        const int left = x * w / 256;
-        const int right = std::max(left, (x + 2) * w / 256 - 1);
-        p.fillRect(QRect(QPoint(left, bottom - v), QPoint(right, bottom)),
-                   QColor::fromRgb(kForeColour));
-    }
-    p.end();
-    showBuffer();
+    drawSpectrumColumns(4, 2);
 }
 
 void XVis::DrawSpectrum() {
+    drawSpectrumColumns(1, 1);
+}
+
+void XVis::drawSpectrumColumns(int step, int columnUnits) {
     modx_.SpectrumTransform(modx_.Block16(), specReal_);
     if (scopeBuff_.isNull()) return;
     scopeBuff_.fill(kBackColour);
     QPainter p(&scopeBuff_);
     const int w = scopeBuff_.width();
     const int bottom = h_ - 1;
-    for (int x = 0; x < 256; ++x) {
+    for (int x = 0; x < 256; x += step) {
         const int v = static_cast<int>(std::lround(LineHeight(specReal_, x, d_)));
         const int left = x * w / 256;
-        const int right = std::max(left, (x + 1) * w / 256 - 1);
+        const int right = std::max(left, (x + columnUnits) * w / 256 - 1);
         p.fillRect(QRect(QPoint(left, bottom - v), QPoint(right, bottom)),
                    QColor::fromRgb(kForeColour));
     }

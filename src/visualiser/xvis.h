@@ -97,6 +97,9 @@ private:
     void finishPass();
     void continueLoop();
     void closeInput();
+    // The two spectrum styles: a column every `step` of the 256 positions, `columnUnits`
+    // positions wide, drawn off-screen and then shown.
+    void drawSpectrumColumns(int step, int columnUnits);
     void showBuffer();
     QSize designSize() const;
 
