@@ -66,9 +66,10 @@ public:
         pa_stream_set_state_callback(stream_, &PulseCapture::onState, this);
         pa_stream_set_read_callback(stream_, &PulseCapture::onRead, this);
         pa_buffer_attr attr{};
-        attr.maxlength = bufferMs_ == 0 ? static_cast<std::uint32_t>(-1)
-                                        : static_cast<std::uint32_t>(pa_usec_to_bytes(
-                                              pa_usec_t{bufferMs_} * 1000, &spec));
+        attr.maxlength =
+            bufferMs_ == 0
+                ? static_cast<std::uint32_t>(-1)
+                : static_cast<std::uint32_t>(pa_usec_to_bytes(pa_usec_t{bufferMs_} * 1000, &spec));
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kCaptureFragmentUsec, &spec));
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
         if (pa_stream_connect_record(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY) < 0)
@@ -268,6 +269,15 @@ private:
     std::atomic<bool> finished_{false};
 };
 
+// Starts a stream on the connection, connecting first when needed; false when the server
+// cannot be reached or refuses the stream.
+template <typename Stream>
+bool startOn(PulseContext& context, Stream& stream) {
+    PulseContext::Lock lock(context);
+    pa_context* connected = context.connected();
+    return connected && stream.start(connected);
+}
+
 }  // namespace
 
 PulseAudioBackend::PulseAudioBackend(std::string clientName, std::uint32_t captureBufferMs)
@@ -279,13 +289,7 @@ PulseAudioBackend::~PulseAudioBackend() = default;
 std::unique_ptr<mci::CaptureStream> PulseAudioBackend::openCapture(const mci::PcmFormat& format,
                                                                    mci::CaptureSink& sink) {
     auto stream = std::make_unique<PulseCapture>(*context_, format, sink, captureBufferMs_);
-    bool started = false;
-    {
-        PulseContext::Lock lock(*context_);
-        pa_context* context = context_->connected();
-        started = context && stream->start(context);
-    }
-    if (!started) return nullptr;
+    if (!startOn(*context_, *stream)) return nullptr;
     return stream;
 }
 
@@ -294,13 +298,7 @@ std::unique_ptr<mci::PlaybackStream> PulseAudioBackend::openPlayback(
     std::function<void()> onFinished) {
     auto stream = std::make_unique<PulsePlayback>(*context_, format, std::move(source),
                                                   std::move(onFinished));
-    bool started = false;
-    {
-        PulseContext::Lock lock(*context_);
-        pa_context* context = context_->connected();
-        started = context && stream->start(context);
-    }
-    if (!started) return nullptr;
+    if (!startOn(*context_, *stream)) return nullptr;
     return stream;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/pulse/pulsecontext.h"
 
 #include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
 
 #include <stdexcept>
 
@@ -16,11 +17,7 @@ PulseContext::PulseContext(std::string clientName) : clientName_(std::move(clien
 
 PulseContext::~PulseContext() {
     pa_threaded_mainloop_lock(mainloop_);
-    if (context_) {
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-    }
+    dropContext();
     pa_threaded_mainloop_unlock(mainloop_);
     pa_threaded_mainloop_stop(mainloop_);
     pa_threaded_mainloop_free(mainloop_);
@@ -34,14 +31,17 @@ PulseContext::Lock::~Lock() {
     pa_threaded_mainloop_unlock(context_.mainloop_);
 }
 
+void PulseContext::dropContext() {
+    if (!context_) return;
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
+}
+
 pa_context* PulseContext::connected() {
     if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) return context_;
-    if (context_) {
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-        context_ = nullptr;
-    }
+    dropContext();
     context_ = pa_context_new(pa_threaded_mainloop_get_api(mainloop_), clientName_.c_str());
     if (!context_) return nullptr;
     pa_context_set_state_callback(
@@ -50,13 +50,37 @@ pa_context* PulseContext::connected() {
             pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
         },
         mainloop_);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return nullptr;
-    for (;;) {
-        const pa_context_state_t state = pa_context_get_state(context_);
-        if (state == PA_CONTEXT_READY) return context_;
-        if (!PA_CONTEXT_IS_GOOD(state)) return nullptr;
-        pa_threaded_mainloop_wait(mainloop_);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        dropContext();
+        return nullptr;
     }
+    const bool ready = waitUntil([this] {
+        const pa_context_state_t state = pa_context_get_state(context_);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    });
+    if (!ready || pa_context_get_state(context_) != PA_CONTEXT_READY) {
+        dropContext();
+        return nullptr;
+    }
+    return context_;
+}
+
+bool PulseContext::waitUntil(const std::function<bool()>& done, std::uint64_t timeoutUs) {
+    struct Timeout {
+        pa_threaded_mainloop* loop;
+        bool expired = false;
+    } timeout{mainloop_};
+    pa_time_event* event = pa_context_rttime_new(
+        context_, pa_rtclock_now() + timeoutUs,
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
+            auto* t = static_cast<Timeout*>(userdata);
+            t->expired = true;
+            pa_threaded_mainloop_signal(t->loop, 0);
+        },
+        &timeout);
+    while (!done() && !timeout.expired) pa_threaded_mainloop_wait(mainloop_);
+    if (event) pa_threaded_mainloop_get_api(mainloop_)->time_free(event);
+    return done();
 }
 
 }  // namespace tarvo::platform::pulse

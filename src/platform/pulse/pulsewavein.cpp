@@ -6,28 +6,16 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <stdexcept>
 #include <utility>
+
+#include "platform/pulse/pulsecontext.h"
 
 namespace tarvo::platform {
 
 namespace {
 
-constexpr pa_usec_t kReadyTimeoutUs = 5'000'000;
 constexpr pa_usec_t kFragmentUs = 10'000;
-
-// Holds the threaded main loop's lock for its lifetime.
-class LoopLock {
-public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) {
-        pa_threaded_mainloop_lock(loop_);
-    }
-    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
-    LoopLock(const LoopLock&) = delete;
-    LoopLock& operator=(const LoopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* loop_;
-};
 
 struct Input {
     pa_threaded_mainloop* loop = nullptr;
@@ -101,10 +89,6 @@ void onStreamState(pa_stream* stream, void* userdata) {
     pa_threaded_mainloop_signal(in->loop, 0);
 }
 
-void onContextState(pa_context*, void* userdata) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
-}
-
 bool acceptedFormat(const WaveFormat& f) {
     return f.formatTag == kWaveFormatPcm && (f.channels == 1 || f.channels == 2) &&
            (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.samplesPerSec > 0 &&
@@ -116,60 +100,9 @@ bool acceptedFormat(const WaveFormat& f) {
 
 struct PulseWaveIn::Impl {
     std::string applicationName;
-    pa_threaded_mainloop* loop = nullptr;
-    pa_context* context = nullptr;
+    std::unique_ptr<pulse::PulseContext> pulse;  // made at the first open
     std::map<WaveInHandle, std::unique_ptr<Input>> inputs;
     WaveInHandle nextHandle = 1;
-
-    // Waits (lock held) until `done` holds or kReadyTimeoutUs passed; true when it holds.
-    template <typename Done>
-    bool waitUntil(Done done) {
-        struct Timeout {
-            pa_threaded_mainloop* loop;
-            bool expired = false;
-        } timeout{loop};
-        pa_time_event* event = pa_context_rttime_new(
-            context, pa_rtclock_now() + kReadyTimeoutUs,
-            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
-                auto* t = static_cast<Timeout*>(userdata);
-                t->expired = true;
-                pa_threaded_mainloop_signal(t->loop, 0);
-            },
-            &timeout);
-        while (!done() && !timeout.expired) pa_threaded_mainloop_wait(loop);
-        if (event) pa_threaded_mainloop_get_api(loop)->time_free(event);
-        return done();
-    }
-
-    void dropContext() {
-        if (!context) return;
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-        context = nullptr;
-    }
-
-    // Lock held. A ready connection, made now when there is none.
-    bool connect() {
-        if (context && pa_context_get_state(context) == PA_CONTEXT_READY) return true;
-        dropContext();
-        context = pa_context_new(pa_threaded_mainloop_get_api(loop), applicationName.c_str());
-        if (!context) return false;
-        pa_context_set_state_callback(context, onContextState, loop);
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
-            dropContext();
-            return false;
-        }
-        const bool ready = waitUntil([this] {
-            const auto s = pa_context_get_state(context);
-            return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
-        });
-        if (!ready || pa_context_get_state(context) != PA_CONTEXT_READY) {
-            dropContext();
-            return false;
-        }
-        return true;
-    }
 
     Input* find(WaveInHandle handle) {
         auto it = inputs.find(handle);
@@ -189,18 +122,13 @@ PulseWaveIn::PulseWaveIn(std::string applicationName) : impl_(std::make_unique<I
 }
 
 PulseWaveIn::~PulseWaveIn() {
-    if (!impl_->loop) return;
-    {
-        LoopLock lock(impl_->loop);
-        for (auto& [handle, in] : impl_->inputs) {
-            in->returnAll();
-            in->disconnect();
-        }
-        impl_->inputs.clear();
-        impl_->dropContext();
+    if (!impl_->pulse) return;
+    pulse::PulseContext::Lock lock(*impl_->pulse);
+    for (auto& [handle, in] : impl_->inputs) {
+        in->returnAll();
+        in->disconnect();
     }
-    pa_threaded_mainloop_stop(impl_->loop);
-    pa_threaded_mainloop_free(impl_->loop);
+    impl_->inputs.clear();
 }
 
 WaveInResult PulseWaveIn::open(WaveInHandle* handle, std::uint32_t deviceId,
@@ -208,18 +136,17 @@ WaveInResult PulseWaveIn::open(WaveInHandle* handle, std::uint32_t deviceId,
     *handle = 0;
     if (deviceId != 0) return WAVEIN_BAD_DEVICE;
     if (!acceptedFormat(format)) return WAVEIN_BAD_FORMAT;
-    if (!impl_->loop) {
-        pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
-        if (!loop) return WAVEIN_ERROR;
-        if (pa_threaded_mainloop_start(loop) < 0) {
-            pa_threaded_mainloop_free(loop);
+    if (!impl_->pulse) {
+        try {
+            impl_->pulse = std::make_unique<pulse::PulseContext>(impl_->applicationName);
+        } catch (const std::runtime_error&) {
             return WAVEIN_ERROR;
         }
-        impl_->loop = loop;
     }
 
-    LoopLock lock(impl_->loop);
-    if (!impl_->connect()) return WAVEIN_ERROR;
+    pulse::PulseContext::Lock lock(*impl_->pulse);
+    pa_context* context = impl_->pulse->connected();
+    if (!context) return WAVEIN_ERROR;
 
     pa_sample_spec spec{};
     spec.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
@@ -229,10 +156,10 @@ WaveInResult PulseWaveIn::open(WaveInHandle* handle, std::uint32_t deviceId,
     pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
 
     auto in = std::make_unique<Input>();
-    in->loop = impl_->loop;
+    in->loop = impl_->pulse->mainloop();
     in->format = format;
     in->onDone = std::move(onBlockDone);
-    in->stream = pa_stream_new(impl_->context, "Visualiser input", &spec, &map);
+    in->stream = pa_stream_new(context, "Visualiser input", &spec, &map);
     if (!in->stream) return WAVEIN_ERROR;
     pa_stream_set_state_callback(in->stream, onStreamState, in.get());
     pa_stream_set_read_callback(in->stream, onStreamRead, in.get());
@@ -248,7 +175,7 @@ WaveInResult PulseWaveIn::open(WaveInHandle* handle, std::uint32_t deviceId,
         return WAVEIN_ERROR;
     }
     Input* raw = in.get();
-    const bool ready = impl_->waitUntil(
+    const bool ready = impl_->pulse->waitUntil(
         [raw] { return raw->failed || pa_stream_get_state(raw->stream) == PA_STREAM_READY; });
     if (!ready || raw->failed) {
         in->disconnect();
@@ -261,8 +188,8 @@ WaveInResult PulseWaveIn::open(WaveInHandle* handle, std::uint32_t deviceId,
 }
 
 WaveInResult PulseWaveIn::start(WaveInHandle handle) {
-    if (!impl_->loop) return WAVEIN_INVALID_HANDLE;
-    LoopLock lock(impl_->loop);
+    if (!impl_->pulse) return WAVEIN_INVALID_HANDLE;
+    pulse::PulseContext::Lock lock(*impl_->pulse);
     Input* in = impl_->find(handle);
     if (!in) return WAVEIN_INVALID_HANDLE;
     in->started = true;
@@ -271,8 +198,8 @@ WaveInResult PulseWaveIn::start(WaveInHandle handle) {
 
 WaveInResult PulseWaveIn::prepareHeader(WaveInHandle handle, WaveHeader* header,
                                         std::uint32_t headerSizeBytes) {
-    if (!impl_->loop) return WAVEIN_INVALID_HANDLE;
-    LoopLock lock(impl_->loop);
+    if (!impl_->pulse) return WAVEIN_INVALID_HANDLE;
+    pulse::PulseContext::Lock lock(*impl_->pulse);
     if (!impl_->find(handle)) return WAVEIN_INVALID_HANDLE;
     if (auto r = Impl::checkHeader(header, headerSizeBytes); r != WAVEIN_OK) return r;
     if (header->flags & kWaveHeaderInQueue) return WAVEIN_STILL_QUEUED;
@@ -282,8 +209,8 @@ WaveInResult PulseWaveIn::prepareHeader(WaveInHandle handle, WaveHeader* header,
 
 WaveInResult PulseWaveIn::addBuffer(WaveInHandle handle, WaveHeader* header,
                                     std::uint32_t headerSizeBytes) {
-    if (!impl_->loop) return WAVEIN_INVALID_HANDLE;
-    LoopLock lock(impl_->loop);
+    if (!impl_->pulse) return WAVEIN_INVALID_HANDLE;
+    pulse::PulseContext::Lock lock(*impl_->pulse);
     Input* in = impl_->find(handle);
     if (!in) return WAVEIN_INVALID_HANDLE;
     if (auto r = Impl::checkHeader(header, headerSizeBytes); r != WAVEIN_OK) return r;
@@ -298,8 +225,8 @@ WaveInResult PulseWaveIn::addBuffer(WaveInHandle handle, WaveHeader* header,
 
 WaveInResult PulseWaveIn::unprepareHeader(WaveInHandle handle, WaveHeader* header,
                                           std::uint32_t headerSizeBytes) {
-    if (!impl_->loop) return WAVEIN_INVALID_HANDLE;
-    LoopLock lock(impl_->loop);
+    if (!impl_->pulse) return WAVEIN_INVALID_HANDLE;
+    pulse::PulseContext::Lock lock(*impl_->pulse);
     Input* in = impl_->find(handle);
     if (!in) return WAVEIN_INVALID_HANDLE;
     if (auto r = Impl::checkHeader(header, headerSizeBytes); r != WAVEIN_OK) return r;
@@ -310,8 +237,8 @@ WaveInResult PulseWaveIn::unprepareHeader(WaveInHandle handle, WaveHeader* heade
 }
 
 WaveInResult PulseWaveIn::reset(WaveInHandle handle) {
-    if (!impl_->loop) return WAVEIN_INVALID_HANDLE;
-    LoopLock lock(impl_->loop);
+    if (!impl_->pulse) return WAVEIN_INVALID_HANDLE;
+    pulse::PulseContext::Lock lock(*impl_->pulse);
     Input* in = impl_->find(handle);
     if (!in) return WAVEIN_INVALID_HANDLE;
     in->started = false;
@@ -320,8 +247,8 @@ WaveInResult PulseWaveIn::reset(WaveInHandle handle) {
 }
 
 WaveInResult PulseWaveIn::close(WaveInHandle handle) {
-    if (!impl_->loop) return WAVEIN_INVALID_HANDLE;
-    LoopLock lock(impl_->loop);
+    if (!impl_->pulse) return WAVEIN_INVALID_HANDLE;
+    pulse::PulseContext::Lock lock(*impl_->pulse);
     auto it = impl_->inputs.find(handle);
     if (it == impl_->inputs.end()) return WAVEIN_INVALID_HANDLE;
     it->second->returnAll();
