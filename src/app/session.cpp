@@ -41,12 +41,7 @@ Session::Session(ModWave& wave, SharedValues& values, SessionState& state,
       workingFolder_(std::move(workingFolder)) {}
 
 void Session::StartUp() {
-    wave_.OpenCapture();
-    Settings_load(store_, values_);
-    values_.RecordImmediately = true;
-    state_.ProgrammedDone = false;
-    state_.ProgrammedRunning = false;
-    state_.Playing = false;
+    reopenWithStoredSettings();
     state_.Unsaved = false;
     wave_.SetCaptureFormat();
     values_.StartTime = clock_.now().addSecs(kProgrammedOffsetSecs);
@@ -199,6 +194,10 @@ void Session::returnToEmptyRecording() {
                 {SessionButton::Stop, false},
                 {SessionButton::Play, false},
                 {SessionButton::Save, false}});
+    reopenWithStoredSettings();
+}
+
+void Session::reopenWithStoredSettings() {
     wave_.OpenCapture();
     Settings_load(store_, values_);
     values_.RecordImmediately = true;

@@ -76,6 +76,9 @@ private:
     // Reset and Options: the slider and buttons of an empty recording, a new capture device,
     // the stored settings, recording on demand.
     void returnToEmptyRecording();
+    // Start-up, Reset and Options: a new capture device, the stored settings, recording on
+    // demand with no programmed recording under way and nothing playing.
+    void reopenWithStoredSettings();
     void visualiserOn();
     void visualiserOff();
     void visualiserOffReinitialised();
