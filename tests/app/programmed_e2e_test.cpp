@@ -6,62 +6,20 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "app/savenames.h"
 #include "app/session.h"
 #include "app/sessionrig.h"
 #include "platform/mci/mciservice.h"
 #include "platform/qt/qtclock.h"
+#include "platform/wave_reader.h"
 
 namespace tarvo {
 namespace {
 
-struct Wave {
-    int formatTag = 0, channels = 0, bitsPerSample = 0;
-    std::uint32_t sampleRate = 0;
-    std::vector<std::uint8_t> data;
-};
-
-std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
-    return v;
-}
-
-// The format and samples of a RIFF WAVE file; nothing when it is not one.
-std::optional<Wave> readWave(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), {});
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) || std::memcmp(b.data() + 8, "WAVE", 4))
-        return std::nullopt;
-    Wave wave;
-    bool haveFormat = false;
-    for (std::size_t at = 12; at + 8 <= b.size();) {
-        const std::uint32_t size = le(b, at + 4, 4);
-        const std::size_t body = at + 8;
-        if (!std::memcmp(b.data() + at, "fmt ", 4) && size >= 16 && body + 16 <= b.size()) {
-            wave.formatTag = static_cast<int>(le(b, body, 2));
-            wave.channels = static_cast<int>(le(b, body + 2, 2));
-            wave.sampleRate = le(b, body + 4, 4);
-            wave.bitsPerSample = static_cast<int>(le(b, body + 14, 2));
-            haveFormat = true;
-        } else if (!std::memcmp(b.data() + at, "data", 4)) {
-            const std::size_t end = std::min<std::size_t>(b.size(), body + size);
-            wave.data.assign(b.begin() + static_cast<std::ptrdiff_t>(body),
-                             b.begin() + static_cast<std::ptrdiff_t>(end));
-        }
-        at = body + size + (size & 1);
-    }
-    if (!haveFormat) return std::nullopt;
-    return wave;
-}
-
 // Frequency of an 8-bit mono signal from its rising crossings of the mid level (with a
 // little hysteresis), over the samples from `first` on.
-double frequencyHz(const Wave& wave, std::size_t first) {
+double frequencyHz(const testing::WaveFile& wave, std::size_t first) {
     int crossings = 0;
     bool low = false;
     std::size_t firstCrossing = 0, lastCrossing = 0;
@@ -131,7 +89,7 @@ TEST(ProgrammedRecordingEndToEnd, SavesTwoSecondsOfTheTone) {
     EXPECT_EQ(dialogs.messages(),
               testing::Strings{"Recording has been saved\r\nFilename: " + fileName});
     EXPECT_EQ(values.WaveFileName, fileName);
-    const auto saved = readWave(folder + "/" + fileName);
+    const auto saved = testing::readWaveFile(folder + "/" + fileName);
     ASSERT_TRUE(saved) << "no WAVE file " << fileName << " in the working folder";
     EXPECT_EQ(saved->formatTag, 1);
     EXPECT_EQ(saved->channels, 1);

@@ -5,19 +5,20 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_mci.h"
 #include "platform/stdfs/stdfilesystem.h"
+#include "platform/test_folder.h"
 
 namespace tarvo {
 namespace {
 
 using fakes::FakeDialogs;
 using fakes::FakeMci;
+using testing::readText;
+using testing::writeText;
 using Strings = std::vector<std::string>;
 
 constexpr std::uint32_t kFail = platform::MCIERR_INVALID_DEVICE_NAME;
@@ -31,17 +32,6 @@ struct Engine {
     SessionState session;
     ModWave wave{mci, dialogs, files, values, session};
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 struct Step {
     std::string command;
@@ -319,7 +309,7 @@ public:
         const std::string prefix = "save capture ";
         if (command.substr(0, prefix.size()) == prefix) {
             const std::string name(command.substr(prefix.size()));
-            atSave = std::filesystem::exists(name) ? std::optional(readFile(name)) : std::nullopt;
+            atSave = std::filesystem::exists(name) ? std::optional(readText(name)) : std::nullopt;
         }
         return FakeMci::mciSendString(command, reply, replyLength);
     }
@@ -350,7 +340,7 @@ TEST(ModWaveSave, NamesExistingFilesAndFailures) {
         QTemporaryDir dir;
         const std::string name = dir.filePath(QString::fromStdString(c.fileName)).toStdString();
         SCOPED_TRACE(name + (c.fails ? " failing" : ""));
-        if (c.existing) writeFile(name, *c.existing);
+        if (c.existing) writeText(name, *c.existing);
         SavingMci mci;
         FakeDialogs dialogs;
         platform::StdFileSystem files;
@@ -366,7 +356,7 @@ TEST(ModWaveSave, NamesExistingFilesAndFailures) {
         EXPECT_EQ(dialogs.messages(),
                   c.fails ? Strings{"Saving file failed, file name was: " + name} : Strings{});
         if (c.existing)
-            EXPECT_EQ(readFile(name), *c.existing);
+            EXPECT_EQ(readText(name), *c.existing);
         else
             EXPECT_FALSE(std::filesystem::exists(name));
         EXPECT_EQ(session.SavedUnderShortName, c.recordedForReset);
@@ -382,11 +372,11 @@ TEST(ModWaveFiles, ShortPathOfAndFileExists) {
     const std::string existing = dir.filePath("old take.wav").toStdString();
     const std::string fresh = dir.filePath("new take.wav").toStdString();
     const std::string inMissing = dir.filePath("no such/new take.wav").toStdString();
-    writeFile(existing, "data");
+    writeText(existing, "data");
     Engine e;
 
     EXPECT_EQ(e.wave.ShortPathOf(existing), existing);
-    EXPECT_EQ(readFile(existing), "data");
+    EXPECT_EQ(readText(existing), "data");
     EXPECT_EQ(e.wave.ShortPathOf(fresh), fresh);
     EXPECT_FALSE(std::filesystem::exists(fresh));
     EXPECT_EQ(e.wave.ShortPathOf(inMissing), "");

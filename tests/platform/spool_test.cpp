@@ -1,12 +1,11 @@
 #include "platform/mci/spool.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <thread>
 
+#include "file_size_limit.h"
 #include "platform/mci.h"
 #include "platform/mci/wavefile.h"
 #include "synthetic_audio.h"
@@ -15,6 +14,7 @@
 using namespace tarvo::platform;
 using namespace tarvo::platform::mci;
 using tarvo::testing::countingBytes;
+using tarvo::testing::FileSizeLimit;
 using tarvo::testing::readFile;
 
 namespace {
@@ -62,22 +62,6 @@ TEST(Spool, NamesAreUniqueAndFilesGoWithTheSpool) {
     EXPECT_TRUE(std::filesystem::exists(b->infoPath()));
     EXPECT_EQ(Spool::create("/proc/no-such-folder", kFormat), nullptr);
 }
-
-// Limits the size of files this process writes, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
-private:
-    rlimit old_{};
-};
 
 // When the spool cannot grow, the producer is never blocked for good: what finds no room is
 // counted as lost, drain reports the failure, and the saved part stays readable.

@@ -5,12 +5,14 @@
 
 #include <QTemporaryDir>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "platform/test_folder.h"
 
 namespace tarvo::platform {
 namespace {
 namespace fs = std::filesystem;
+using tarvo::testing::readText;
+using tarvo::testing::writeText;
 
 class EnvGuard {
 public:
@@ -24,17 +26,6 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 // Config and cache folders come from the XDG variables when absolute, else from the home
 // folder, always with "tarvo" appended, and exist once asked for.
@@ -71,18 +62,18 @@ TEST(StdFileSystem, RenameReplacesTarget) {
     const std::string to = dir.filePath("long name.wav").toStdString();
     const std::string folder = dir.filePath("folder").toStdString();
     fs::create_directory(folder);
-    writeFile(from, "new");
-    writeFile(to, "old");
+    writeText(from, "new");
+    writeText(to, "old");
     StdFileSystem files;
     EXPECT_TRUE(files.rename(from, to));
-    EXPECT_EQ(readFile(to), "new");
+    EXPECT_EQ(readText(to), "new");
     EXPECT_FALSE(fs::exists(from));
     EXPECT_TRUE(files.rename(to, to));
-    EXPECT_EQ(readFile(to), "new");
+    EXPECT_EQ(readText(to), "new");
     EXPECT_FALSE(files.rename(from, to));
-    EXPECT_EQ(readFile(to), "new");
+    EXPECT_EQ(readText(to), "new");
     EXPECT_FALSE(files.rename(to, folder));
-    EXPECT_EQ(readFile(to), "new");
+    EXPECT_EQ(readText(to), "new");
 }
 
 // A move to another file system copies and removes the source, replacing the target.
@@ -96,11 +87,11 @@ TEST(StdFileSystem, RenameAcrossFileSystems) {
     QTemporaryDir there(QStringLiteral("/dev/shm/tarvo-XXXXXX"));
     const std::string from = here.filePath("take.wav").toStdString();
     const std::string to = there.filePath("take.wav").toStdString();
-    writeFile(from, "recording");
-    writeFile(to, "old");
+    writeText(from, "recording");
+    writeText(to, "old");
     StdFileSystem files;
     EXPECT_TRUE(files.rename(from, to));
-    EXPECT_EQ(readFile(to), "recording");
+    EXPECT_EQ(readText(to), "recording");
     EXPECT_FALSE(fs::exists(from));
     EXPECT_EQ(
         std::distance(fs::directory_iterator(there.path().toStdString()), fs::directory_iterator()),
@@ -121,7 +112,7 @@ TEST(StdFileSystem, FilesAndProbes) {
     EXPECT_TRUE(files.exists(file));
     EXPECT_EQ(files.shortPathName(file), file);
     EXPECT_EQ(files.shortPathName(folder), folder);
-    writeFile(file, "data");
+    writeText(file, "data");
     ASSERT_TRUE(files.createEmpty(file));
     EXPECT_EQ(fs::file_size(file), 0u);
     EXPECT_FALSE(files.createEmpty(missing));

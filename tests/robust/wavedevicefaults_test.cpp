@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "platform/file_size_limit.h"
 #include "platform/mci.h"
 #include "platform/mci/mciinterpreter.h"
 #include "platform/mci/sequencer.h"
@@ -17,6 +16,7 @@
 using namespace tarvo::platform;
 using namespace tarvo::platform::mci;
 using tarvo::testing::countingBytes;
+using tarvo::testing::FileSizeLimit;
 using tarvo::testing::readFile;
 
 namespace {
@@ -73,22 +73,6 @@ TEST_F(WaveDeviceFaults, DropoutStatus) {
     record("alignment 2 bitspersample 16 samplespersec 8000 channels 1 bytespersec 16000");
     EXPECT_EQ(ask("status capture dropouts"), "0");
 }
-
-// Limits the size of files this process writes, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
-private:
-    rlimit old_{};
-};
 
 // A spool that cannot grow ends the recording where it stopped growing: the device turns
 // stopped with the fault told, takes no later input, refuses to record on, and saves
