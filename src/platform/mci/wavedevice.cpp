@@ -46,12 +46,15 @@ std::string WaveAudioDevice::spoolPath() const {
 
 void WaveAudioDevice::onCaptured(const std::uint8_t* data, std::size_t lengthBytes) {
     // Once the spool fails the recording ends there: later samples would leave a gap.
-    if (spoolBroken_.load(std::memory_order_acquire)) return;
-    if (spool_->writeError() != 0) {
-        spoolBroken_.store(true, std::memory_order_release);
-        return;
-    }
+    if (spoolFailed()) return;
     spool_->append(data, lengthBytes);
+}
+
+bool WaveAudioDevice::spoolFailed() {
+    if (spoolBroken_.load(std::memory_order_acquire)) return true;
+    if (spool_->writeError() == 0) return false;
+    spoolBroken_.store(true, std::memory_order_release);
+    return true;
 }
 
 void WaveAudioDevice::onDropout(std::uint64_t lengthBytes, bool continuesLast) {
@@ -99,8 +102,7 @@ void WaveAudioDevice::refresh() {
         pendingError_ = MCIERR_HARDWARE;
         fault_ = Fault::InputLost;
     }
-    if ((state_ == State::Recording || state_ == State::Paused) && spool_ &&
-        (spoolBroken_.load(std::memory_order_acquire) || spool_->writeError() != 0)) {
+    if ((state_ == State::Recording || state_ == State::Paused) && spool_ && spoolFailed()) {
         const int error = spool_->writeError();
         stopCapture();
         state_ = State::Stopped;
@@ -156,11 +158,7 @@ std::uint32_t WaveAudioDevice::record() {
         spool_ = Spool::create(spoolFolder_, format_);
         if (!spool_) return MCIERR_FILE_WRITE;
     }
-    // A spool that failed takes nothing more: the recording ended there.
-    if (spoolBroken_.load() || spool_->writeError() != 0) {
-        spoolBroken_ = true;
-        return MCIERR_DISK_FULL;
-    }
+    if (spoolFailed()) return MCIERR_DISK_FULL;
     fault_ = Fault::None;
     if (state_ == State::Paused && capture_) {
         capture_->setPaused(false);

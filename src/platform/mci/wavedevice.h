@@ -51,6 +51,9 @@ private:
     void onDropout(std::uint64_t lengthBytes, bool continuesLast) override;
 
     void refresh();
+    // Whether the spool failed, the first failure seen making it stick: a spool that could
+    // not write takes nothing more, so the recording ends where it stopped growing.
+    bool spoolFailed();
     std::uint32_t record();
     std::uint32_t pause();
     std::uint32_t stop();
@@ -75,7 +78,7 @@ private:
     std::uint32_t pendingError_ = 0;   // a failure while recording, told by the next stop
     enum class Fault { None, DiskFull, DiskError, InputLost };
     Fault fault_ = Fault::None;
-    std::atomic<bool> spoolBroken_{false};  // set on the audio thread: take no more samples
+    std::atomic<bool> spoolBroken_{false};  // see spoolFailed(); read on the audio thread
     std::atomic<std::uint64_t> dropouts_{0};
     std::atomic<std::uint64_t> dropoutBytes_{0};
     std::shared_ptr<Spool> spool_;
