@@ -8,7 +8,7 @@ namespace tarvo::platform {
 namespace {
 
 // Filter texts become Qt name filters: pairs, ';'-lists, "*.*" for every file, no doubled
-// pattern lists, trailing '|' and incomplete pairs.
+// pattern lists (in any case), trailing '|' and incomplete pairs.
 TEST(DialogMapping, NameFiltersFromFilter) {
     struct Case {
         QString filter;
@@ -17,6 +17,7 @@ TEST(DialogMapping, NameFiltersFromFilter) {
     const Case cases[] = {
         {"WAVE Files (*.wav)|*.wav|All Files (*.*)|*.*", {"WAVE Files (*.wav)", "All Files (*)"}},
         {"Midi file (*.mid)|*.mid", {"Midi file (*.mid)"}},
+        {"Wave Files (*.WAV)|*.wav", {"Wave Files (*.wav)"}},
         {"Sound|*.wav;*.mp3|", {"Sound (*.wav *.mp3)"}},
         {"Audio (lossy)|*.mp3; *.ogg", {"Audio (lossy) (*.mp3 *.ogg)"}},
         {"Sounds (*.wav;*.mp3)|*.wav;*.mp3", {"Sounds (*.wav *.mp3)"}},

@@ -26,9 +26,12 @@ QStringList nameFiltersFromFilter(const QString& filter) {
             const QString qtPattern = (pattern == u"*.*") ? QStringLiteral("*") : pattern;
             if (!qtPatterns.contains(qtPattern)) qtPatterns << qtPattern;
         }
+        // A description that already names the patterns loses that list, however its case
+        // differs, so the list is not shown twice; the patterns themselves are used as given.
         const qsizetype open = description.lastIndexOf(u'(');
         if (description.endsWith(u')') && open >= 0 &&
-            splitPatterns(description.mid(open + 1, description.size() - open - 2)) == patterns)
+            splitPatterns(description.mid(open + 1, description.size() - open - 2).toLower()) ==
+                splitPatterns(parts[i + 1].toLower()))
             description = description.left(open).trimmed();
         const QString list = qtPatterns.join(u' ');
         result << (description.isEmpty() ? list : description) + QStringLiteral(" (") + list + u')';
