@@ -39,10 +39,10 @@ int main(int argc, char* argv[]) {
     tarvo::platform::QtDialogs dialogs;
     tarvo::platform::QtClock clock;
     tarvo::platform::QtEventPump events;
-    tarvo::platform::QtSettingsStore store;
     tarvo::platform::StdFileSystem files;
-    const auto mci =
-        tarvo::platform::mci::makeMciService(tarvo::platform::mci::defaultSpoolFolder());
+    tarvo::platform::QtSettingsStore store(tarvo::settingsStorePath(files));
+    const std::string spoolFolder = files.cacheFolder();
+    const auto mci = tarvo::platform::mci::makeMciService(spoolFolder);
     tarvo::platform::pulse::PulseSound sound;
     tarvo::platform::PulseWaveIn waveIn;
     tarvo::platform::ffmpeg::FfmpegAudioLibrary audioLibrary;
@@ -109,9 +109,8 @@ int main(int argc, char* argv[]) {
     window.show();
     // Recordings an earlier run left unsaved (crash, kill, power cut) are offered once the
     // window shows. Those kept for later stay reserved to this run until it ends.
-    tarvo::platform::mci::SpoolRecovery recovery(tarvo::platform::mci::defaultSpoolFolder());
-    QTimer::singleShot(0, &window, [&recovery, &dialogs] {
-        tarvo::RecoveryPrompt(recovery, dialogs).Run();
-    });
+    tarvo::platform::mci::SpoolRecovery recovery(spoolFolder);
+    QTimer::singleShot(0, &window,
+                       [&recovery, &dialogs] { tarvo::RecoveryPrompt(recovery, dialogs).Run(); });
     return QApplication::exec();
 }

@@ -6,6 +6,7 @@
 #include "capture/recovery.h"
 #include "platform/mci/mciservice.h"
 #include "platform/mci/spoolrecovery.h"
+#include "platform/stdfs/stdfilesystem.h"
 
 namespace tarvo::cli {
 
@@ -45,7 +46,7 @@ int RunRecover(const RecoverRequest& request, platform::RecordingRecovery& recov
 }
 
 int RunRecover(const RecoverRequest& request, Console& console) {
-    platform::mci::SpoolRecovery recovery(platform::mci::defaultSpoolFolder());
+    platform::mci::SpoolRecovery recovery(platform::StdFileSystem().cacheFolder());
     return RunRecover(request, recovery, console);
 }
 

@@ -14,4 +14,8 @@ std::string iniFilePath(platform::FileSystem& files) {
     return files.configFolder() + kFileName;
 }
 
+std::string settingsStorePath(platform::FileSystem& files) {
+    return files.configFolder() + "/settings.ini";
+}
+
 }  // namespace tarvo

@@ -14,4 +14,7 @@ namespace tarvo {
 // The program's folder is never chosen when it is unknown (empty).
 std::string iniFilePath(platform::FileSystem& files);
 
+// Path of the settings store's file: <configFolder>/settings.ini, wherever the INI file is.
+std::string settingsStorePath(platform::FileSystem& files);
+
 }  // namespace tarvo

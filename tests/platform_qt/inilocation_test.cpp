@@ -57,6 +57,13 @@ TEST(IniLocation, ChoosesProgramOrConfigFolder) {
     }
 }
 
+// The settings store stays in the user's config folder even when the INI file does not.
+TEST(IniLocation, SettingsStoreInConfigFolder) {
+    ScriptedFolders files;
+    files.programWritable = true;
+    EXPECT_EQ(settingsStorePath(files), "/home/u/.config/tarvo/settings.ini");
+}
+
 // A build tree is writable, so a development build keeps its INI file beside the program.
 TEST(IniLocation, DevelopmentBuildUsesProgramFolder) {
     platform::StdFileSystem files;

@@ -9,29 +9,12 @@
 namespace tarvo::platform {
 namespace {
 
-// Sets an environment variable for the life of the object.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~EnvGuard() { had_ ? (void)qputenv(name_, old_) : (void)qunsetenv(name_); }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
-
-// The store lands in $XDG_CONFIG_HOME/tarvo/settings.ini, or in ~/.config when the variable
-// is unset or relative.
+// The store lives in the file it was given, its folder made when missing, and nothing else
+// is left there.
 TEST(QtSettingsStore, FileLocation) {
-    QTemporaryDir home, config;
-    EnvGuard homeGuard("HOME", home.path().toUtf8());
+    QTemporaryDir config;
     {
-        EnvGuard xdg("XDG_CONFIG_HOME", config.path().toUtf8());
-        QtSettingsStore store;
+        QtSettingsStore store(config.filePath("tarvo/settings.ini").toStdString());
         EXPECT_EQ(store.filePath(), config.filePath("tarvo/settings.ini").toStdString());
         store.saveSetting("frmRec", "StartUp", "Rate", "44100");
         QFile file(config.filePath("tarvo/settings.ini"));
@@ -41,11 +24,6 @@ TEST(QtSettingsStore, FileLocation) {
         EXPECT_TRUE(content.contains("StartUp\\Rate=44100")) << content.toStdString();
         EXPECT_EQ(QDir(config.filePath("tarvo")).entryList(QDir::Files | QDir::Hidden),
                   QStringList{"settings.ini"});
-    }
-    for (const QByteArray& relative : {QByteArray("relative/config"), QByteArray()}) {
-        EnvGuard xdg("XDG_CONFIG_HOME", relative);
-        EXPECT_EQ(QtSettingsStore::defaultFilePath(),
-                  home.filePath(".config/tarvo/settings.ini").toStdString());
     }
 }
 

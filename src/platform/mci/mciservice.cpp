@@ -1,7 +1,5 @@
 #include "platform/mci/mciservice.h"
 
-#include <cstdlib>
-
 #include "platform/fluidsynth/fluidsequencer.h"
 #include "platform/mci/mciinterpreter.h"
 #include "platform/pulse/pulseaudiobackend.h"
@@ -27,15 +25,7 @@ private:
 
 }  // namespace
 
-std::string defaultSpoolFolder() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache && cache[0] == '/') return std::string(cache) + "/tarvo";
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.cache/tarvo";
-}
-
 std::unique_ptr<platform::Mci> makeMciService(std::string spoolFolder) {
-    if (spoolFolder.empty()) spoolFolder = defaultSpoolFolder();
     return std::make_unique<MciService>(std::move(spoolFolder));
 }
 

@@ -21,8 +21,6 @@ struct QtSettingsStore::Impl {
     QSettings settings;
 };
 
-QtSettingsStore::QtSettingsStore() : QtSettingsStore(defaultFilePath()) {}
-
 QtSettingsStore::QtSettingsStore(const std::string& filePath) {
     const QString path = QFile::decodeName(QByteArray::fromStdString(filePath));
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -30,12 +28,6 @@ QtSettingsStore::QtSettingsStore(const std::string& filePath) {
 }
 
 QtSettingsStore::~QtSettingsStore() = default;
-
-std::string QtSettingsStore::defaultFilePath() {
-    QString base = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
-    if (!base.startsWith(u'/')) base = QDir::homePath() + QStringLiteral("/.config");
-    return QFile::encodeName(base + QStringLiteral("/tarvo/settings.ini")).toStdString();
-}
 
 std::string QtSettingsStore::filePath() const {
     return QFile::encodeName(impl_->settings.fileName()).toStdString();

@@ -7,21 +7,18 @@
 
 namespace tarvo::platform {
 
-// The settings store as a QSettings INI file, by default $XDG_CONFIG_HOME/tarvo/settings.ini
-// (~/.config/tarvo/settings.ini when the variable is unset or not absolute). A value lives
+// The settings store as a QSettings INI file, normally settings.ini in the user's
+// configuration folder (FileSystem::configFolder), beside Tarvo.ini. A value lives
 // in the group "<application>/<section>" under its key, e.g. [frmRec] StartUp\Rate=22050.
 // Every save reaches the disk at once and atomically (written beside the file, then renamed
 // over it). Reads see what other instances saved.
 class QtSettingsStore : public SettingsStore {
 public:
-    QtSettingsStore();
     explicit QtSettingsStore(const std::string& filePath);
     ~QtSettingsStore() override;
     QtSettingsStore(const QtSettingsStore&) = delete;
     QtSettingsStore& operator=(const QtSettingsStore&) = delete;
 
-    // The default file path, from the environment at the time of the call.
-    static std::string defaultFilePath();
     std::string filePath() const;
 
     std::string getSetting(const std::string& application, const std::string& section,
