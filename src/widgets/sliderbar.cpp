@@ -7,6 +7,8 @@
 
 namespace tarvo {
 
+constexpr std::int32_t kDefaultCueWidth = 15;  // pixels
+
 QColor colorFromBgr(std::uint32_t bgr) {
     return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
                   static_cast<int>((bgr >> 16) & 0xFF));
@@ -15,7 +17,7 @@ QColor colorFromBgr(std::uint32_t bgr) {
 SliderBar::SliderBar(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    model_.setGeometry(width(), cueWidth_);
+    model_.setGeometry(width(), kDefaultCueWidth);
 }
 
 void SliderBar::setPosicion(std::int32_t value) {
@@ -62,8 +64,7 @@ void SliderBar::setSliderEnabled(bool enabled) {
 }
 
 void SliderBar::setCueWidth(std::int32_t pixels) {
-    cueWidth_ = pixels;
-    model_.setGeometry(width(), cueWidth_);
+    model_.setGeometry(width(), pixels);
     update();
 }
 
@@ -84,7 +85,7 @@ QSize SliderBar::sizeHint() const {
 }
 
 QSize SliderBar::minimumSizeHint() const {
-    return {cueWidth_ * 2, 12};
+    return {cueWidth() * 2, 12};
 }
 
 void SliderBar::paintEvent(QPaintEvent*) {
@@ -93,7 +94,7 @@ void SliderBar::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), colorFromBgr(bckColor_));
     else
         painter.drawPixmap(rect(), imgFondo_);
-    const QRect cue(model_.cueLeft(), 0, cueWidth_, height());
+    const QRect cue(model_.cueLeft(), 0, cueWidth(), height());
     if (imgCue_.isNull())
         painter.fillRect(cue, colorFromBgr(cueColor_));
     else
@@ -107,13 +108,13 @@ void SliderBar::paintEvent(QPaintEvent*) {
 }
 
 void SliderBar::resizeEvent(QResizeEvent*) {
-    model_.setGeometry(width(), cueWidth_);
+    model_.setGeometry(width(), cueWidth());
 }
 
 void SliderBar::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const double x = event->position().x();
-    if (x >= model_.cueLeft() && x < model_.cueLeft() + cueWidth_) model_.press();
+    if (x >= model_.cueLeft() && x < model_.cueLeft() + cueWidth()) model_.press();
 }
 
 void SliderBar::mouseMoveEvent(QMouseEvent* event) {

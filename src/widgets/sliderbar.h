@@ -27,7 +27,7 @@ public:
     bool dragging() const { return model_.dragging(); }
     // Left edge and width of the cue, in pixels of the track.
     std::int32_t cueLeft() const { return model_.cueLeft(); }
-    std::int32_t cueWidth() const { return cueWidth_; }
+    std::int32_t cueWidth() const { return model_.cueWidth(); }
 
     // The property writes; a refused write changes nothing and says nothing.
     void setPosicion(std::int32_t value);
@@ -74,7 +74,6 @@ private:
     std::uint32_t cueColor_ = 2;
     QPixmap imgFondo_;
     QPixmap imgCue_;
-    std::int32_t cueWidth_ = 15;
 };
 
 // A 0x00BBGGRR colour as a QColor.
