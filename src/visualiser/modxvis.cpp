@@ -97,7 +97,7 @@ void ModxVis::SpectrumTransform(const std::array<std::int16_t, kPoints>& samples
 }
 
 ModxVis::PendingBlock ModxVis::CaptureBlock(int style, platform::WaveHeader& header) {
-    const bool spectrum = style == 2 || style == 3;
+    const bool spectrum = IsSpectrumStyle(style);
     header.data = spectrum ? reinterpret_cast<std::uint8_t*>(block16_.data()) : block8_.data();
     header.bufferLengthBytes = spectrum ? kBlock16LengthBytes : kBlock8LengthBytes;
     header.flags = 0;

@@ -43,6 +43,9 @@ public:
     // BitRev[i] = ReverseBits(i, 10) for i in 0..1023.
     void InitBitReverse();
     // The lowest `bits` bits of `index` in reverse order.
+    // Styles 2 and 3 draw the spectrum from 16-bit mono blocks; the others the waveform from
+    // 8-bit stereo blocks.
+    static bool IsSpectrumStyle(int style) { return style == 2 || style == 3; }
     static std::int32_t ReverseBits(std::int32_t index, std::uint8_t bits);
     // In-place radix-2 decimation-in-time transform of `samples` (1024 points) with a
     // positive exponent, in single precision, twiddle factors by recurrence from the angle

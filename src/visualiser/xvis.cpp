@@ -82,7 +82,7 @@ void XVis::Init() {
     scope_.fill(kBackColour);
     update();
 
-    if (Style() == 2 || Style() == 3)
+    if (ModxVis::IsSpectrumStyle(Style()))
         modx_.OpenVisInput(1, 16);
     else
         modx_.OpenVisInput(2, 8);
