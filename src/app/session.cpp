@@ -15,7 +15,6 @@ constexpr const char* kWaveFilesFilter = "Wave Files (*.WAV)|*.wav|All Files (*.
 constexpr const char* kSaveButtonFilter = "Wave Files (*.WAV)|*.wav|";
 constexpr const char* kOptionsWarning = "If you continue,Tarvo options will be lost!";
 constexpr std::int32_t kEmptyRecordingMaximo = 10;
-constexpr qint64 kProgrammedOffsetSecs = 15 * 60;
 // Play waits for the opened file in slices this long, processing events in between.
 constexpr int kSoundSliceMs = 25;
 
@@ -44,8 +43,7 @@ void Session::StartUp() {
     reopenWithStoredSettings();
     state_.Unsaved = false;
     wave_.SetCaptureFormat();
-    values_.StartTime = clock_.now().addSecs(kProgrammedOffsetSecs);
-    values_.StopTime = values_.StartTime.addSecs(kProgrammedOffsetSecs);
+    setProgrammedTimesFrom(clock_.now(), values_);
     values_.MidiFile.clear();
     state_.SavedUnderShortName = false;
     view_.setCaption(kTitle);

@@ -26,7 +26,6 @@ namespace tarvo {
 namespace {
 
 constexpr const char* kTitle = "Tarvo";
-constexpr qint64 kProgrammedOffsetSecs = 15 * 60;
 constexpr qint64 kStopAfterStartSecs = 5 * 60;
 constexpr int kClockIntervalMs = 1000;
 constexpr int kDialogFontPoints = 9;
@@ -394,7 +393,7 @@ void FrmOptions::load() {
     }
     const std::string& chosen = services_.values.FontName;
     cmbFonts_->setEditText(chosen.empty() ? font().family() : QString::fromStdString(chosen));
-    lblVer_->setText(QString("Version: %1.%2").arg(TARVO_VERSION_MAJOR).arg(TARVO_VERSION_MINOR));
+    lblVer_->setText(QStringLiteral("Version: " TARVO_VERSION));
     showPage(0);
     setProgrammedFramesVisible(false);
     QPalette background = palette();
@@ -495,8 +494,7 @@ void FrmOptions::programmedMode() {
     if (callbacks_.setRecordEnabled) callbacks_.setRecordEnabled(false);
     const QDateTime now = services_.clock.now();
     if (services_.values.StartTime < now) {
-        services_.values.StartTime = now.addSecs(kProgrammedOffsetSecs);
-        services_.values.StopTime = services_.values.StartTime.addSecs(kProgrammedOffsetSecs);
+        setProgrammedTimesFrom(now, services_.values);
     }
 }
 
