@@ -113,7 +113,7 @@ int AboutBox::shownFrame() const {
 }
 
 QString AboutBox::versionText() {
-    return QString("Tarvo %1.%2").arg(TARVO_VERSION_MAJOR).arg(TARVO_VERSION_MINOR);
+    return QStringLiteral("Tarvo " TARVO_VERSION);
 }
 
 }  // namespace tarvo

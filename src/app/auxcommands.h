@@ -12,7 +12,7 @@ namespace tarvo {
 
 // Where bug reports go. The project has no mailbox yet: the reserved domain reaches nobody.
 inline constexpr const char* kBugReportAddress = "bugs@tarvo.invalid";
-inline constexpr const char* kBugReportSubject = "Bug in TarvoV1.145";
+inline constexpr const char* kBugReportSubject = "Bug in TarvoV" TARVO_VERSION;
 
 // What the commands need of the windows; an empty one does nothing.
 struct AuxCommandHooks {

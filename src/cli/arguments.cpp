@@ -302,8 +302,7 @@ Arguments ParseArguments(const std::vector<std::string>& args, const DateText& d
     if (first == "--version") {
         Arguments a;
         a.outcome = Arguments::Version;
-        a.text = "tarvo-cli " + std::to_string(TARVO_VERSION_MAJOR) + "." +
-                 std::to_string(TARVO_VERSION_MINOR);
+        a.text = "tarvo-cli " TARVO_VERSION;
         return a;
     }
     if (first == "record") return parseRecord(args, dates, now, files);
