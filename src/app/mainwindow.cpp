@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "settings/fonts.h"
 #include "visualiser/visualiser.h"
 #include "widgets/sliderbar.h"
 
@@ -29,7 +30,7 @@ MainWindow::MainWindow(const MainWindowServices& services, std::string iniPath,
       visualiserWidget_(visualiserWidget) {
     setObjectName("frmRec");
     setWindowTitle("Tarvo");
-    setFont(QFont("Verdana"));
+    setFont(QFont(kLayoutFontName));
     session_ = std::make_unique<Session>(
         services.wave, services.values, services.state, services.dialogs, services.sound,
         services.clock, services.events, services.store, services.files, *this, services.dates,
