@@ -93,9 +93,12 @@ DateText::DateText(QString dateFormat, QString timeFormat, QLocale locale)
 
 std::string DateText::format(const QDateTime& when) const {
     const QDateTime local = when.toLocalTime();
-    return (locale_.toString(local.date(), dateFormat_) + u' ' +
-            locale_.toString(local.time(), timeFormat_))
+    return (locale_.toString(local.date(), dateFormat_) + u' ' + formatTime(local.time()))
         .toStdString();
+}
+
+QString DateText::formatTime(const QTime& time) const {
+    return locale_.toString(time, timeFormat_);
 }
 
 std::optional<QDateTime> DateText::parse(std::string_view text) const {

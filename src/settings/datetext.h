@@ -25,6 +25,8 @@ public:
 
     // `when` in the form above, read as local time.
     std::string format(const QDateTime& when) const;
+    // `time` alone, in the time part of that form.
+    QString formatTime(const QTime& time) const;
 
     // Reads a date with a time back: this object's form, or the ISO forms
     // «2005-05-08 22:39:12» and «2005-05-08T22:39:12», with or without the seconds (month, day

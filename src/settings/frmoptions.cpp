@@ -572,7 +572,7 @@ void FrmOptions::chooseMidiFile() {
 
 void FrmOptions::tickClock() {
     const QTime now = services_.clock.now().time();
-    lbltime_->setText(QLocale::system().toString(now, services_.dates.timeFormat()));
+    lbltime_->setText(services_.dates.formatTime(now));
 }
 
 }  // namespace tarvo
