@@ -80,6 +80,9 @@ private:
     // Where the recording goes when `failed` cannot be written: the generated name in the
     // automatic-save folder, then in the home folder (without repeats).
     std::vector<std::string> fallbacks(const std::string& failed) const;
+    // Saves to `primary`, else to the first of its fallbacks that takes the recording, and
+    // finishes the run with `status` (1 when it went elsewhere or nowhere).
+    void saveAndFinish(const std::string& primary, int status);
     // Saves to the first target that takes the recording; the one written, or empty.
     std::string saveToFirst(const std::vector<std::string>& targets);
     // Shows the final statistics and the file written (`asAsked`: where the command line
@@ -226,10 +229,7 @@ void RecordRun::stopAndSave(int status) {
                                     ? session_.automaticSavePath(automaticSaveName(
                                           values_.StartTime, values_.StopTime, dates_))
                                     : request_.output;
-    std::vector<std::string> targets{primary};
-    for (const std::string& fallback : fallbacks(primary)) targets.push_back(fallback);
-    const std::string written = saveToFirst(targets);
-    finish(written, written == primary, status);
+    saveAndFinish(primary, status);
 }
 
 void RecordRun::programmedEnded(std::size_t mark) {
@@ -243,10 +243,14 @@ void RecordRun::programmedEnded(std::size_t mark) {
         }
         return;
     }
-    std::vector<std::string> targets{request_.output};
-    for (const std::string& fallback : fallbacks(request_.output)) targets.push_back(fallback);
+    saveAndFinish(request_.output, status);
+}
+
+void RecordRun::saveAndFinish(const std::string& primary, int status) {
+    std::vector<std::string> targets{primary};
+    for (const std::string& fallback : fallbacks(primary)) targets.push_back(fallback);
     const std::string written = saveToFirst(targets);
-    finish(written, written == request_.output, status);
+    finish(written, written == primary, status);
 }
 
 std::vector<std::string> RecordRun::fallbacks(const std::string& failed) const {
