@@ -59,10 +59,7 @@ void Session::Record() {
     wave_.SetCaptureFormat();
     wave_.StartRecording();
     values_.StartTime = clock_.now();
-    setButtons({{SessionButton::Stop, true},
-                {SessionButton::Play, false},
-                {SessionButton::Save, false},
-                {SessionButton::Record, false}});
+    setRecordingButtons();
     visualiserOn();
 }
 
@@ -263,10 +260,7 @@ void Session::programmedStart() {
     wave_.SetCaptureFormat();
     wave_.StartRecording();
     state_.ProgrammedRunning = true;
-    setButtons({{SessionButton::Stop, true},
-                {SessionButton::Play, false},
-                {SessionButton::Save, false},
-                {SessionButton::Record, false}});
+    setRecordingButtons();
 }
 
 void Session::programmedStop() {
@@ -306,6 +300,13 @@ std::string Session::timesText() const {
 
 void Session::setButtons(std::initializer_list<std::pair<SessionButton, bool>> states) {
     for (const auto& [button, enabled] : states) view_.setButtonEnabled(button, enabled);
+}
+
+void Session::setRecordingButtons() {
+    setButtons({{SessionButton::Stop, true},
+                {SessionButton::Play, false},
+                {SessionButton::Save, false},
+                {SessionButton::Record, false}});
 }
 
 void Session::visualiserOn() {

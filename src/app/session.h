@@ -73,6 +73,8 @@ public:
 
 private:
     void setButtons(std::initializer_list<std::pair<SessionButton, bool>> states);
+    // A recording starts, on demand or programmed: Stop on; Play, Save and Record off.
+    void setRecordingButtons();
     // Reset and Options: the slider and buttons of an empty recording, a new capture device,
     // the stored settings, recording on demand.
     void returnToEmptyRecording();
