@@ -1,26 +1,18 @@
 #include "cli/arguments.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <map>
 
 #include "cli/encodechoices.h"
 #include "cli/usage.h"
+#include "encode/parseinteger.h"
 
 namespace tarvo::cli {
 namespace {
 
 constexpr std::int64_t kMaxLengthMs = 2147483647;  // positions are 32-bit milliseconds
-
-std::optional<long long> parseInteger(const std::string& text) {
-    long long value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-    return value;
-}
 
 // The options of a command: whether each takes a value.
 using OptionSpec = std::map<std::string, bool>;
@@ -133,14 +125,14 @@ Arguments parseRecord(const std::vector<std::string>& args, const DateText& date
     a.command = Command::Record;
     RecordRequest& r = a.record;
     if (const std::string* v = s.value("--rate")) {
-        const auto rate = parseInteger(*v);
+        const auto rate = ParseInteger(*v);
         const auto& rates = RecordingRates();
         if (!rate || std::find(rates.begin(), rates.end(), *rate) == rates.end()) {
             return failure(cmd, "--rate: '" + *v +
                                     "' is not one of 6000, 8000, 11025, 12000, 16000, 22050, "
                                     "24000, 32000, 44100, 48000");
         }
-        r.rateHz = static_cast<int>(*rate);
+        r.rateHz = *rate;
     }
     if (const std::string* v = s.value("--channels")) {
         if (*v != "1" && *v != "2") return failure(cmd, "--channels: '" + *v + "' is not 1 or 2");
@@ -228,7 +220,7 @@ Arguments parseEncode(const std::vector<std::string>& args, platform::FileSystem
     }
     if (const std::string* v = s.value(rateOption)) {
         const FormList& rates = RateList(form, r.formatIndex);
-        const auto number = parseInteger(*v);
+        const auto number = ParseInteger(*v);
         const auto position =
             number ? PositionOfNumber(rates, static_cast<double>(*number)) : std::nullopt;
         if (!position) {
