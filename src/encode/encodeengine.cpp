@@ -74,9 +74,7 @@ void EncodeEngine::showMessage(const std::string& text) {
 // afresh, the source opened as channel_.
 bool EncodeEngine::prepare(const std::string& source, const std::string& output) {
     if (isEncoding()) {
-        showMessage(
-            "An encoding is already running. Wait until it has finished, or press Exit "
-            "to stop it.");
+        showMessage(kAlreadyRunningText);
         return false;
     }
     if (channel_ != 0) {

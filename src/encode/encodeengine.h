@@ -24,6 +24,9 @@ class EncodeEngine : public QObject {
     Q_OBJECT
 public:
     static constexpr std::int64_t kBlockBytes = 262144;
+    // The message shown when an encoding is asked for while one runs.
+    static constexpr const char* kAlreadyRunningText =
+        "An encoding is already running. Wait until it has finished, or press Exit to stop it.";
     enum Outcome { Completed, Cancelled, Failed };
 
     EncodeEngine(platform::AudioLibrary& library, platform::Dialogs& dialogs,

@@ -248,10 +248,7 @@ void FrmSave::openFile() {
 
 void FrmSave::encode() {
     if (engine_.isEncoding()) {
-        dialogs_.messageBox(
-            "An encoding is already running. Wait until it has finished, or "
-            "press Exit to stop it.",
-            platform::MB_OK, "Tarvo");
+        dialogs_.messageBox(EncodeEngine::kAlreadyRunningText, platform::MB_OK, "Tarvo");
         return;
     }
     // Before any choice the first format is meant; its lists get their defaults first.
