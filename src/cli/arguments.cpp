@@ -1,26 +1,18 @@
 #include "cli/arguments.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <map>
 
 #include "cli/encodechoices.h"
 #include "cli/usage.h"
+#include "encode/parseinteger.h"
 
 namespace tarvo::cli {
 namespace {
 
 constexpr std::int64_t kMaxLengthMs = 2147483647;  // positions are 32-bit milliseconds
-
-std::optional<long long> parseInteger(const std::string& text) {
-    long long value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-    return value;
-}
 
 // The options of a command: whether each takes a value.
 using OptionSpec = std::map<std::string, bool>;
@@ -29,6 +21,12 @@ struct Scanned {
     std::map<std::string, std::string> values;  // option -> value ("" for switches)
     std::vector<std::string> positionals;
     std::string error;
+
+    // The value of an option ("" for a switch); null when it was not given.
+    const std::string* value(const std::string& option) const {
+        const auto it = values.find(option);
+        return it == values.end() ? nullptr : &it->second;
+    }
 };
 
 Scanned scan(const std::vector<std::string>& args, std::size_t first, const OptionSpec& spec) {
@@ -126,29 +124,25 @@ Arguments parseRecord(const std::vector<std::string>& args, const DateText& date
     a.outcome = Arguments::Run;
     a.command = Command::Record;
     RecordRequest& r = a.record;
-    const auto value = [&](const char* name) -> const std::string* {
-        const auto it = s.values.find(name);
-        return it == s.values.end() ? nullptr : &it->second;
-    };
-    if (const std::string* v = value("--rate")) {
-        const auto rate = parseInteger(*v);
+    if (const std::string* v = s.value("--rate")) {
+        const auto rate = ParseInteger(*v);
         const auto& rates = RecordingRates();
         if (!rate || std::find(rates.begin(), rates.end(), *rate) == rates.end()) {
             return failure(cmd, "--rate: '" + *v +
                                     "' is not one of 6000, 8000, 11025, 12000, 16000, 22050, "
                                     "24000, 32000, 44100, 48000");
         }
-        r.rateHz = static_cast<int>(*rate);
+        r.rateHz = *rate;
     }
-    if (const std::string* v = value("--channels")) {
+    if (const std::string* v = s.value("--channels")) {
         if (*v != "1" && *v != "2") return failure(cmd, "--channels: '" + *v + "' is not 1 or 2");
         r.channels = std::stoi(*v);
     }
-    if (const std::string* v = value("--bits")) {
+    if (const std::string* v = s.value("--bits")) {
         if (*v != "8" && *v != "16") return failure(cmd, "--bits: '" + *v + "' is not 8 or 16");
         r.bits = std::stoi(*v);
     }
-    if (const std::string* v = value("--seconds")) {
+    if (const std::string* v = s.value("--seconds")) {
         const auto seconds = ParseDecimal(*v);
         const double ms = seconds ? std::round(*seconds * 1000) : 0;
         if (!seconds || ms < 1 || ms > static_cast<double>(kMaxLengthMs)) {
@@ -157,8 +151,8 @@ Arguments parseRecord(const std::vector<std::string>& args, const DateText& date
         }
         r.lengthMs = static_cast<std::int64_t>(ms);
     }
-    const std::string* start = value("--start");
-    const std::string* stop = value("--stop");
+    const std::string* start = s.value("--start");
+    const std::string* stop = s.value("--stop");
     if ((start == nullptr) != (stop == nullptr)) {
         return failure(cmd, start ? "--start needs --stop" : "--stop needs --start");
     }
@@ -176,7 +170,7 @@ Arguments parseRecord(const std::vector<std::string>& args, const DateText& date
         }
         if (*r.stop <= now) return failure(cmd, "--stop: '" + *stop + "' has already passed");
     }
-    r.autoSave = value("--auto-save") != nullptr;
+    r.autoSave = s.value("--auto-save") != nullptr;
     if (s.positionals.size() > 1)
         return failure(cmd, "unexpected argument '" + s.positionals[1] + "'");
     if (!s.positionals.empty()) r.output = s.positionals[0];
@@ -200,15 +194,11 @@ Arguments parseEncode(const std::vector<std::string>& args, platform::FileSystem
                             {"--mode", true},
                             {"--freq", true}});
     if (!s.error.empty()) return failure(cmd, s.error);
-    const auto value = [&](const char* name) -> const std::string* {
-        const auto it = s.values.find(name);
-        return it == s.values.end() ? nullptr : &it->second;
-    };
     Arguments a;
     a.outcome = Arguments::Run;
     a.command = Command::Encode;
     EncodeRequest& r = a.encode;
-    const std::string* format = value("--format");
+    const std::string* format = s.value("--format");
     if (format == nullptr) return failure(cmd, "missing --format");
     const std::optional<int> index = FormatIndexOf(*format);
     if (!index) {
@@ -224,13 +214,13 @@ Arguments parseEncode(const std::vector<std::string>& args, platform::FileSystem
 
     const char* rateOption = IsQualityFormat(r.formatIndex) ? "--quality" : "--bitrate";
     const char* otherOption = IsQualityFormat(r.formatIndex) ? "--bitrate" : "--quality";
-    if (value(otherOption)) {
+    if (s.value(otherOption)) {
         return failure(
             cmd, std::string(otherOption) + " does not apply to " + name + "; use " + rateOption);
     }
-    if (const std::string* v = value(rateOption)) {
+    if (const std::string* v = s.value(rateOption)) {
         const FormList& rates = RateList(form, r.formatIndex);
-        const auto number = parseInteger(*v);
+        const auto number = ParseInteger(*v);
         const auto position =
             number ? PositionOfNumber(rates, static_cast<double>(*number)) : std::nullopt;
         if (!position) {
@@ -239,7 +229,7 @@ Arguments parseEncode(const std::vector<std::string>& args, platform::FileSystem
         }
         r.bitratePosition = position;
     }
-    if (const std::string* v = value("--mode")) {
+    if (const std::string* v = s.value("--mode")) {
         const std::vector<std::string>& names = ModeNames(r.formatIndex);
         if (names.empty()) return failure(cmd, "--mode does not apply to " + name);
         const auto it = std::find(names.begin(), names.end(), *v);
@@ -251,7 +241,7 @@ Arguments parseEncode(const std::vector<std::string>& args, platform::FileSystem
         }
         r.modePosition = static_cast<int>(it - names.begin());
     }
-    if (const std::string* v = value("--freq")) {
+    if (const std::string* v = s.value("--freq")) {
         const FormList* list = FrequencyList(form, r.formatIndex);
         if (list == nullptr) return failure(cmd, "--freq does not apply to " + name);
         const double divisor = FrequencyDivisor(r.formatIndex);

@@ -3,12 +3,12 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
-#include <filesystem>
 
 #include "cli/consoledialogs.h"
 #include "cli/encodechoices.h"
 #include "encode/encodeengine.h"
 #include "encode/encoderform.h"
+#include "encode/encoderprograms.h"
 #include "encode/progresstext.h"
 #include "platform/ffmpeg/ffmpegaudiolibrary.h"
 #include "platform/stdfs/stdfilesystem.h"
@@ -65,10 +65,7 @@ int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& 
     EncodeEngine engine(library, dialogs);
     EncoderForm form;
     applyChoices(request, form);
-    std::string programFolder = files.programFolder();
-    if (programFolder.empty() || programFolder.back() != std::filesystem::path::preferred_separator)
-        programFolder += std::filesystem::path::preferred_separator;
-    const EncodeInputs inputs = form.inputs(programFolder);
+    const EncodeInputs inputs = form.inputs(WithTrailingSeparator(files.programFolder()));
 
     StatusDisplay& display = console.progress();
     const auto showProgress = [&](std::int64_t positionBytes, std::int64_t lengthBytes,

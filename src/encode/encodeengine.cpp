@@ -38,7 +38,6 @@ std::string inQuotes(const std::string& text) {
 }  // namespace
 
 struct EncodeEngine::Job {
-    bool wma = false;
     EncoderKind kind = EncoderKind::None;
     std::string source;
     std::string output;
@@ -75,9 +74,7 @@ void EncodeEngine::showMessage(const std::string& text) {
 // afresh, the source opened as channel_.
 bool EncodeEngine::prepare(const std::string& source, const std::string& output) {
     if (isEncoding()) {
-        showMessage(
-            "An encoding is already running. Wait until it has finished, or press Exit "
-            "to stop it.");
+        showMessage(kAlreadyRunningText);
         return false;
     }
     if (channel_ != 0) {
@@ -125,8 +122,11 @@ bool EncodeEngine::EncodeFile(const std::string& source, const std::string& type
         (plan.format.sampleRateHz != sourceFormat.sampleRateHz ||
          plan.format.channels != sourceFormat.channels) &&
         !library_.channelSetFormat(channel_, plan.format)) {
-        showMessage("The audio of " + inQuotes(source) + " cannot be converted to " +
-                    DescribePlan(type, plan) + ": " + BassErrorText(library_.errorGetCode()));
+        const std::string error = BassErrorText(library_.errorGetCode());
+        showMessage(plan.kind == EncoderKind::Wma
+                        ? error
+                        : "The audio of " + inQuotes(source) + " cannot be converted to " +
+                              DescribePlan(type, plan) + ": " + error);
         return false;
     }
     if (plan.kind == EncoderKind::Process) {
@@ -155,45 +155,24 @@ bool EncodeEngine::EncodeFile(const std::string& source, const std::string& type
             showMessage(BassErrorText(platform::kAudioErrorCreate) + "\r\n\r\n" + inQuotes(output));
             return false;
         }
+    } else if (plan.kind == EncoderKind::Wma) {
+        job->writer = library_.wmaEncodeOpenFile(plan.format.sampleRateHz, plan.format.channels,
+                                                 plan.bitrateKbps * 1000, output);
+        if (job->writer == 0) {
+            const std::int32_t code = library_.errorGetCode();
+            dialogs_.messageBox(BassErrorText(code), code, kTitle);
+            return false;
+        }
     }
-    emit started(library_.streamGetLength(channel_),
-                 QString::fromStdString(DescribePlan(type, plan)));
+    const std::int64_t length = library_.streamGetLength(channel_);
+    if (plan.kind == EncoderKind::Wma) library_.wmaEncodeSetTag(job->writer, "", "");
+    emit started(length, QString::fromStdString(DescribePlan(type, plan)));
     return startWorker(std::move(job));
 }
 
 bool EncodeEngine::EncodeWMA(const std::string& source, const std::string& output,
                              const EncodeInputs& inputs) {
-    if (!prepare(source, output)) return false;
-    const platform::PcmFormat sourceFormat = library_.channelGetFormat(channel_);
-    const EncodePlan plan = PlanEncoding("WMA", inputs, sourceFormat);
-    if (!plan.error.empty()) {
-        showMessage(plan.error);
-        return false;
-    }
-    if ((plan.format.sampleRateHz != sourceFormat.sampleRateHz ||
-         plan.format.channels != sourceFormat.channels) &&
-        !library_.channelSetFormat(channel_, plan.format)) {
-        showMessage(BassErrorText(library_.errorGetCode()));
-        return false;
-    }
-    const platform::AudioHandle writer = library_.wmaEncodeOpenFile(
-        plan.format.sampleRateHz, plan.format.channels, plan.bitrateKbps * 1000, output);
-    if (writer == 0) {
-        const std::int32_t code = library_.errorGetCode();
-        dialogs_.messageBox(BassErrorText(code), code, kTitle);
-        return false;
-    }
-    auto job = std::make_unique<Job>();
-    job->wma = true;
-    job->kind = EncoderKind::Wma;
-    job->source = source;
-    job->output = output;
-    job->channel = channel_;
-    job->writer = writer;
-    const std::int64_t length = library_.streamGetLength(channel_);
-    library_.wmaEncodeSetTag(writer, "", "");
-    emit started(length, QString::fromStdString(DescribePlan("WMA", plan)));
-    return startWorker(std::move(job));
+    return EncodeFile(source, "WMA", output, inputs);
 }
 
 bool EncodeEngine::startWorker(std::unique_ptr<Job> job) {
@@ -240,7 +219,7 @@ void EncodeEngine::run(Job& job) {
 
 EncodeEngine::Result EncodeEngine::finish(Job& job, bool readFailed, bool writeFailed) {
     Result result;
-    result.wma = job.wma;
+    result.wma = job.kind == EncoderKind::Wma;
     const bool cancelled = cancel_;
     bool failed = false;
     const std::string writeFailure = "Writing " + inQuotes(job.output) + " failed; it was removed.";
@@ -286,7 +265,7 @@ EncodeEngine::Result EncodeEngine::finish(Job& job, bool readFailed, bool writeF
                          inQuotes(job.output) + " holds the audio up to there.";
     }
     library_.streamFree(job.channel);
-    if (!job.wma) library_.free();
+    if (job.kind != EncoderKind::Wma) library_.free();
     if (job.kind != EncoderKind::None && (cancelled || failed)) removeFile(job.output);
     result.outcome = cancelled ? Cancelled : failed ? Failed : Completed;
     return result;

@@ -24,21 +24,26 @@ class EncodeEngine : public QObject {
     Q_OBJECT
 public:
     static constexpr std::int64_t kBlockBytes = 262144;
+    // The message shown when an encoding is asked for while one runs.
+    static constexpr const char* kAlreadyRunningText =
+        "An encoding is already running. Wait until it has finished, or press Exit to stop it.";
     enum Outcome { Completed, Cancelled, Failed };
 
     EncodeEngine(platform::AudioLibrary& library, platform::Dialogs& dialogs,
                  QObject* parent = nullptr);
     ~EncodeEngine() override;  // cancels a running encoding and waits for its worker
 
-    // The command-line and Layer I path for a type name ("MP3C", "MP3V", "MP3A", "MP1", "MP2",
-    // "OGGC", "OGGV"; any other name decodes the source with progress and writes nothing).
+    // Encodes for a type name ("MP3C", "MP3V", "MP3A", "MP1", "MP2", "OGGC", "OGGV", "WMA"; any
+    // other name decodes the source with progress and writes nothing).
     // True when the encoding started; false after a message (busy, no source, a source that
     // cannot be opened, output equal to the source, unusable settings, missing encoder).
     bool EncodeFile(const std::string& source, const std::string& type, const std::string& output,
                     const EncodeInputs& inputs);
-    // The WMA path: rate from inputs.rateText, mono when lblSample is "BASS_SAMPLE_MONO",
-    // lblBitrate bit/s. A writer that cannot be opened shows BassErrorText(code) with the code
-    // as message-box style and leaves the source channel open until the next encoding or Exit.
+    // EncodeFile for "WMA": rate from inputs.rateText, mono when lblSample is
+    // "BASS_SAMPLE_MONO", lblBitrate bit/s. Audio that cannot be converted to that shows
+    // BassErrorText alone; a writer that cannot be opened shows BassErrorText(code) with the
+    // code as message-box style and leaves the source channel open until the next encoding
+    // or Exit.
     bool EncodeWMA(const std::string& source, const std::string& output,
                    const EncodeInputs& inputs);
     // The dialog's Exit: cancels a running encoding (the encoder is killed and the partial

@@ -6,19 +6,12 @@
 #include <optional>
 
 #include "encode/layer1/layer1encoder.h"
+#include "encode/parseinteger.h"
 #include "encode/targetformat.h"
 
 namespace tarvo {
 
 namespace {
-
-std::optional<int> parseInt(const std::string& text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-    return value;
-}
 
 // "44.1" -> 44100; 1 to 48 kHz.
 std::optional<int> parseKhz(const std::string& text) {
@@ -61,7 +54,7 @@ EncodePlan PlanEncoding(const std::string& type, const EncodeInputs& in,
     EncodePlan plan;
     if (type == "MP3C") {
         const auto rate = parseKhz(in.frequencyText);
-        const auto kbps = parseInt(f.lblBitrate);
+        const auto kbps = ParseInteger(f.lblBitrate);
         if (!rate) return failure(unusable("frequency", in.frequencyText));
         if (!kbps || *kbps < 8 || *kbps > 320) return failure(unusable("bitrate", f.lblBitrate));
         if (!modeOk) return failure(unusable("channel mode", f.lblMode));
@@ -71,7 +64,7 @@ EncodePlan PlanEncoding(const std::string& type, const EncodeInputs& in,
         plan.values.mode = f.lblMode;
         plan.values.bitrateKbps = f.lblBitrate;
     } else if (type == "MP3V" || type == "OGGV") {
-        const auto vbr = parseInt(f.lblVBRBitrate);
+        const auto vbr = ParseInteger(f.lblVBRBitrate);
         const int maxStep = type == "MP3V" ? 9 : 10;
         if (!vbr || *vbr % 32 != 0 || *vbr < 0 || *vbr / 32 > maxStep) {
             return failure(unusable("quality", f.lblVBRBitrate));
@@ -81,14 +74,14 @@ EncodePlan PlanEncoding(const std::string& type, const EncodeInputs& in,
         if (type == "MP3V") plan.values.mode = f.lblMode;
         plan.values.qualityStep = std::to_string(*vbr / 32);
     } else if (type == "MP3A") {
-        const auto kbps = parseInt(f.lblABRBitrate);
+        const auto kbps = ParseInteger(f.lblABRBitrate);
         if (!kbps || *kbps < 8 || *kbps > 320) return failure(unusable("bitrate", f.lblABRBitrate));
         plan = process(type, own);
         plan.bitrateKbps = *kbps;
         plan.values.bitrateKbps = f.lblABRBitrate;
     } else if (type == "OGGC" || type == "MP2") {
         const std::string& field = type == "OGGC" ? f.lblBitrate : f.lblMp2;
-        const auto kbps = parseInt(field);
+        const auto kbps = ParseInteger(field);
         if (!kbps || *kbps < 8 || *kbps > 320) return failure(unusable("bitrate", field));
         const TargetFormat t = type == "OGGC"
                                    ? chooseVorbisFormat(own.sampleRateHz, own.channels, *kbps)
@@ -100,15 +93,15 @@ EncodePlan PlanEncoding(const std::string& type, const EncodeInputs& in,
         plan.values.sampleRateHz = t.sampleRateHz;
         plan.values.channels = t.channels;
     } else if (type == "MP1") {
-        const auto kbps = parseInt(f.lblMp1);
+        const auto kbps = ParseInteger(f.lblMp1);
         if (!kbps || *kbps < 8 || *kbps > 448) return failure(unusable("bitrate", f.lblMp1));
         const Layer1Format l = chooseLayer1Format(own.sampleRateHz, own.channels, *kbps);
         plan.kind = EncoderKind::Layer1;
         plan.format = {l.sampleRate, l.channels};
         plan.bitrateKbps = l.bitrateKbps;
     } else if (type == "WMA") {
-        const auto rate = parseInt(in.rateText);
-        const auto bps = parseInt(f.lblBitrate);
+        const auto rate = ParseInteger(in.rateText);
+        const auto bps = ParseInteger(f.lblBitrate);
         if (!rate || *rate < 8000 || *rate > 48000)
             return failure(unusable("sample rate", in.rateText));
         if (!bps || *bps < 24000 || *bps > 320000)

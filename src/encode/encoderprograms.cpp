@@ -1,6 +1,7 @@
 #include "encode/encoderprograms.h"
 
 #include <QStandardPaths>
+#include <filesystem>
 
 namespace tarvo {
 
@@ -12,6 +13,13 @@ std::string FindEncoderProgram(const std::string& program, const std::string& pr
     }
     if (path.isEmpty()) path = QStandardPaths::findExecutable(name);
     return path.toStdString();
+}
+
+std::string WithTrailingSeparator(std::string folder) {
+    if (folder.empty() || folder.back() != std::filesystem::path::preferred_separator) {
+        folder += std::filesystem::path::preferred_separator;
+    }
+    return folder;
 }
 
 }  // namespace tarvo

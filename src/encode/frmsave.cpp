@@ -12,8 +12,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <climits>
-#include <filesystem>
 
+#include "encode/encoderprograms.h"
 #include "encode/progresstext.h"
 
 namespace tarvo {
@@ -58,11 +58,7 @@ FrmSave::FrmSave(platform::AudioLibrary& library, platform::Dialogs& dialogs,
     setObjectName("frmSave");
     setModal(false);
     setWindowTitle("Encode File...");
-    programFolder_ = files.programFolder();
-    if (programFolder_.empty() ||
-        programFolder_.back() != std::filesystem::path::preferred_separator) {
-        programFolder_ += std::filesystem::path::preferred_separator;
-    }
+    programFolder_ = WithTrailingSeparator(files.programFolder());
     buildControls();
     connect(&engine_, &EncodeEngine::started, this, &FrmSave::onStarted);
     connect(&engine_, &EncodeEngine::progress, this, &FrmSave::onProgress);
@@ -252,10 +248,7 @@ void FrmSave::openFile() {
 
 void FrmSave::encode() {
     if (engine_.isEncoding()) {
-        dialogs_.messageBox(
-            "An encoding is already running. Wait until it has finished, or "
-            "press Exit to stop it.",
-            platform::MB_OK, "Tarvo");
+        dialogs_.messageBox(EncodeEngine::kAlreadyRunningText, platform::MB_OK, "Tarvo");
         return;
     }
     // Before any choice the first format is meant; its lists get their defaults first.

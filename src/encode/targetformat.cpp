@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
-#include <vector>
 
 namespace tarvo {
 
 namespace {
-
-using Carries = std::function<bool(int rateHz, int channels, int kbps)>;
 
 bool isPowerOfTwoRatio(int a, int b) {
     const int hi = std::max(a, b);
@@ -44,9 +40,15 @@ std::vector<int> bitrateOrder(int requestedKbps, std::vector<int> bitrates) {
     return bitrates;
 }
 
-TargetFormat choose(int sourceRateHz, int sourceChannels, int requestedKbps,
-                    const std::vector<int>& rates, const std::vector<int>& bitrates,
-                    const Carries& carries) {
+bool contains(const std::vector<int>& list, int value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+}  // namespace
+
+TargetFormat chooseTargetFormat(int sourceRateHz, int sourceChannels, int requestedKbps,
+                                const std::vector<int>& rates, const std::vector<int>& bitrates,
+                                const FormatCarries& carries) {
     const int channels = std::clamp(sourceChannels, 1, 2);
     const std::vector<int> rateList = rateOrder(sourceRateHz, rates);
     for (int kbps : bitrateOrder(requestedKbps, bitrates)) {
@@ -60,12 +62,6 @@ TargetFormat choose(int sourceRateHz, int sourceChannels, int requestedKbps,
     return {};
 }
 
-bool contains(const std::vector<int>& list, int value) {
-    return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-}  // namespace
-
 TargetFormat chooseLayer2Format(int sourceRateHz, int sourceChannels, int requestedKbps) {
     static const std::vector<int> kMpeg1{32,  48,  56,  64,  80,  96,  112,
                                          128, 160, 192, 224, 256, 320, 384};
@@ -74,16 +70,17 @@ TargetFormat chooseLayer2Format(int sourceRateHz, int sourceChannels, int reques
     for (int b : kMpeg2) {
         if (!contains(all, b)) all.push_back(b);
     }
-    return choose(sourceRateHz, sourceChannels, requestedKbps,
-                  {16000, 22050, 24000, 32000, 44100, 48000}, all, [](int rate, int ch, int kbps) {
-                      // Below half a bit per sample Layer II keeps too few subbands; lame
-                      // lowers the rate for the same reason.
-                      if (kbps * 1000 * 2 < rate * ch) return false;
-                      if (rate < 32000) return contains(kMpeg2, kbps);
-                      if (!contains(kMpeg1, kbps)) return false;
-                      if (ch == 1) return kbps <= 192;
-                      return kbps != 32 && kbps != 48 && kbps != 56 && kbps != 80;
-                  });
+    return chooseTargetFormat(sourceRateHz, sourceChannels, requestedKbps,
+                              {16000, 22050, 24000, 32000, 44100, 48000}, all,
+                              [](int rate, int ch, int kbps) {
+                                  // Below half a bit per sample Layer II keeps too few subbands;
+                                  // lame lowers the rate for the same reason.
+                                  if (kbps * 1000 * 2 < rate * ch) return false;
+                                  if (rate < 32000) return contains(kMpeg2, kbps);
+                                  if (!contains(kMpeg1, kbps)) return false;
+                                  if (ch == 1) return kbps <= 192;
+                                  return kbps != 32 && kbps != 48 && kbps != 56 && kbps != 80;
+                              });
 }
 
 TargetFormat chooseVorbisFormat(int sourceRateHz, int sourceChannels, int requestedKbps) {
@@ -97,16 +94,16 @@ TargetFormat chooseVorbisFormat(int sourceRateHz, int sourceChannels, int reques
     for (const auto& l : kLimits) rates.push_back(l.rateHz);
     std::vector<int> bitrates;
     for (int b = 64; b <= 320; b += 32) bitrates.push_back(b);
-    return choose(sourceRateHz, sourceChannels, requestedKbps, rates, bitrates,
-                  [](int rate, int ch, int kbps) {
-                      for (const auto& l : kLimits) {
-                          if (l.rateHz == rate) {
-                              return kbps >= 64 &&
-                                     kbps <= (ch == 1 ? l.monoMaxKbps : l.stereoMaxKbps);
-                          }
-                      }
-                      return false;
-                  });
+    return chooseTargetFormat(
+        sourceRateHz, sourceChannels, requestedKbps, rates, bitrates,
+        [](int rate, int ch, int kbps) {
+            for (const auto& l : kLimits) {
+                if (l.rateHz == rate) {
+                    return kbps >= 64 && kbps <= (ch == 1 ? l.monoMaxKbps : l.stereoMaxKbps);
+                }
+            }
+            return false;
+        });
 }
 
 }  // namespace tarvo

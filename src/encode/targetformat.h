@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 namespace tarvo {
 
 // The rate, channel count and bitrate an encoder is given.
@@ -20,6 +23,15 @@ struct TargetFormat {
 //     then the nearer on a logarithmic scale, the higher one first on a tie; so the source's
 //     own rate comes first when the encoder has it.
 // The caller resamples and downmixes the audio to the returned rate and channels.
+
+// Whether an encoder takes a rate (Hz) with a channel count at a bitrate (kbit/s).
+using FormatCarries = std::function<bool(int rateHz, int channels, int kbps)>;
+
+// The rule above over an encoder's rates (Hz) and bitrates (kbit/s): the first format in
+// that order which carries; all zeros when none does.
+TargetFormat chooseTargetFormat(int sourceRateHz, int sourceChannels, int requestedKbps,
+                                const std::vector<int>& rates, const std::vector<int>& bitrates,
+                                const FormatCarries& carries);
 
 // MPEG-1 Layer II (32, 44.1, 48 kHz: 32-384 kbit/s; mono up to 192, two channels not at 32,
 // 48, 56 or 80) and MPEG-2 Layer II (16, 22.05, 24 kHz: 8-160 kbit/s, any mode), as twolame

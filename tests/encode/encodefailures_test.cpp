@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "audiotools.h"
+#include "encode/basserrortext.h"
 #include "encode/encodeengine.h"
 #include "encode/encoderform.h"
 #include "fakes/fake_dialogs.h"
@@ -121,6 +122,28 @@ TEST_F(EncodeEngineTest, RefusedEncodingsSayWhyAndWriteNothing) {
         }
         EXPECT_EQ(QFile(QString::fromStdString(path("take.wav"))).size(), sizeBefore);
     }
+}
+
+// Audio that cannot be converted to the format to write: the WMA path shows the library's
+// text alone, the others name the source and the format.
+TEST_F(EncodeEngineTest, ConversionFailureMessages) {
+    struct RefusingConversion : platform::ffmpeg::FfmpegAudioLibrary {
+        bool channelSetFormat(platform::AudioHandle, platform::PcmFormat) override { return false; }
+        std::int32_t errorGetCode() const override { return platform::kAudioErrorIllegalParam; }
+    } refusing;
+    EncodeEngine refused{refusing, dialogs};
+    EXPECT_FALSE(refused.EncodeWMA(path("take.wav"), path("o.wma"), inputsFor(4)));
+    EXPECT_FALSE(refused.EncodeFile(path("take.wav"), "MP3C", path("o.mp3"), inputsFor(0)));
+    const std::string error = BassErrorText(platform::kAudioErrorIllegalParam);
+    ASSERT_EQ(dialogs.messageBoxes.size(), 2u);
+    EXPECT_EQ(dialogs.messageBoxes[0].text, error);
+    EXPECT_EQ(dialogs.messageBoxes[0].style, platform::MB_OK);
+    EXPECT_EQ(dialogs.messageBoxes[1].text, "The audio of \"" + path("take.wav") +
+                                                "\" cannot be converted to 44100 Hz, mono, 128 "
+                                                "kbit/s, mode j: " +
+                                                error);
+    EXPECT_FALSE(exists(path("o.wma")));
+    EXPECT_FALSE(exists(path("o.mp3")));
 }
 
 // A WMA file that cannot be created: the error text with the code as style (33: OK/Cancel and

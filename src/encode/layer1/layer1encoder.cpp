@@ -13,6 +13,7 @@
 #include "encode/layer1/layer1tables.h"
 #include "encode/layer1/maskingmodel.h"
 #include "encode/layer1/polyphaseanalysis.h"
+#include "encode/targetformat.h"
 
 namespace tarvo {
 
@@ -23,7 +24,6 @@ namespace {
 constexpr int kHeaderBits = 32;
 constexpr int kAllocationBits = 4;
 constexpr std::int64_t kMinSampleBitratePerChannel = 20000;  // bit/s
-constexpr std::array<int, 6> kRates{16000, 22050, 24000, 32000, 44100, 48000};
 
 // Each frame's buffer starts kLeadIn samples before the frame's first analysed sample; the
 // analysis of the frame's last block ends kBufferSamples in.
@@ -47,14 +47,6 @@ bool carries(int sampleRate, int channels, int bitrateKbps) {
            kMinSampleBitratePerChannel * channels * kLayer1FrameSamples;
 }
 
-bool sameFamily(int a, int b) {
-    const int high = std::max(a, b);
-    const int low = std::min(a, b);
-    if (high % low != 0) return false;
-    const int ratio = high / low;
-    return (ratio & (ratio - 1)) == 0;
-}
-
 }  // namespace
 
 bool operator==(const Layer1Format& a, const Layer1Format& b) {
@@ -71,9 +63,6 @@ bool isValidLayer1Format(const Layer1Format& format) {
 }
 
 Layer1Format chooseLayer1Format(int sourceRate, int sourceChannels, int requestedKbps) {
-    const int rate = sourceRate > 0 ? sourceRate : 44100;
-    const int channels = std::clamp(sourceChannels, 1, 2);
-
     std::vector<int> bitrates;
     for (const bool mpeg2 : {false, true}) {
         for (const int kbps : bitrateTableKbps(mpeg2)) {
@@ -82,32 +71,14 @@ Layer1Format chooseLayer1Format(int sourceRate, int sourceChannels, int requeste
             }
         }
     }
-    std::sort(bitrates.begin(), bitrates.end(), [requestedKbps](int a, int b) {
-        const int da = std::abs(a - requestedKbps);
-        const int db = std::abs(b - requestedKbps);
-        return da != db ? da < db : a > b;
-    });
-
-    std::array<int, kRates.size()> rates = kRates;
-    std::sort(rates.begin(), rates.end(), [rate](int a, int b) {
-        const bool fa = sameFamily(a, rate);
-        const bool fb = sameFamily(b, rate);
-        if (fa != fb) return fa;
-        const double da = std::abs(std::log2(static_cast<double>(a) / rate));
-        const double db = std::abs(std::log2(static_cast<double>(b) / rate));
-        return da != db ? da < db : a > b;
-    });
-
-    for (const int kbps : bitrates) {
-        for (int ch = channels; ch >= 1; --ch) {
-            for (const int r : rates) {
-                const Layer1Format candidate{r, ch, kbps};
-                if (isValidLayer1Format(candidate)) return candidate;
-            }
-        }
-    }
-    // 16 kHz mono carries every bitrate of its table, so the loops always return.
-    return {16000, 1, 32};
+    const TargetFormat chosen = chooseTargetFormat(
+        sourceRate > 0 ? sourceRate : 44100, sourceChannels, requestedKbps,
+        {16000, 22050, 24000, 32000, 44100, 48000}, bitrates, [](int rate, int channels, int kbps) {
+            return isValidLayer1Format({rate, channels, kbps});
+        });
+    // 16 kHz mono carries every bitrate of its table, so a format is always chosen.
+    if (chosen.sampleRateHz == 0) return {16000, 1, 32};
+    return {chosen.sampleRateHz, chosen.channels, chosen.bitrateKbps};
 }
 
 struct Layer1Encoder::State {
