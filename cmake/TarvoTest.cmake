@@ -14,8 +14,7 @@ function(tarvo_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${name} PRIVATE
-        TARVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        TARVO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+        TARVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     add_test(NAME ${name} COMMAND ${name})
     set(env "TARVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     set(labels ${T_LABELS})

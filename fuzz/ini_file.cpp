@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tarvo::SharedValues values;
     tarvo::config(path, values);
     // What was read is written back and read again unchanged.
-    tarvo::Config_save(path, values);
+    tarvo::SaveIniFile(path, values);
     tarvo::SharedValues again;
     tarvo::config(path, again);
     if (again.LanguageFile != values.LanguageFile || again.FontName != values.FontName) {

@@ -15,7 +15,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/pulse/pulsewavein.h"
-#include "visualiser/xvis.h"
+#include "visualiser/visualiserwidget.h"
 
 namespace {
 
@@ -65,10 +65,10 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, argv);
     tarvo::platform::PulseWaveIn waveIn;
     ConsoleDialogs dialogs;
-    tarvo::XVis xvis(waveIn, dialogs);
-    xvis.show();
-    xvis.setStyle(style);
-    xvis.Init();
+    tarvo::VisualiserWidget widget(waveIn, dialogs);
+    widget.show();
+    widget.setStyle(style);
+    widget.Init();
     if (dialogs.shown) return 1;
 
     // Measured from the first drawn pass on: a new stream's first samples can take the
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     long long drawn = 0, empty = 0;
     QElapsedTimer wall;
     double cpu0 = 0;
-    QObject::connect(&xvis, &tarvo::XVis::passFinished, [&](bool wasDrawn) {
+    QObject::connect(&widget, &tarvo::VisualiserWidget::passFinished, [&](bool wasDrawn) {
         if (!wall.isValid()) {
             if (!wasDrawn) return;
             cpu0 = cpuSeconds();
@@ -84,20 +84,20 @@ int main(int argc, char** argv) {
             QTimer::singleShot(static_cast<int>(seconds * 1000), &app, [&] {
                 const double cpu = cpuSeconds() - cpu0;
                 const double elapsed = wall.nsecsElapsed() / 1e9;
-                if (!screenshot.empty()) xvis.grab().save(QString::fromStdString(screenshot));
+                if (!screenshot.empty()) widget.grab().save(QString::fromStdString(screenshot));
                 std::printf(
                     "visualiser style %d, %dx%d px: CPU %.3f s in %.2f s of running display = "
                     "%.2f %% of one core; %lld passes drawn (%.1f per second), %lld empty\n",
-                    style, xvis.width(), xvis.height(), cpu, elapsed, 100 * cpu / elapsed, drawn,
+                    style, widget.width(), widget.height(), cpu, elapsed, 100 * cpu / elapsed, drawn,
                     drawn / elapsed, empty);
-                xvis.setVis(false);
-                xvis.Finished();
+                widget.setVis(false);
+                widget.Finished();
                 app.quit();
             });
             return;
         }
         ++(wasDrawn ? drawn : empty);
     });
-    xvis.setVis(true);
+    widget.setVis(true);
     return app.exec();
 }

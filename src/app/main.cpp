@@ -5,10 +5,10 @@
 #include "app/aboutbox.h"
 #include "app/auxcommands.h"
 #include "app/mainwindow.h"
-#include "app/workingfolder.h"
-#include "capture/modwave.h"
+#include "session/workingfolder.h"
+#include "capture/captureengine.h"
 #include "capture/recovery.h"
-#include "encode/frmsave.h"
+#include "encode/encoderdialog.h"
 #include "platform/ffmpeg/ffmpegaudiolibrary.h"
 #include "platform/mci/mciservice.h"
 #include "platform/mci/spoolrecovery.h"
@@ -28,7 +28,7 @@
 #include "settings/registrations.h"
 #include "settings/sharedvalues.h"
 #include "visualiser/propertybag.h"
-#include "visualiser/xvis.h"
+#include "visualiser/visualiserwidget.h"
 
 // Puts the program together: the real services, the shared values, the capture engine and
 // the main window. Command-line arguments are not read.
@@ -53,12 +53,12 @@ int main(int argc, char* argv[]) {
 
     tarvo::SharedValues values;
     tarvo::SessionState state;
-    tarvo::ModWave wave(*mci, dialogs, files, values, state);
+    tarvo::CaptureEngine wave(*mci, dialogs, files, values, state);
     const tarvo::DateText dates;
 
     // The main window's visualiser is stored with style 0: it draws nothing until the user
     // double-clicks it to choose a style.
-    auto* visualiser = new tarvo::XVis(waveIn, dialogs);
+    auto* visualiser = new tarvo::VisualiserWidget(waveIn, dialogs);
     visualiser->ReadProperties(
         tarvo::MapPropertyBag(std::map<std::string, std::string>{{"Style", "0"}}));
     tarvo::MainWindow window(
@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
         tarvo::automaticSaveFolder(files, QDir::currentPath().toStdString(),
                                    QDir::homePath().toStdString()),
         visualiser, *visualiser);
-    tarvo::FrmSave encoder(audioLibrary, dialogs, files);
+    tarvo::EncoderDialog encoder(audioLibrary, dialogs, files);
     window.setEncoderWindow(&encoder);
     tarvo::AboutBox about;
     tarvo::OptionsDialogHost options({values, dialogs, clock, dates, wave, registrations});

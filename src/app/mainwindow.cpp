@@ -88,7 +88,7 @@ void MainWindow::buildLayout() {
     slBar_ = new SliderBar(this);
     slBar_->setObjectName("slBar");
     slBar_->readProperties(
-        {.maximo = 10, .minimo = 0, .posicion = 0, .bckColor = 0x800000, .cueColor = 0x008000});
+        {.maximum = 10, .minimum = 0, .position = 0, .bckColor = 0x800000, .cueColor = 0x008000});
     column->addWidget(slBar_);
 
     xpfrmMessage_ = new QGroupBox(tr("Messages"), this);
@@ -185,20 +185,20 @@ bool MainWindow::buttonEnabled(SessionButton which) const {
     return button(which).isEnabled();
 }
 
-std::int32_t MainWindow::sliderPosicion() const {
-    return slBar_->Posicion();
+std::int32_t MainWindow::sliderPosition() const {
+    return slBar_->Position();
 }
 
-void MainWindow::setSliderPosicion(std::int32_t positionMs) {
-    slBar_->setPosicion(positionMs);
+void MainWindow::setSliderPosition(std::int32_t positionMs) {
+    slBar_->setPosition(positionMs);
 }
 
-std::int32_t MainWindow::sliderMaximo() const {
-    return slBar_->Maximo();
+std::int32_t MainWindow::sliderMaximum() const {
+    return slBar_->Maximum();
 }
 
-void MainWindow::setSliderMaximo(std::int32_t lengthMs) {
-    slBar_->setMaximo(lengthMs);
+void MainWindow::setSliderMaximum(std::int32_t lengthMs) {
+    slBar_->setMaximum(lengthMs);
 }
 
 void MainWindow::setStatisticsText(const std::string& text) {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "app/optionsdialoghooks.h"
-#include "app/session.h"
-#include "app/sessionview.h"
+#include "session/optionsdialoghooks.h"
+#include "session/session.h"
+#include "session/sessionview.h"
 
 class QAction;
 class QGroupBox;
@@ -23,7 +23,7 @@ class SliderBar;
 
 // The services and shared values the main window works with; all outlive the window.
 struct MainWindowServices {
-    ModWave& wave;
+    CaptureEngine& wave;
     SharedValues& values;
     SessionState& state;
     platform::Dialogs& dialogs;
@@ -80,10 +80,10 @@ public:
     // SessionView
     void setButtonEnabled(SessionButton button, bool enabled) override;
     bool buttonEnabled(SessionButton button) const override;
-    std::int32_t sliderPosicion() const override;
-    void setSliderPosicion(std::int32_t positionMs) override;
-    std::int32_t sliderMaximo() const override;
-    void setSliderMaximo(std::int32_t lengthMs) override;
+    std::int32_t sliderPosition() const override;
+    void setSliderPosition(std::int32_t positionMs) override;
+    std::int32_t sliderMaximum() const override;
+    void setSliderMaximum(std::int32_t lengthMs) override;
     Visualiser& visualiser() override { return visualiser_; }
     void setStatisticsText(const std::string& text) override;
     void setStatisticsFontSize(int points) override;

@@ -7,7 +7,7 @@
 
 #include "cli/encodechoices.h"
 #include "cli/usage.h"
-#include "encode/parseinteger.h"
+#include "common/parseinteger.h"
 
 namespace tarvo::cli {
 namespace {

@@ -8,7 +8,7 @@ ConsoleSessionView::ConsoleSessionView(SharedValues& values, StatusDisplay& stat
                                  SessionButton::Play, SessionButton::Save}) {
         buttons_[button] = true;
     }
-    slider_.readProperties({.maximo = 10, .minimo = 0, .posicion = 0});
+    slider_.readProperties({.maximum = 10, .minimum = 0, .position = 0});
 }
 
 void ConsoleSessionView::setButtonEnabled(SessionButton button, bool enabled) {

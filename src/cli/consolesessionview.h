@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "app/sessionview.h"
+#include "session/sessionview.h"
 #include "cli/console.h"
 #include "settings/sharedvalues.h"
 #include "visualiser/visualiser.h"
@@ -23,8 +23,8 @@ private:
 };
 
 // The recording session's view on a console: the statistics text goes to the console's
-// statistics display; buttons, the slider (with the window's stored start: Maximo 10,
-// Minimo 0, Posicion 0) and the options dialog's recording-mode choice and times label are
+// statistics display; buttons, the slider (with the window's stored start: Maximum 10,
+// Minimum 0, Position 0) and the options dialog's recording-mode choice and times label are
 // kept as state, as the window keeps them. A console has no caption, window
 // position, fonts, options dialog or encoder dialog, so those calls change nothing.
 class ConsoleSessionView : public SessionView {
@@ -34,10 +34,10 @@ public:
     void setButtonEnabled(SessionButton button, bool enabled) override;
     bool buttonEnabled(SessionButton button) const override;
 
-    std::int32_t sliderPosicion() const override { return slider_.Posicion(); }
-    void setSliderPosicion(std::int32_t positionMs) override { slider_.setPosicion(positionMs); }
-    std::int32_t sliderMaximo() const override { return slider_.Maximo(); }
-    void setSliderMaximo(std::int32_t lengthMs) override { slider_.setMaximo(lengthMs); }
+    std::int32_t sliderPosition() const override { return slider_.Position(); }
+    void setSliderPosition(std::int32_t positionMs) override { slider_.setPosition(positionMs); }
+    std::int32_t sliderMaximum() const override { return slider_.Maximum(); }
+    void setSliderMaximum(std::int32_t lengthMs) override { slider_.setMaximum(lengthMs); }
 
     Visualiser& visualiser() override { return visualiser_; }
 

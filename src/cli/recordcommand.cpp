@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/savenames.h"
-#include "app/session.h"
-#include "app/workingfolder.h"
-#include "capture/modwave.h"
+#include "session/savenames.h"
+#include "session/session.h"
+#include "session/workingfolder.h"
+#include "capture/captureengine.h"
 #include "cli/consoledialogs.h"
 #include "cli/consolesessionview.h"
 #include "platform/mci/mciservice.h"
@@ -105,7 +105,7 @@ private:
     std::unique_ptr<platform::Mci> mci_;
     SharedValues values_;
     SessionState state_;
-    ModWave wave_;
+    CaptureEngine wave_;
     ConsoleSessionView view_;
     Session session_;
 

@@ -6,7 +6,7 @@
 
 namespace tarvo::cli {
 
-// `record`: the window's recording session (Session over ModWave and the MCI service) driven
+// `record`: the window's recording session (Session over CaptureEngine and the MCI service) driven
 // by a 200 ms timer, as the main window drives it. On demand it records at once and stops
 // after the requested length or at an interruption; with programmed times the session's
 // timer step starts and stops it, saving automatically with --auto-save. The recording is

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "encode/basserrortext.h"
+#include "encode/audioerrortext.h"
 #include "encode/commandline.h"
 #include "encode/encodeplan.h"
 #include "encode/encoderprograms.h"
@@ -96,7 +96,7 @@ bool EncodeEngine::prepare(const std::string& source, const std::string& output)
     channel_ = library_.streamCreateFile(source);
     if (channel_ == 0) {
         const std::int32_t code = library_.errorGetCode();
-        showMessage(BassErrorText(code) + "\r\n\r\n" + inQuotes(source) +
+        showMessage(AudioErrorText(code) + "\r\n\r\n" + inQuotes(source) +
                     (code == platform::kAudioErrorFormat ? " holds no audio that can be decoded."
                                                          : " cannot be opened."));
         return false;
@@ -122,7 +122,7 @@ bool EncodeEngine::EncodeFile(const std::string& source, const std::string& type
         (plan.format.sampleRateHz != sourceFormat.sampleRateHz ||
          plan.format.channels != sourceFormat.channels) &&
         !library_.channelSetFormat(channel_, plan.format)) {
-        const std::string error = BassErrorText(library_.errorGetCode());
+        const std::string error = AudioErrorText(library_.errorGetCode());
         showMessage(plan.kind == EncoderKind::Wma
                         ? error
                         : "The audio of " + inQuotes(source) + " cannot be converted to " +
@@ -152,7 +152,7 @@ bool EncodeEngine::EncodeFile(const std::string& source, const std::string& type
             Layer1Format{plan.format.sampleRateHz, plan.format.channels, plan.bitrateKbps});
         job->layer1File.open(output, std::ios::binary | std::ios::trunc);
         if (!job->layer1File) {
-            showMessage(BassErrorText(platform::kAudioErrorCreate) + "\r\n\r\n" + inQuotes(output));
+            showMessage(AudioErrorText(platform::kAudioErrorCreate) + "\r\n\r\n" + inQuotes(output));
             return false;
         }
     } else if (plan.kind == EncoderKind::Wma) {
@@ -160,7 +160,7 @@ bool EncodeEngine::EncodeFile(const std::string& source, const std::string& type
                                                  plan.bitrateKbps * 1000, output);
         if (job->writer == 0) {
             const std::int32_t code = library_.errorGetCode();
-            dialogs_.messageBox(BassErrorText(code), code, kTitle);
+            dialogs_.messageBox(AudioErrorText(code), code, kTitle);
             return false;
         }
     }

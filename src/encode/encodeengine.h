@@ -41,7 +41,7 @@ public:
                     const EncodeInputs& inputs);
     // EncodeFile for "WMA": rate from inputs.rateText, mono when lblSample is
     // "BASS_SAMPLE_MONO", lblBitrate bit/s. Audio that cannot be converted to that shows
-    // BassErrorText alone; a writer that cannot be opened shows BassErrorText(code) with the
+    // AudioErrorText alone; a writer that cannot be opened shows AudioErrorText(code) with the
     // code as message-box style and leaves the source channel open until the next encoding
     // or Exit.
     bool EncodeWMA(const std::string& source, const std::string& output,

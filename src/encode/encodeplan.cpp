@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "encode/layer1/layer1encoder.h"
-#include "encode/parseinteger.h"
+#include "common/parseinteger.h"
 #include "encode/targetformat.h"
 
 namespace tarvo {

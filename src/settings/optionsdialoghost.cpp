@@ -2,18 +2,18 @@
 
 namespace tarvo {
 
-OptionsDialogHost::OptionsDialogHost(const FrmOptionsServices& services,
-                                     FrmOptionsCallbacks callbacks)
+OptionsDialogHost::OptionsDialogHost(const OptionsDialogServices& services,
+                                     OptionsDialogCallbacks callbacks)
     : services_(services), callbacks_(std::move(callbacks)) {}
 
 OptionsDialogHost::~OptionsDialogHost() {
     delete dialog_;
-    for (const QPointer<FrmOptions>& closing : unloaded_) delete closing.data();
+    for (const QPointer<OptionsDialog>& closing : unloaded_) delete closing.data();
 }
 
-FrmOptions& OptionsDialogHost::dialog() const {
+OptionsDialog& OptionsDialogHost::dialog() const {
     if (!dialog_) {
-        dialog_ = new FrmOptions(services_, callbacks_);
+        dialog_ = new OptionsDialog(services_, callbacks_);
         QObject::connect(dialog_, &QDialog::finished, dialog_, [this] { unload(); });
         ++loadCount_;
         dialog_->load();
@@ -23,12 +23,12 @@ FrmOptions& OptionsDialogHost::dialog() const {
 
 void OptionsDialogHost::unload() const {
     if (!dialog_) return;
-    FrmOptions* closing = dialog_;
+    OptionsDialog* closing = dialog_;
     dialog_ = nullptr;
     closing->clockTimer().stop();
     closing->hide();
     closing->deleteLater();
-    std::erase_if(unloaded_, [](const QPointer<FrmOptions>& p) { return p.isNull(); });
+    std::erase_if(unloaded_, [](const QPointer<OptionsDialog>& p) { return p.isNull(); });
     unloaded_.emplace_back(closing);
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/optionsdialoghooks.h"
-#include "settings/frmoptions.h"
+#include "session/optionsdialoghooks.h"
+#include "settings/optionsdialog.h"
 
 namespace tarvo {
 
@@ -16,16 +16,16 @@ namespace tarvo {
 // load procedure runs again. Not copyable; outlives every call into the dialog.
 class OptionsDialogHost : public OptionsDialogHooks {
 public:
-    OptionsDialogHost(const FrmOptionsServices& services, FrmOptionsCallbacks callbacks = {});
+    OptionsDialogHost(const OptionsDialogServices& services, OptionsDialogCallbacks callbacks = {});
     ~OptionsDialogHost() override;
     OptionsDialogHost(const OptionsDialogHost&) = delete;
     OptionsDialogHost& operator=(const OptionsDialogHost&) = delete;
 
     // Wiring done before the first touch.
-    void setCallbacks(FrmOptionsCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+    void setCallbacks(OptionsDialogCallbacks callbacks) { callbacks_ = std::move(callbacks); }
 
     // The loaded dialog (loading it when needed).
-    FrmOptions& dialog() const;
+    OptionsDialog& dialog() const;
     bool loaded() const { return dialog_ != nullptr; }
     // How many times the load procedure has run.
     int loadCount() const { return loadCount_; }
@@ -40,12 +40,12 @@ public:
 private:
     void unload() const;
 
-    FrmOptionsServices services_;
-    FrmOptionsCallbacks callbacks_;
-    mutable FrmOptions* dialog_ = nullptr;
+    OptionsDialogServices services_;
+    OptionsDialogCallbacks callbacks_;
+    mutable OptionsDialog* dialog_ = nullptr;
     mutable int loadCount_ = 0;
     // Unloaded dialogs whose deletion is still pending.
-    mutable std::vector<QPointer<FrmOptions>> unloaded_;
+    mutable std::vector<QPointer<OptionsDialog>> unloaded_;
 };
 
 }  // namespace tarvo

@@ -42,7 +42,7 @@ std::string read(platform::SettingsStore& store, const char* key, const char* de
 
 }  // namespace
 
-void Settings_load(platform::SettingsStore& store, SharedValues& values) {
+void LoadSettingsStore(platform::SettingsStore& store, SharedValues& values) {
     std::int32_t rate = 22050;
     std::int16_t channels = 1;
     std::int16_t bits = 8;
@@ -58,7 +58,7 @@ void Settings_load(platform::SettingsStore& store, SharedValues& values) {
     values.AutoSave = autoSave;
 }
 
-void Settings_save(platform::SettingsStore& store, const SharedValues& values) {
+void SaveSettingsStore(platform::SettingsStore& store, const SharedValues& values) {
     auto write = [&store](const char* key, const std::string& value) {
         store.saveSetting(kSettingsApplication, kSettingsSection, key, value);
     };
@@ -69,7 +69,7 @@ void Settings_save(platform::SettingsStore& store, const SharedValues& values) {
     write("WaveAutomaticSave", values.AutoSave ? "True" : "False");
 }
 
-void config(const std::string& iniPath, SharedValues& values) {
+void LoadIniFile(const std::string& iniPath, SharedValues& values) {
     QFile file(QString::fromStdString(iniPath));
     if (!file.open(QIODevice::ReadOnly)) return;
     auto readLine = [&file]() {
@@ -98,7 +98,7 @@ void config(const std::string& iniPath, SharedValues& values) {
     }
 }
 
-void Config_save(const std::string& iniPath, const SharedValues& values) {
+void SaveIniFile(const std::string& iniPath, const SharedValues& values) {
     QSaveFile file(QString::fromStdString(iniPath));
     // A writable file in a folder that is not (an INI file set up beside an installed
     // program) is rewritten in place.

@@ -15,21 +15,21 @@ inline constexpr const char* kSettingsSection = "StartUp";
 // order) into SampleRate, ChannelCount, BitsPerSample, WaveFileName, AutoSave. Missing keys
 // give the defaults 22050, 1, 8, "C:\Temp.wav", True. A text that does not convert keeps
 // the default of that key.
-void Settings_load(platform::SettingsStore& store, SharedValues& values);
+void LoadSettingsStore(platform::SettingsStore& store, SharedValues& values);
 
 // Writes the same five keys in the same order: integers as plain decimal digits, the
 // switch as "True" or "False", the file name unchanged.
-void Settings_save(platform::SettingsStore& store, const SharedValues& values);
+void SaveSettingsStore(platform::SettingsStore& store, const SharedValues& values);
 
 // Reads the INI file at `iniPath` into LanguageFile and FontName. Lines "[Language]",
 // "[Font]" and "[path]" each take the next line as value (exact, case-sensitive, whole
 // line; CR LF or LF endings). A missing or unreadable file changes nothing; errors are
 // ignored.
-void config(const std::string& iniPath, SharedValues& values);
+void LoadIniFile(const std::string& iniPath, SharedValues& values);
 
 // Rewrites the INI file at `iniPath` with exactly four CR LF lines: "[Language]",
 // LanguageFile, "[Font]", FontName. Written atomically through a file beside it; when only
 // the file and not its folder is writable, in place. Errors are ignored.
-void Config_save(const std::string& iniPath, const SharedValues& values);
+void SaveIniFile(const std::string& iniPath, const SharedValues& values);
 
 }  // namespace tarvo

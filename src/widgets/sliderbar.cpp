@@ -20,20 +20,20 @@ SliderBar::SliderBar(QWidget* parent) : QWidget(parent) {
     model_.setGeometry(width(), kDefaultCueWidth);
 }
 
-void SliderBar::setPosicion(std::int32_t value) {
-    if (!model_.setPosicion(value)) return;
+void SliderBar::setPosition(std::int32_t value) {
+    if (!model_.setPosition(value)) return;
     update();
-    emit propertyChanged(QStringLiteral("Posicion"));
+    emit propertyChanged(QStringLiteral("Position"));
 }
 
-void SliderBar::setMaximo(std::int32_t value) {
-    model_.setMaximo(value);
-    emit propertyChanged(QStringLiteral("Maximo"));
+void SliderBar::setMaximum(std::int32_t value) {
+    model_.setMaximum(value);
+    emit propertyChanged(QStringLiteral("Maximum"));
 }
 
-void SliderBar::setMinimo(std::int32_t value) {
-    model_.setMinimo(value);
-    emit propertyChanged(QStringLiteral("Minimo"));
+void SliderBar::setMinimum(std::int32_t value) {
+    model_.setMinimum(value);
+    emit propertyChanged(QStringLiteral("Minimum"));
 }
 
 void SliderBar::setBckColor(std::uint32_t color) {
@@ -46,16 +46,16 @@ void SliderBar::setCueColor(std::uint32_t color) {
     update();
 }
 
-void SliderBar::setImgFondo(const QPixmap& picture) {
-    imgFondo_ = picture;
+void SliderBar::setBackgroundImage(const QPixmap& picture) {
+    backgroundImage_ = picture;
     update();
-    emit propertyChanged(QStringLiteral("ImgFondo"));
+    emit propertyChanged(QStringLiteral("BackgroundImage"));
 }
 
-void SliderBar::setImgCue(const QPixmap& picture) {
-    imgCue_ = picture;
+void SliderBar::setCueImage(const QPixmap& picture) {
+    cueImage_ = picture;
     update();
-    emit propertyChanged(QStringLiteral("ImgCue"));
+    emit propertyChanged(QStringLiteral("CueImage"));
 }
 
 void SliderBar::setSliderEnabled(bool enabled) {
@@ -69,14 +69,14 @@ void SliderBar::setCueWidth(std::int32_t pixels) {
 }
 
 void SliderBar::readProperties(const SliderBarProperties& properties,
-                               const std::optional<QPixmap>& imgFondo,
-                               const std::optional<QPixmap>& imgCue) {
+                               const std::optional<QPixmap>& backgroundImage,
+                               const std::optional<QPixmap>& cueImage) {
     model_.readProperties(properties);
     bckColor_ = properties.bckColor.value_or(0) & 0xFFFFFF;
     cueColor_ = properties.cueColor.value_or(2) & 0xFFFFFF;
     setEnabled(properties.enabled.value_or(true));
-    if (imgFondo) imgFondo_ = *imgFondo;
-    if (imgCue) imgCue_ = *imgCue;
+    if (backgroundImage) backgroundImage_ = *backgroundImage;
+    if (cueImage) cueImage_ = *cueImage;
     update();
 }
 
@@ -90,15 +90,15 @@ QSize SliderBar::minimumSizeHint() const {
 
 void SliderBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (imgFondo_.isNull())
+    if (backgroundImage_.isNull())
         painter.fillRect(rect(), colorFromBgr(bckColor_));
     else
-        painter.drawPixmap(rect(), imgFondo_);
+        painter.drawPixmap(rect(), backgroundImage_);
     const QRect cue(model_.cueLeft(), 0, cueWidth(), height());
-    if (imgCue_.isNull())
+    if (cueImage_.isNull())
         painter.fillRect(cue, colorFromBgr(cueColor_));
     else
-        painter.drawPixmap(cue, imgCue_);
+        painter.drawPixmap(cue, cueImage_);
     if (hasFocus()) {
         QStyleOptionFocusRect option;
         option.initFrom(this);
@@ -140,7 +140,7 @@ void SliderBar::keyPressEvent(QKeyEvent* event) {
 }
 
 void SliderBar::endDrag() {
-    emit dragEnded(model_.Posicion());
+    emit dragEnded(model_.Position());
     model_.release();
 }
 

@@ -5,11 +5,11 @@
 
 namespace tarvo {
 
-std::int32_t cueLeftFor(std::int32_t trackWidth, std::int32_t cueWidth, std::int32_t posicion,
-                        std::int32_t maximo) {
-    if (maximo <= 0) return 0;
+std::int32_t cueLeftFor(std::int32_t trackWidth, std::int32_t cueWidth, std::int32_t position,
+                        std::int32_t maximum) {
+    if (maximum <= 0) return 0;
     const std::int64_t span = static_cast<std::int64_t>(trackWidth) - cueWidth;
-    return static_cast<std::int32_t>(span * posicion / maximo);
+    return static_cast<std::int32_t>(span * position / maximum);
 }
 
 std::int32_t dragLeftFor(double cueLeft, double x, std::int32_t trackWidth, std::int32_t cueWidth) {
@@ -19,34 +19,34 @@ std::int32_t dragLeftFor(double cueLeft, double x, std::int32_t trackWidth, std:
     return static_cast<std::int32_t>(std::min(std::nearbyint(left), limit));
 }
 
-std::int32_t dragPosicionFor(std::int32_t maximo, std::int32_t cueLeft, std::int32_t trackWidth) {
+std::int32_t dragPositionFor(std::int32_t maximum, std::int32_t cueLeft, std::int32_t trackWidth) {
     if (trackWidth <= 0) return 0;
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(maximo) * cueLeft / trackWidth);
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(maximum) * cueLeft / trackWidth);
 }
 
-bool SliderBarModel::setPosicion(std::int32_t value) {
-    if (dragging_ || value < minimo_ || value > maximo_) return false;
-    posicion_ = value;
+bool SliderBarModel::setPosition(std::int32_t value) {
+    if (dragging_ || value < minimum_ || value > maximum_) return false;
+    position_ = value;
     placeCue();
     return true;
 }
 
-bool SliderBarModel::setMaximo(std::int32_t value) {
-    if (value <= minimo_ || value <= 1) return false;
-    maximo_ = value;
+bool SliderBarModel::setMaximum(std::int32_t value) {
+    if (value <= minimum_ || value <= 1) return false;
+    maximum_ = value;
     return true;
 }
 
-bool SliderBarModel::setMinimo(std::int32_t value) {
-    if (value <= 1 || value >= maximo_) return false;
-    minimo_ = value;
+bool SliderBarModel::setMinimum(std::int32_t value) {
+    if (value <= 1 || value >= maximum_) return false;
+    minimum_ = value;
     return true;
 }
 
 void SliderBarModel::readProperties(const SliderBarProperties& properties) {
-    maximo_ = properties.maximo.value_or(100);
-    minimo_ = properties.minimo.value_or(1);
-    posicion_ = properties.posicion.value_or(50);
+    maximum_ = properties.maximum.value_or(100);
+    minimum_ = properties.minimum.value_or(1);
+    position_ = properties.position.value_or(50);
     placeCue();
 }
 
@@ -63,7 +63,7 @@ void SliderBarModel::press() {
 void SliderBarModel::dragTo(double x) {
     if (!dragging_) return;
     cueLeft_ = dragLeftFor(cueLeft_, x, trackWidth_, cueWidth_);
-    posicion_ = dragPosicionFor(maximo_, cueLeft_, trackWidth_);
+    position_ = dragPositionFor(maximum_, cueLeft_, trackWidth_);
 }
 
 void SliderBarModel::release() {
@@ -80,7 +80,7 @@ bool SliderBarModel::keyDrag(int direction) {
 
 void SliderBarModel::placeCue() {
     if (dragging_) return;
-    cueLeft_ = cueLeftFor(trackWidth_, cueWidth_, posicion_, maximo_);
+    cueLeft_ = cueLeftFor(trackWidth_, cueWidth_, position_, maximum_);
 }
 
 }  // namespace tarvo

@@ -77,7 +77,7 @@ protected:
     platform::StdFileSystem files;
     SharedValues values;
     SessionState state;
-    ModWave wave{mci, dialogs, files, values, state};
+    CaptureEngine wave{mci, dialogs, files, values, state};
     fakes::FakeSound sound;
     fakes::FakeClock clock;
     fakes::FakeEventPump events;
@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, StartUpState) {
     EXPECT_EQ(buttons.size(), 8);
     for (auto* b : buttons) EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     const SliderBar& slider = window->slider();
-    EXPECT_EQ(std::tuple(slider.Maximo(), slider.Minimo(), slider.Posicion()),
+    EXPECT_EQ(std::tuple(slider.Maximum(), slider.Minimum(), slider.Position()),
               std::tuple(10, 0, 0));
     EXPECT_EQ(colorFromBgr(slider.CueColor()), QColor(0, 128, 0));
     EXPECT_EQ(colorFromBgr(slider.BckColor()), QColor(0, 0, 128));

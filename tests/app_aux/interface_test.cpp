@@ -24,7 +24,7 @@
 #include "app/auxcommands.h"
 #include "app/idlevisualiser.h"
 #include "app/mainwindow.h"
-#include "encode/frmsave.h"
+#include "encode/encoderdialog.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_eventpump.h"
@@ -67,11 +67,11 @@ protected:
                                dates},
             programFolder.filePath("Tarvo.ini").toStdString(), programFolder.path().toStdString(),
             visualiser, *visualiser);
-        encoder = std::make_unique<FrmSave>(audioLibrary, dialogs, files);
+        encoder = std::make_unique<EncoderDialog>(audioLibrary, dialogs, files);
         window->setEncoderWindow(encoder.get());
         about = std::make_unique<AboutBox>();
         options = std::make_unique<OptionsDialogHost>(
-            FrmOptionsServices{values, dialogs, clock, dates, wave, registrations});
+            OptionsDialogServices{values, dialogs, clock, dates, wave, registrations});
         language = std::make_unique<LanguageAndFont>(
             values, dialogs, programFolder.path().toStdString(), *options,
             InterfaceWindows{.main = [this] { return window.get(); },
@@ -172,11 +172,11 @@ protected:
     platform::ffmpeg::FfmpegAudioLibrary audioLibrary;
     SharedValues values;
     SessionState state;
-    ModWave wave{mci, dialogs, files, values, state};
+    CaptureEngine wave{mci, dialogs, files, values, state};
     DateText dates{"yyyy-M-d", "H:mm:ss"};
     Registrations registrations{registry, "/opt/tarvo/bin/tarvo"};
     std::unique_ptr<MainWindow> window;
-    std::unique_ptr<FrmSave> encoder;
+    std::unique_ptr<EncoderDialog> encoder;
     std::unique_ptr<AboutBox> about;
     std::unique_ptr<OptionsDialogHost> options;
     std::unique_ptr<LanguageAndFont> language;
@@ -309,7 +309,7 @@ TEST_F(InterfaceTest, OptionsCloseAndReload) {
     language->languageChosen("German.lng");
     const int loads = options->loadCount();
     QTimer::singleShot(0, [this] {
-        FrmOptions& dialog = options->dialog();
+        OptionsDialog& dialog = options->dialog();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.windowTitle(), "Optionen");
         dialog.findChild<QRadioButton*>("optRecordProgrammed")->click();
@@ -324,7 +324,7 @@ TEST_F(InterfaceTest, OptionsCloseAndReload) {
 
     window->session().Tick();
     EXPECT_EQ(options->loadCount(), loads + 1);
-    FrmOptions& reloaded = options->dialog();
+    OptionsDialog& reloaded = options->dialog();
     EXPECT_FALSE(reloaded.isVisible());
     EXPECT_NE(reloaded.timesLabel().find("Start time:  "), std::string::npos);
     EXPECT_EQ(reloaded.fontBoxText(), "DejaVu Sans");

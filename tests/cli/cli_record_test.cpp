@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 
-#include "app/savenames.h"
+#include "session/savenames.h"
 #include "cli/clirun.h"
 #include "platform/qt/qtsettingsstore.h"
 #include "settings/datetext.h"
@@ -95,7 +95,7 @@ TEST(CliRecord, TwoSecondsOfTheToneInTheFormatAsked) {
         CliSandbox sandbox;
         if (c.stored) {
             platform::QtSettingsStore store(sandbox.config().toStdString() + "/tarvo/settings.ini");
-            Settings_save(store, *c.stored);
+            SaveSettingsStore(store, *c.stored);
         }
         QElapsedTimer clock;
         clock.start();

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "audiotools.h"
-#include "encode/basserrortext.h"
+#include "encode/audioerrortext.h"
 #include "encode/encodeengine.h"
 #include "encode/encoderform.h"
 #include "fakes/fake_dialogs.h"
@@ -134,7 +134,7 @@ TEST_F(EncodeEngineTest, ConversionFailureMessages) {
     EncodeEngine refused{refusing, dialogs};
     EXPECT_FALSE(refused.EncodeWMA(path("take.wav"), path("o.wma"), inputsFor(4)));
     EXPECT_FALSE(refused.EncodeFile(path("take.wav"), "MP3C", path("o.mp3"), inputsFor(0)));
-    const std::string error = BassErrorText(platform::kAudioErrorIllegalParam);
+    const std::string error = AudioErrorText(platform::kAudioErrorIllegalParam);
     ASSERT_EQ(dialogs.messageBoxes.size(), 2u);
     EXPECT_EQ(dialogs.messageBoxes[0].text, error);
     EXPECT_EQ(dialogs.messageBoxes[0].style, platform::MB_OK);

@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <sstream>
 
-#include "encode/basserrortext.h"
+#include "encode/audioerrortext.h"
 #include "encode/commandline.h"
 #include "encode/progresstext.h"
 #include "encode/targetformat.h"
@@ -37,7 +37,7 @@ std::vector<std::string> splitCommandLine(const std::string& text) {
 }  // namespace
 
 // Every listed code gives its text; unlisted codes (26, 28, 36, 39, -2, the writer's own) none.
-TEST(BassErrorText, CodesAndTexts) {
+TEST(AudioErrorText, CodesAndTexts) {
     const std::vector<std::pair<int, std::string>> cases{
         {0, "All is OK"},
         {2, "Can't Open the File"},
@@ -57,7 +57,7 @@ TEST(BassErrorText, CodesAndTexts) {
         {39, ""},
         {1000, ""},
         {-2, ""}};
-    for (const auto& [code, text] : cases) EXPECT_EQ(BassErrorText(code), text) << code;
+    for (const auto& [code, text] : cases) EXPECT_EQ(AudioErrorText(code), text) << code;
 }
 
 // lblPL and lblPosition after a block: plain byte counts, one decimal with ties to even.

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "capture/modwave.h"
+#include "capture/captureengine.h"
 #include "fakes/fake_dialogs.h"
 #include "platform/mci.h"
 #include "platform/mci/mciservice.h"
@@ -61,7 +61,7 @@ TEST(FullDisk, WhileRecordingAndWhileSaving) {
     values.ChannelCount = 2;
     values.BitsPerSample = 16;
     SessionState session;
-    ModWave wave(*mci, dialogs, files, values, session);
+    CaptureEngine wave(*mci, dialogs, files, values, session);
     wave.OpenCapture();
     wave.SetCaptureFormat();
     wave.StartRecording();

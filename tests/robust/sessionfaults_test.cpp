@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/sessionrig.h"
+#include "session/sessionrig.h"
 
 using namespace tarvo;
 using tarvo::testing::SessionRig;

@@ -25,7 +25,7 @@ TEST(SettingsLoad, EmptyStoreGivesDefaults) {
     v.BitsPerSample = 16;
     v.AutoSave = false;
     v.WaveFileName = "x";
-    Settings_load(store, v);
+    LoadSettingsStore(store, v);
     EXPECT_EQ(v.SampleRate, 22050);
     EXPECT_EQ(v.ChannelCount, 1);
     EXPECT_EQ(v.BitsPerSample, 8);
@@ -44,13 +44,13 @@ TEST(SettingsSave, RoundTripInTextForms) {
     v.BitsPerSample = 16;
     v.AutoSave = false;
     v.WaveFileName = "From_a b.wav";
-    Settings_save(store, v);
+    SaveSettingsStore(store, v);
     EXPECT_EQ(store.writes, (std::vector<std::string>{"Rate", "Channels", "Resolution",
                                                       "WaveFileName", "WaveAutomaticSave"}));
     EXPECT_EQ(stored(store, "Rate"), "44100");
     EXPECT_EQ(stored(store, "WaveAutomaticSave"), "False");
     SharedValues back;
-    Settings_load(store, back);
+    LoadSettingsStore(store, back);
     EXPECT_EQ(back.SampleRate, 44100);
     EXPECT_EQ(back.ChannelCount, 2);
     EXPECT_EQ(back.BitsPerSample, 16);
@@ -80,7 +80,7 @@ TEST(SettingsLoad, StoredValuesWithoutRangeCheckAndUnconvertibleText) {
         stored(store, "Channels") = c.channels;
         stored(store, "WaveAutomaticSave") = c.autoSave;
         SharedValues v;
-        Settings_load(store, v);
+        LoadSettingsStore(store, v);
         EXPECT_EQ(v.SampleRate, c.wantRate) << c.rate;
         EXPECT_EQ(v.ChannelCount, c.wantChannels) << c.channels;
         EXPECT_EQ(v.AutoSave, c.wantAutoSave) << c.autoSave;
@@ -99,17 +99,17 @@ protected:
     QTemporaryDir dir;
 };
 
-// Config_save writes exactly four CR LF lines, and config reads back the same two values.
+// SaveIniFile writes exactly four CR LF lines, and config reads back the same two values.
 TEST_F(IniFile, SaveWritesFourLinesAndRoundTrips) {
     SharedValues v;
     v.LanguageFile = "Deutsch.lng";
     v.FontName = "DejaVu Sans";
-    Config_save(spath(), v);
+    SaveIniFile(spath(), v);
     QFile f(path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("[Language]\r\nDeutsch.lng\r\n[Font]\r\nDejaVu Sans\r\n"));
     SharedValues back;
-    config(spath(), back);
+    LoadIniFile(spath(), back);
     EXPECT_EQ(back.LanguageFile, "Deutsch.lng");
     EXPECT_EQ(back.FontName, "DejaVu Sans");
 }
@@ -134,7 +134,7 @@ TEST_F(IniFile, ReaderEdgeCases) {
         write(c.content);
         SharedValues v;
         v.FontName = "keep";
-        config(spath(), v);
+        LoadIniFile(spath(), v);
         EXPECT_EQ(v.LanguageFile, c.wantLanguage) << c.content;
         EXPECT_EQ(v.FontName, c.wantFont) << c.content;
     }
@@ -145,7 +145,7 @@ TEST_F(IniFile, MissingFileChangesNothing) {
     SharedValues v;
     v.LanguageFile = "x.lng";
     v.FontName = "f";
-    config(dir.filePath("none.ini").toStdString(), v);
+    LoadIniFile(dir.filePath("none.ini").toStdString(), v);
     EXPECT_EQ(v.LanguageFile, "x.lng");
     EXPECT_EQ(v.FontName, "f");
 }

@@ -18,12 +18,12 @@ protected:
     }
     void SetUp() override {
         bar.resize(200, 18);
-        bar.readProperties({.maximo = 10, .minimo = 0, .posicion = 0});
+        bar.readProperties({.maximum = 10, .minimum = 0, .position = 0});
         bar.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
         QObject::connect(&bar, &SliderBar::dragEnded, [this](std::int32_t p) {
             ended.push_back(p);
-            bar.setPosicion(2);  // refused: the drag flag is still set while notifying
+            bar.setPosition(2);  // refused: the drag flag is still set while notifying
         });
         QObject::connect(&bar, &SliderBar::propertyChanged,
                          [this](const QString& name) { changed.push_back(name); });
@@ -40,16 +40,16 @@ TEST_F(SliderBarWidget, MouseDragRefusesWritesAndNotifiesAtRelease) {
     EXPECT_TRUE(bar.dragging());
     QTest::mouseMove(&bar, QPoint(190, 9));
     EXPECT_EQ(bar.cueLeft(), 185);
-    EXPECT_EQ(bar.Posicion(), 9);
-    bar.setPosicion(4);
-    EXPECT_EQ(bar.Posicion(), 9);
+    EXPECT_EQ(bar.Position(), 9);
+    bar.setPosition(4);
+    EXPECT_EQ(bar.Position(), 9);
     EXPECT_EQ(bar.cueLeft(), 185);
     QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(190, 9));
     EXPECT_FALSE(bar.dragging());
     EXPECT_EQ(ended, std::vector<std::int32_t>{9});
-    EXPECT_EQ(bar.Posicion(), 9);
-    bar.setPosicion(4);
-    EXPECT_EQ(bar.Posicion(), 4);
+    EXPECT_EQ(bar.Position(), 9);
+    bar.setPosition(4);
+    EXPECT_EQ(bar.Position(), 4);
     EXPECT_EQ(bar.cueLeft(), 74);  // 185 * 4 / 10
 }
 
@@ -62,14 +62,14 @@ TEST_F(SliderBarWidget, PressesOffTheCueOrWithOtherButtonsDoNothing) {
     EXPECT_FALSE(bar.dragging());
     QTest::mouseRelease(&bar, Qt::RightButton, {}, QPoint(5, 9));
     EXPECT_TRUE(ended.empty());
-    EXPECT_EQ(bar.Posicion(), 0);
+    EXPECT_EQ(bar.Position(), 0);
 }
 
 // Left and Right keys move the cue a drag step and notify like a drag.
 TEST_F(SliderBarWidget, ArrowKeysStepLikeADrag) {
     for (int i = 0; i < 4; ++i) QTest::keyClick(&bar, Qt::Key_Right);
     EXPECT_EQ(bar.cueLeft(), 40);
-    EXPECT_EQ(bar.Posicion(), 2);  // 10 * 40 / 200
+    EXPECT_EQ(bar.Position(), 2);  // 10 * 40 / 200
     QTest::keyClick(&bar, Qt::Key_Left);
     EXPECT_EQ(bar.cueLeft(), 30);
     EXPECT_EQ(ended, (std::vector<std::int32_t>{0, 1, 1, 2, 1}));
@@ -77,14 +77,14 @@ TEST_F(SliderBarWidget, ArrowKeysStepLikeADrag) {
 
 // Which writes are reported as property changes, accepted or not.
 TEST_F(SliderBarWidget, ReportsPropertyChanges) {
-    bar.setPosicion(11);  // refused: not reported
-    bar.setPosicion(3);   // accepted
-    bar.setMaximo(1);     // refused, still reported
-    bar.setMinimo(0);     // refused, still reported
+    bar.setPosition(11);  // refused: not reported
+    bar.setPosition(3);   // accepted
+    bar.setMaximum(1);     // refused, still reported
+    bar.setMinimum(0);     // refused, still reported
     bar.setSliderEnabled(false);
-    bar.setImgCue(QPixmap(4, 4));
+    bar.setCueImage(QPixmap(4, 4));
     bar.setCueColor(0x008000);  // colours are not reported
-    EXPECT_EQ(changed, (std::vector<QString>{"Posicion", "Maximo", "Minimo", "Enabled", "ImgCue"}));
+    EXPECT_EQ(changed, (std::vector<QString>{"Position", "Maximum", "Minimum", "Enabled", "CueImage"}));
     EXPECT_FALSE(bar.isEnabled());
     EXPECT_EQ(colorFromBgr(bar.CueColor()), QColor(0, 128, 0));
 }

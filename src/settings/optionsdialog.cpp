@@ -1,4 +1,4 @@
-#include "settings/frmoptions.h"
+#include "settings/optionsdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -71,7 +71,7 @@ void keepPlaceWhenHidden(QWidget* widget) {
 
 }  // namespace
 
-FrmOptions::FrmOptions(const FrmOptionsServices& services, FrmOptionsCallbacks callbacks,
+OptionsDialog::OptionsDialog(const OptionsDialogServices& services, OptionsDialogCallbacks callbacks,
                        QWidget* parent)
     : QDialog(parent), services_(services), callbacks_(std::move(callbacks)) {
     setObjectName("frmOptions");
@@ -81,12 +81,12 @@ FrmOptions::FrmOptions(const FrmOptionsServices& services, FrmOptionsCallbacks c
     connectHandlers();
     timClock_.setObjectName("timClock");
     timClock_.setInterval(kClockIntervalMs);
-    connect(&timClock_, &QTimer::timeout, this, &FrmOptions::tickClock);
+    connect(&timClock_, &QTimer::timeout, this, &OptionsDialog::tickClock);
 }
 
-FrmOptions::~FrmOptions() = default;
+OptionsDialog::~OptionsDialog() = default;
 
-void FrmOptions::buildLayout() {
+void OptionsDialog::buildLayout() {
     auto* root = new QVBoxLayout(this);
 
     xpWTab_ = named(new QTabBar(this), "xpWTab");
@@ -119,7 +119,7 @@ void FrmOptions::buildLayout() {
     root->addLayout(bottom);
 }
 
-QWidget* FrmOptions::buildGeneralPage() {
+QWidget* OptionsDialog::buildGeneralPage() {
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);
     auto* freOption = group("freOption", "Options", page);
@@ -179,7 +179,7 @@ QWidget* FrmOptions::buildGeneralPage() {
     return page;
 }
 
-QWidget* FrmOptions::buildRecordingPage() {
+QWidget* OptionsDialog::buildRecordingPage() {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
 
@@ -229,7 +229,7 @@ QWidget* FrmOptions::buildRecordingPage() {
     return page;
 }
 
-QWidget* FrmOptions::buildAutomaticPage() {
+QWidget* OptionsDialog::buildAutomaticPage() {
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);
     auto* frame5 = group("Frame5", "Auto Recording", page);
@@ -283,13 +283,13 @@ QWidget* FrmOptions::buildAutomaticPage() {
         keepPlaceWhenHidden(frame);
     optRecordImmediate_->setChecked(true);
     optAuto_->setChecked(true);
-    connect(cmdStartTime, &QPushButton::clicked, this, &FrmOptions::startTimeEntry);
-    connect(cmdStopTime, &QPushButton::clicked, this, &FrmOptions::stopTimeEntry);
-    connect(cmdFileName, &QPushButton::clicked, this, &FrmOptions::fileNameEntry);
+    connect(cmdStartTime, &QPushButton::clicked, this, &OptionsDialog::startTimeEntry);
+    connect(cmdStopTime, &QPushButton::clicked, this, &OptionsDialog::stopTimeEntry);
+    connect(cmdFileName, &QPushButton::clicked, this, &OptionsDialog::fileNameEntry);
     return page;
 }
 
-QWidget* FrmOptions::buildUpdatePage() {
+QWidget* OptionsDialog::buildUpdatePage() {
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);
     auto* xpFrame3 = group("xpFrame3", "Update Tarvo", page);
@@ -328,10 +328,10 @@ QWidget* FrmOptions::buildUpdatePage() {
     return page;
 }
 
-void FrmOptions::connectHandlers() {
-    connect(xpWTab_, &QTabBar::currentChanged, this, &FrmOptions::selectTab);
+void OptionsDialog::connectHandlers() {
+    connect(xpWTab_, &QTabBar::currentChanged, this, &OptionsDialog::selectTab);
     connect(cmdClose_, &QPushButton::clicked, this, &QDialog::close);
-    connect(cmdMidi_, &QPushButton::clicked, this, &FrmOptions::chooseMidiFile);
+    connect(cmdMidi_, &QPushButton::clicked, this, &OptionsDialog::chooseMidiFile);
 
     connect(cmbFonts_, &QComboBox::editTextChanged, this, [this](const QString& text) {
         if (callbacks_.fontBoxChanged) callbacks_.fontBoxChanged(text.toStdString());
@@ -367,7 +367,7 @@ void FrmOptions::connectHandlers() {
     onSelected(optManual_, [this] { services_.values.AutoSave = false; });
 }
 
-void FrmOptions::load() {
+void OptionsDialog::load() {
     cboDevMode_->setCurrentIndex(4);
     selectRate(services_.values.SampleRate);
     if (services_.values.ChannelCount == 1) optMono_->setChecked(true);
@@ -404,15 +404,15 @@ void FrmOptions::load() {
     timClock_.start();
 }
 
-std::string FrmOptions::fontBoxText() const {
+std::string OptionsDialog::fontBoxText() const {
     return cmbFonts_->currentText().toStdString();
 }
 
-void FrmOptions::setFontBoxText(const std::string& text) {
+void OptionsDialog::setFontBoxText(const std::string& text) {
     cmbFonts_->setEditText(QString::fromStdString(text));
 }
 
-void FrmOptions::setLanguageFolder(const std::string& folder, const std::string& pattern) {
+void OptionsDialog::setLanguageFolder(const std::string& folder, const std::string& pattern) {
     const QDir dir(QString::fromStdString(folder));
     const QStringList names =
         dir.entryList({QString::fromStdString(pattern)}, QDir::Files | QDir::Readable,
@@ -421,45 +421,45 @@ void FrmOptions::setLanguageFolder(const std::string& folder, const std::string&
     fileLanguage_->addItems(names);
 }
 
-void FrmOptions::selectImmediateRecording() {
+void OptionsDialog::selectImmediateRecording() {
     optRecordImmediate_->setChecked(true);
 }
 
-void FrmOptions::selectProgrammedRecording() {
+void OptionsDialog::selectProgrammedRecording() {
     optRecordProgrammed_->setChecked(true);
 }
 
-bool FrmOptions::immediateRecordingSelected() const {
+bool OptionsDialog::immediateRecordingSelected() const {
     return optRecordImmediate_->isChecked();
 }
 
-std::string FrmOptions::timesLabel() const {
+std::string OptionsDialog::timesLabel() const {
     return timesText_;
 }
 
-void FrmOptions::setTimesLabel(const std::string& text) {
+void OptionsDialog::setTimesLabel(const std::string& text) {
     timesText_ = text;
     lblTimes_->setText(QString::fromStdString(text).replace("\r\n", "\n"));
 }
 
-void FrmOptions::hideTimesLabel() {
+void OptionsDialog::hideTimesLabel() {
     lblTimes_->hide();
 }
 
-QWidget* FrmOptions::page(int index) const {
+QWidget* OptionsDialog::page(int index) const {
     return index >= 0 && index < 4 ? pic_[index] : nullptr;
 }
 
-void FrmOptions::selectTab(int tabIndex) {
+void OptionsDialog::selectTab(int tabIndex) {
     hidePages();
     showPage(tabIndex);
 }
 
-void FrmOptions::hidePages() {
+void OptionsDialog::hidePages() {
     pages_->hide();
 }
 
-void FrmOptions::showPage(int index) {
+void OptionsDialog::showPage(int index) {
     if (index < 0 || index >= 4) return;
     pages_->setCurrentIndex(index);
     pages_->show();
@@ -467,27 +467,27 @@ void FrmOptions::showPage(int index) {
     xpWTab_->setCurrentIndex(index);
 }
 
-void FrmOptions::wavePreset() {
+void OptionsDialog::wavePreset() {
     for (QGroupBox* frame : {frame2_, frame3_, frame4_}) frame->setEnabled(true);
     selectRate(22050);
     optStereo_->setChecked(true);
     opt8bits_->setChecked(true);
 }
 
-void FrmOptions::compressedPreset() {
+void OptionsDialog::compressedPreset() {
     for (QGroupBox* frame : {frame2_, frame3_, frame4_}) frame->setEnabled(false);
     selectRate(44100);
     optStereo_->setChecked(true);
     opt16bits_->setChecked(true);
 }
 
-void FrmOptions::immediateMode() {
+void OptionsDialog::immediateMode() {
     services_.values.RecordImmediately = true;
     setProgrammedFramesVisible(false);
     if (callbacks_.setRecordEnabled) callbacks_.setRecordEnabled(true);
 }
 
-void FrmOptions::programmedMode() {
+void OptionsDialog::programmedMode() {
     services_.values.RecordImmediately = false;
     setProgrammedFramesVisible(true);
     lblTimes_->show();
@@ -498,22 +498,22 @@ void FrmOptions::programmedMode() {
     }
 }
 
-void FrmOptions::setProgrammedFramesVisible(bool visible) {
+void OptionsDialog::setProgrammedFramesVisible(bool visible) {
     frmManualAuto_->setVisible(visible);
     frmTimes_->setVisible(visible);
     frmInfo_->setVisible(visible);
 }
 
-void FrmOptions::selectRate(std::int32_t rate) {
+void OptionsDialog::selectRate(std::int32_t rate) {
     for (const auto& [optionRate, rateOption] : rateOptions_)
         if (optionRate == rate) rateOption->setChecked(true);
 }
 
-void FrmOptions::message(const char* text) {
+void OptionsDialog::message(const char* text) {
     services_.dialogs.messageBox(text, platform::MB_OK, kTitle);
 }
 
-void FrmOptions::startTimeEntry() {
+void OptionsDialog::startTimeEntry() {
     SharedValues& values = services_.values;
     const std::string answer =
         services_.dialogs.inputBox("Enter start time recording,For example:<2005-05-08  22:39:12>",
@@ -535,7 +535,7 @@ void FrmOptions::startTimeEntry() {
         values.StopTime = values.StartTime.addSecs(kProgrammedOffsetSecs);
 }
 
-void FrmOptions::stopTimeEntry() {
+void OptionsDialog::stopTimeEntry() {
     SharedValues& values = services_.values;
     const std::string answer = services_.dialogs.inputBox(
         "Please enter stop time recording,For example:<2005-05-08  22:39:12>", "Stop time",
@@ -554,12 +554,12 @@ void FrmOptions::stopTimeEntry() {
     }
 }
 
-void FrmOptions::fileNameEntry() {
+void OptionsDialog::fileNameEntry() {
     services_.values.AutoSaveFileName = services_.dialogs.inputBox(
         "Filename: ", "Filename for automatic saving", services_.values.AutoSaveFileName);
 }
 
-void FrmOptions::chooseMidiFile() {
+void OptionsDialog::chooseMidiFile() {
     platform::FileDialogRequest request;
     request.filter = "Midi file (*.mid)|*.mid";
     request.filterIndex = 1;
@@ -570,7 +570,7 @@ void FrmOptions::chooseMidiFile() {
     services_.values.MidiFile = services_.wave.ShortPathOf(*chosen);
 }
 
-void FrmOptions::tickClock() {
+void OptionsDialog::tickClock() {
     const QTime now = services_.clock.now().time();
     lbltime_->setText(services_.dates.formatTime(now));
 }

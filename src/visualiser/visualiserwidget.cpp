@@ -1,4 +1,4 @@
-#include "visualiser/xvis.h"
+#include "visualiser/visualiserwidget.h"
 
 #include <QLocale>
 #include <QMouseEvent>
@@ -10,8 +10,8 @@
 
 namespace tarvo {
 
-XVis::XVis(platform::WaveIn& waveIn, platform::Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent), modx_(waveIn, dialogs, [this](std::uintptr_t serial) {
+VisualiserWidget::VisualiserWidget(platform::WaveIn& waveIn, platform::Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), input_(waveIn, dialogs, [this](std::uintptr_t serial) {
           QMetaObject::invokeMethod(
               this, [this, serial] { onBlockDone(serial); }, Qt::QueuedConnection);
       }) {
@@ -25,46 +25,46 @@ XVis::XVis(platform::WaveIn& waveIn, platform::Dialogs& dialogs, QWidget* parent
     resize(designSize());
 }
 
-XVis::~XVis() {
-    modx_.CloseVisInput();
+VisualiserWidget::~VisualiserWidget() {
+    input_.CloseVisInput();
 }
 
-QSize XVis::designSize() const {
+QSize VisualiserWidget::designSize() const {
     const int dpiX = logicalDpiX() > 0 ? logicalDpiX() : 96;
     const int dpiY = logicalDpiY() > 0 ? logicalDpiY() : 96;
     return {kDesignWidthTwips * dpiX / 1440, kDesignHeightTwips * dpiY / 1440};
 }
 
-QSize XVis::sizeHint() const {
+QSize VisualiserWidget::sizeHint() const {
     return designSize();
 }
 
-void XVis::setVis(bool on) {
+void VisualiserWidget::setVis(bool on) {
     on_ = on;
-    if (on_) Visualizador();
+    if (on_) RunDrawingLoop();
 }
 
-int XVis::Style() const {
+int VisualiserWidget::Style() const {
     return static_cast<int>(std::lrint(style_));
 }
 
-void XVis::setStyle(int style) {
+void VisualiserWidget::setStyle(int style) {
     style_ = static_cast<float>(style);
 }
 
-void XVis::ReadProperties(const PropertyBag& bag) {
+void VisualiserWidget::ReadProperties(const PropertyBag& bag) {
     bool ok = false;
     const float v =
         QLocale::c().toFloat(QString::fromStdString(bag.ReadProperty("Style", "1")), &ok);
     style_ = ok ? v : 1.0f;
 }
 
-void XVis::WriteProperties(PropertyBag& bag) const {
+void VisualiserWidget::WriteProperties(PropertyBag& bag) const {
     bag.WriteProperty("Style", QLocale::c().toString(style_, 'g', 9).toStdString(), "1");
 }
 
-void XVis::closeInput() {
-    modx_.CloseVisInput();
+void VisualiserWidget::closeInput() {
+    input_.CloseVisInput();
     // A pass waiting for a block of the closed input ends at once.
     if (pending_) {
         const auto serial = serial_;
@@ -73,8 +73,8 @@ void XVis::closeInput() {
     }
 }
 
-void XVis::Init() {
-    if (modx_.VisInHandle() != 0) closeInput();
+void VisualiserWidget::Init() {
+    if (input_.VisInHandle() != 0) closeInput();
 
     scopeBuff_ = QImage(size(), QImage::Format_RGB32);
     scopeBuff_.fill(kBackColour);
@@ -82,28 +82,28 @@ void XVis::Init() {
     scope_.fill(kBackColour);
     update();
 
-    if (ModxVis::IsSpectrumStyle(Style()))
-        modx_.OpenVisInput(1, 16);
+    if (VisualiserInput::IsSpectrumStyle(Style()))
+        input_.OpenVisInput(1, 16);
     else
-        modx_.OpenVisInput(2, 8);
-    modx_.InitBitReverse();
+        input_.OpenVisInput(2, 8);
+    input_.InitBitReverse();
     d_ = 2600;
     h_ = height();
 }
 
-void XVis::Finished() {
+void VisualiserWidget::Finished() {
     closeInput();
 }
 
-void XVis::Visualizador() {
+void VisualiserWidget::RunDrawingLoop() {
     if (running_) return;
     running_ = true;
     startPass();
 }
 
-void XVis::startPass() {
+void VisualiserWidget::startPass() {
     header_.user = ++serial_;
-    pending_ = modx_.CaptureBlock(Style(), header_);
+    pending_ = input_.CaptureBlock(Style(), header_);
     if (pending_->handle == 0) {
         finishPass();
         return;
@@ -111,17 +111,17 @@ void XVis::startPass() {
     waitBound_.start(pending_->waitBoundMs);
 }
 
-void XVis::onBlockDone(std::uintptr_t serial) {
+void VisualiserWidget::onBlockDone(std::uintptr_t serial) {
     if (pending_ && serial == serial_) finishPass();
 }
 
-void XVis::finishPass() {
+void VisualiserWidget::finishPass() {
     waitBound_.stop();
-    const ModxVis::PendingBlock block = *pending_;
+    const VisualiserInput::PendingBlock block = *pending_;
     pending_.reset();
-    modx_.EndCaptureBlock(block, header_);
+    input_.EndCaptureBlock(block, header_);
     ++passes_;
-    if (modx_.VisInHandle() == 0) {
+    if (input_.VisInHandle() == 0) {
         running_ = false;
         emit passFinished(false);
         return;
@@ -146,17 +146,17 @@ void XVis::finishPass() {
     }
     emit passFinished(got);
     // Pending events (commands, repaints) run before the next pass.
-    QTimer::singleShot(0, this, &XVis::continueLoop);
+    QTimer::singleShot(0, this, &VisualiserWidget::continueLoop);
 }
 
-void XVis::continueLoop() {
-    if (modx_.VisInHandle() != 0 && on_)
+void VisualiserWidget::continueLoop() {
+    if (input_.VisInHandle() != 0 && on_)
         startPass();
     else
         running_ = false;
 }
 
-void XVis::DrawScope() {
+void VisualiserWidget::DrawScope() {
     if (scope_.size() != size()) scope_ = QImage(size(), QImage::Format_RGB32);
     if (scope_.isNull()) return;
     scope_.fill(kBackColour);
@@ -165,7 +165,7 @@ void XVis::DrawScope() {
     const double sx = (width() - 1) / 255.0;
     const double sy = (height() - 1) / 255.0;
     auto at = [&](double x, double y) { return QPointF(x * sx, y * sy); };
-    const auto& block = modx_.Block8();
+    const auto& block = input_.Block8();
     QPointF pen(-1, 127);
     for (int channel = 0; channel < 2; ++channel) {
         pen.setX(-1);
@@ -179,7 +179,7 @@ void XVis::DrawScope() {
     update();
 }
 
-double XVis::LineHeight(const std::array<float, ModxVis::kPoints>& specReal, int x,
+double VisualiserWidget::LineHeight(const std::array<float, VisualiserInput::kPoints>& specReal, int x,
                         std::int32_t divisor) {
     if (divisor == 0) return 0.0;
     const long a = std::lrint(specReal[2 * x]) / divisor;
@@ -188,16 +188,16 @@ double XVis::LineHeight(const std::array<float, ModxVis::kPoints>& specReal, int
            std::sqrt(static_cast<double>(std::labs(b)));
 }
 
-void XVis::DrawBars() {
+void VisualiserWidget::DrawBars() {
     drawSpectrumColumns(4, 2);
 }
 
-void XVis::DrawSpectrum() {
+void VisualiserWidget::DrawSpectrum() {
     drawSpectrumColumns(1, 1);
 }
 
-void XVis::drawSpectrumColumns(int step, int columnUnits) {
-    modx_.SpectrumTransform(modx_.Block16(), specReal_);
+void VisualiserWidget::drawSpectrumColumns(int step, int columnUnits) {
+    input_.SpectrumTransform(input_.Block16(), specReal_);
     if (scopeBuff_.isNull()) return;
     scopeBuff_.fill(kBackColour);
     QPainter p(&scopeBuff_);
@@ -214,12 +214,12 @@ void XVis::drawSpectrumColumns(int step, int columnUnits) {
     showBuffer();
 }
 
-void XVis::showBuffer() {
+void VisualiserWidget::showBuffer() {
     scope_ = scopeBuff_.copy();
     update();
 }
 
-void XVis::paintEvent(QPaintEvent*) {
+void VisualiserWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (scope_.isNull())
         p.fillRect(rect(), QColor::fromRgb(kBackColour));
@@ -227,7 +227,7 @@ void XVis::paintEvent(QPaintEvent*) {
         p.drawImage(rect(), scope_);
 }
 
-void XVis::mouseDoubleClickEvent(QMouseEvent* event) {
+void VisualiserWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     if (!on_) return;
     style_ = style_ + 1;

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/session.h"
-#include "app/sessionrig.h"
+#include "session/session.h"
+#include "session/sessionrig.h"
 
 namespace tarvo {
 namespace {
@@ -77,7 +77,7 @@ TEST(AutoTimes, ProgrammedPanelText) {
 TEST(AutoTimes, ProgrammedStartIsStrictlyLater) {
     SessionRig rig;
     program(rig, true, true, SessionRig::at(15, 29, 59));
-    rig.view.slider.setPosicion(4);
+    rig.view.slider.setPosition(4);
     rig.session.Tick();
     rig.clock.set(SessionRig::at(15, 30, 0));
     rig.session.Tick();
@@ -93,7 +93,7 @@ TEST(AutoTimes, ProgrammedStartIsStrictlyLater) {
     EXPECT_FALSE(rig.view.enabled[SessionButton::Play] || rig.view.enabled[SessionButton::Save] ||
                  rig.view.enabled[SessionButton::Record]);
     EXPECT_TRUE(rig.view.enabled[SessionButton::Pause]);
-    EXPECT_EQ(rig.view.slider.Posicion(), 4);
+    EXPECT_EQ(rig.view.slider.Position(), 4);
     EXPECT_FALSE(rig.state.Unsaved);
     EXPECT_EQ(rig.values.StartTime, SessionRig::at(15, 30, 0));
     EXPECT_TRUE(rig.view.vis.calls.empty());
@@ -150,7 +150,7 @@ TEST(AutoTimes, ProgrammedStopSavesOrReminds) {
         }
         // A recording that was not written waits for the user's Save; Exit asks first.
         EXPECT_EQ(rig.state.Unsaved, c.saveFails || !c.autoSave) << c.what;
-        EXPECT_EQ(rig.view.slider.Maximo(), 1'800'000) << c.what;
+        EXPECT_EQ(rig.view.slider.Maximum(), 1'800'000) << c.what;
         EXPECT_TRUE(rig.view.enabled[SessionButton::Save] && rig.view.enabled[SessionButton::Play])
             << c.what;
         EXPECT_FALSE(rig.view.enabled[SessionButton::Stop]) << c.what;
@@ -185,7 +185,7 @@ TEST(AutoTimes, PastTimesStartAndStopInOneTick) {
         rig.session.Tick();
         EXPECT_EQ(rig.mci.count("record capture"), c.records);
         EXPECT_EQ(rig.mci.count("stop capture"), 1u);
-        EXPECT_EQ(rig.view.slider.Maximo(), 10);
+        EXPECT_EQ(rig.view.slider.Maximum(), 10);
         ASSERT_EQ(rig.dialogs.messages().size(), 1u);
         EXPECT_TRUE(rig.dialogs.messages()[0].starts_with("Recording has been saved"));
         rig.clock.set(SessionRig::at(15, 40, 0));
@@ -206,7 +206,7 @@ TEST(AutoTimes, ManualStopEndsProgrammedSession) {
     EXPECT_TRUE(rig.state.ProgrammedDone);
     EXPECT_TRUE(rig.values.RecordImmediately);
     EXPECT_TRUE(rig.view.enabled[SessionButton::Record]);
-    EXPECT_EQ(rig.view.slider.Maximo(), 600'000);
+    EXPECT_EQ(rig.view.slider.Maximum(), 600'000);
     rig.clock.set(SessionRig::at(16, 0, 1));
     rig.session.Tick();
     EXPECT_EQ(rig.mci.count("stop capture"), 1u);

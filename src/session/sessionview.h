@@ -24,10 +24,10 @@ public:
 
     // The slider's value and maximum, in milliseconds of the recording. Writes follow the
     // slider's own acceptance rules (a refused write changes nothing).
-    virtual std::int32_t sliderPosicion() const = 0;
-    virtual void setSliderPosicion(std::int32_t positionMs) = 0;
-    virtual std::int32_t sliderMaximo() const = 0;
-    virtual void setSliderMaximo(std::int32_t lengthMs) = 0;
+    virtual std::int32_t sliderPosition() const = 0;
+    virtual void setSliderPosition(std::int32_t positionMs) = 0;
+    virtual std::int32_t sliderMaximum() const = 0;
+    virtual void setSliderMaximum(std::int32_t lengthMs) = 0;
 
     virtual Visualiser& visualiser() = 0;
 

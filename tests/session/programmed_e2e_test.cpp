@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/savenames.h"
-#include "app/session.h"
-#include "app/sessionrig.h"
+#include "session/savenames.h"
+#include "session/session.h"
+#include "session/sessionrig.h"
 #include "platform/mci/mciservice.h"
 #include "platform/qt/qtclock.h"
 #include "platform/wave_reader.h"
@@ -54,7 +54,7 @@ TEST(ProgrammedRecordingEndToEnd, SavesTwoSecondsOfTheTone) {
     platform::StdFileSystem files;
     SharedValues values;
     SessionState state;
-    ModWave wave(*mci, dialogs, files, values, state);
+    CaptureEngine wave(*mci, dialogs, files, values, state);
     fakes::FakeSound sound;
     platform::QtClock clock;
     fakes::FakeEventPump events;
@@ -99,7 +99,7 @@ TEST(ProgrammedRecordingEndToEnd, SavesTwoSecondsOfTheTone) {
     EXPECT_GT(seconds, 1.5);
     EXPECT_LT(seconds, 3.0);
     EXPECT_NEAR(frequencyHz(*saved, saved->data.size() / 4), 1000.0, 20.0);
-    EXPECT_GT(view.slider.Maximo(), 1500);
+    EXPECT_GT(view.slider.Maximum(), 1500);
     session.ShutDown();
 }
 

@@ -1,4 +1,4 @@
-#include "capture/modwave.h"
+#include "capture/captureengine.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ struct Engine {
     platform::StdFileSystem files;
     SharedValues values;
     SessionState session;
-    ModWave wave{mci, dialogs, files, values, session};
+    CaptureEngine wave{mci, dialogs, files, values, session};
 };
 
 struct Step {
@@ -43,13 +43,13 @@ struct Step {
 struct Operation {
     std::string name;
     std::function<void(SharedValues&)> setUp;
-    std::function<void(ModWave&)> run;
+    std::function<void(CaptureEngine&)> run;
     Strings alwaysShown;  // messages shown before any command, failure or not
     std::vector<Step> steps;
 };
 
 const std::string kMidi = "/music/song.mid";
-const std::string kSaveName = "/tmp/tarvo-modwave-no-blank.wav";
+const std::string kSaveName = "/tmp/tarvo-captureengine-no-blank.wav";
 
 std::vector<Operation> operations() {
     auto none = [](SharedValues&) {};
@@ -64,64 +64,64 @@ std::vector<Operation> operations() {
     return {
         {"OpenCapture",
          none,
-         [](ModWave& w) { w.OpenCapture(); },
+         [](CaptureEngine& w) { w.OpenCapture(); },
          {},
          {{"close all", 260, {"Closing all MCI operations failed!"}},
           {"open new type waveaudio alias capture", 260, {"Opening new wave failed!"}}}},
         {"SetCaptureFormat",
          none,
-         [](ModWave& w) { w.SetCaptureFormat(); },
+         [](CaptureEngine& w) { w.SetCaptureFormat(); },
          {},
          {{"seek capture to start", 260, {"Starting recording failed!"}},
           {defaultFormat, 260, {"Settings for recording not consistent"}}}},
         {"StartRecording without MIDI",
          none,
-         [](ModWave& w) { w.StartRecording(); },
+         [](CaptureEngine& w) { w.StartRecording(); },
          {},
          {{"record capture", 260, {"Recording not possible, please restart your computer..."}}}},
         {"StartRecording with MIDI on demand",
          withMidi(true),
-         [](ModWave& w) { w.StartRecording(); },
+         [](CaptureEngine& w) { w.StartRecording(); },
          {"Midi file " + kMidi + " will be recorded"},
          {{"open " + kMidi + " type sequencer alias midi", 260, {"Opening midi file failed!"}},
           {"play midi", 260, {"Playing midi file failed!"}},
           {"record capture", 260, {"Recording not possible, please restart your computer..."}}}},
         {"StartRecording with MIDI programmed",
          withMidi(false),
-         [](ModWave& w) { w.StartRecording(); },
+         [](CaptureEngine& w) { w.StartRecording(); },
          {},
          {{"open " + kMidi + " type sequencer alias midi", 260, {"Opening midi file failed!"}},
           {"play midi", 260, {"Playing midi file failed!"}},
           {"record capture", 260, {"Recording not possible, please restart your computer..."}}}},
         {"PauseCapture",
          none,
-         [](ModWave& w) { w.PauseCapture(); },
+         [](CaptureEngine& w) { w.PauseCapture(); },
          {},
          {{"pause capture", 0, {}}}},
         {"StopRecording without MIDI",
          none,
-         [](ModWave& w) { w.StopRecording(); },
+         [](CaptureEngine& w) { w.StopRecording(); },
          {},
          {{"stop capture", 0, {"Stopping recording failed!"}}}},
         {"StopRecording with MIDI",
          withMidi(true),
-         [](ModWave& w) { w.StopRecording(); },
+         [](CaptureEngine& w) { w.StopRecording(); },
          {},
          {{"stop capture", 0, {"Stopping recording failed!"}},
           {"stop midi", 260, {"Stopping playing midi file failed!"}}}},
         {"SaveCapture",
          none,
-         [](ModWave& w) { w.SaveCapture(kSaveName); },
+         [](CaptureEngine& w) { w.SaveCapture(kSaveName); },
          {},
          {{"save capture " + kSaveName, 260, {"Saving file failed, file name was: " + kSaveName}}}},
         {"CloseCapture",
          none,
-         [](ModWave& w) { w.CloseCapture(); },
+         [](CaptureEngine& w) { w.CloseCapture(); },
          {},
          {{"close capture", 0, {"Closing MCI failed!"}}}},
         {"GetPosition",
          none,
-         [](ModWave& w) { w.GetPosition(); },
+         [](CaptureEngine& w) { w.GetPosition(); },
          {},
          {{"set capture time format ms", 260, {"Setting format in milliseconds failed!"}},
           {"status capture position",
@@ -130,7 +130,7 @@ std::vector<Operation> operations() {
            "1500"}}},
         {"PlayFromPosition",
          none,
-         [](ModWave& w) { w.PlayFromPosition(2750); },
+         [](CaptureEngine& w) { w.PlayFromPosition(2750); },
          {},
          {{"set capture time format ms", 0, {"Setting format in milliseconds failed!"}},
           {"play capture from 2750",
@@ -138,7 +138,7 @@ std::vector<Operation> operations() {
            {"Playing from indicated position failed!", "Play from position doesn't work...."}}}},
         {"BuildStatistics",
          none,
-         [](ModWave& w) { w.BuildStatistics(); },
+         [](CaptureEngine& w) { w.BuildStatistics(); },
          {},
          {{"set capture time format ms", 0, {"Setting time format in milliseconds failed!"}},
           {"status capture length",
@@ -155,7 +155,7 @@ std::vector<Operation> operations() {
 
 // Each operation sends its commands in order with its reply buffer lengths; a failing command
 // shows exactly its own messages (OK button, title "Tarvo") and the operation goes on.
-TEST(ModWaveCommands, EachCommandSucceedingOrFailingInTurn) {
+TEST(CaptureEngineCommands, EachCommandSucceedingOrFailingInTurn) {
     for (const Operation& op : operations()) {
         Strings commands;
         std::vector<std::uint32_t> lengths;
@@ -189,7 +189,7 @@ TEST(ModWaveCommands, EachCommandSucceedingOrFailingInTurn) {
 }
 
 // The format command follows the session's rate, channels and bits.
-TEST(ModWaveCommands, FormatCommandFromSessionValues) {
+TEST(CaptureEngineCommands, FormatCommandFromSessionValues) {
     struct Case {
         std::int32_t rate;
         std::int16_t channels, bits;
@@ -218,7 +218,7 @@ TEST(ModWaveCommands, FormatCommandFromSessionValues) {
 
 // The position reply is read as a decimal integer; a failed query or a reply that is not
 // a number in range gives 0.
-TEST(ModWaveCommands, PositionFromReply) {
+TEST(CaptureEngineCommands, PositionFromReply) {
     struct Case {
         std::uint32_t code;
         std::string reply;
@@ -246,7 +246,7 @@ private:
 
 // The statistics text: seconds, bits and rate with "." and a leading blank, kilobytes with
 // the locale's separator; channel counts other than 1 and 2 add nothing; no number reads 0.
-TEST(ModWaveStatistics, TextFromReplies) {
+TEST(CaptureEngineStatistics, TextFromReplies) {
     struct Case {
         QLocale locale;
         std::string ms, bytes, channels, bits, rate;
@@ -287,7 +287,7 @@ TEST(ModWaveStatistics, TextFromReplies) {
 }
 
 // A failed status query counts as 0 and the text is still built in full.
-TEST(ModWaveStatistics, FailedQueriesCountAsZero) {
+TEST(CaptureEngineStatistics, FailedQueriesCountAsZero) {
     Engine e;
     e.mci.script("status capture length", kFail, "12500");
     e.mci.script("status capture channels", 0, "2");
@@ -319,7 +319,7 @@ public:
 // Saving: the command names the requested file (blanks included), an existing file is left
 // for the service's atomic replace, and a failure names the requested file and keeps the old
 // one. Names with blanks are recorded for Reset only after a successful save.
-TEST(ModWaveSave, NamesExistingFilesAndFailures) {
+TEST(CaptureEngineSave, NamesExistingFilesAndFailures) {
     struct Case {
         std::string fileName;
         std::optional<std::string> existing;  // content of a file already there
@@ -346,7 +346,7 @@ TEST(ModWaveSave, NamesExistingFilesAndFailures) {
         platform::StdFileSystem files;
         SharedValues values;
         SessionState session;
-        ModWave wave(mci, dialogs, files, values, session);
+        CaptureEngine wave(mci, dialogs, files, values, session);
         if (c.fails) mci.script("save capture " + name, kFail);
 
         EXPECT_EQ(wave.SaveCapture(name), !c.fails);
@@ -367,7 +367,7 @@ TEST(ModWaveSave, NamesExistingFilesAndFailures) {
 
 // The alias of a path is the path itself; a new name is created only for the question and
 // removed again, an existing file keeps its content, a missing folder gives no alias.
-TEST(ModWaveFiles, ShortPathOfAndFileExists) {
+TEST(CaptureEngineFiles, ShortPathOfAndFileExists) {
     QTemporaryDir dir;
     const std::string existing = dir.filePath("old take.wav").toStdString();
     const std::string fresh = dir.filePath("new take.wav").toStdString();
@@ -385,8 +385,8 @@ TEST(ModWaveFiles, ShortPathOfAndFileExists) {
     EXPECT_TRUE(e.wave.FileExists(dir.path().toStdString()));
     EXPECT_FALSE(e.wave.FileExists(fresh));
     EXPECT_FALSE(e.wave.FileExists(""));
-    EXPECT_TRUE(ModWave::HasBlank(existing));
-    EXPECT_FALSE(ModWave::HasBlank("/tmp/take.wav"));
+    EXPECT_TRUE(CaptureEngine::HasBlank(existing));
+    EXPECT_FALSE(CaptureEngine::HasBlank("/tmp/take.wav"));
 }
 
 }  // namespace

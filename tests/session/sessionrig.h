@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
-#include "app/sessionview.h"
+#include "session/session.h"
+#include "session/sessionview.h"
 #include "encode/encoderwindow.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
@@ -102,13 +102,13 @@ public:
 };
 
 // The main window as the session sees it: buttons, a slider with the real acceptance rules
-// (the main window's instance: Maximo 10, Minimo 0, Posicion 0), and an options dialog whose
+// (the main window's instance: Maximum 10, Minimum 0, Position 0), and an options dialog whose
 // immediate-recording choice runs its click step when it was not selected.
 class RecordingView : public SessionView {
 public:
     explicit RecordingView(SharedValues& values) : values_(values) {
         slider.setGeometry(200, 15);
-        slider.readProperties({.maximo = 10, .minimo = 0, .posicion = 0});
+        slider.readProperties({.maximum = 10, .minimum = 0, .position = 0});
         for (auto b : kButtons) enabled[b] = true;
     }
     static constexpr SessionButton kButtons[] = {SessionButton::Record, SessionButton::Pause,
@@ -117,10 +117,10 @@ public:
 
     void setButtonEnabled(SessionButton button, bool on) override { enabled[button] = on; }
     bool buttonEnabled(SessionButton button) const override { return enabled.at(button); }
-    std::int32_t sliderPosicion() const override { return slider.Posicion(); }
-    void setSliderPosicion(std::int32_t v) override { slider.setPosicion(v); }
-    std::int32_t sliderMaximo() const override { return slider.Maximo(); }
-    void setSliderMaximo(std::int32_t v) override { slider.setMaximo(v); }
+    std::int32_t sliderPosition() const override { return slider.Position(); }
+    void setSliderPosition(std::int32_t v) override { slider.setPosition(v); }
+    std::int32_t sliderMaximum() const override { return slider.Maximum(); }
+    void setSliderMaximum(std::int32_t v) override { slider.setMaximum(v); }
     Visualiser& visualiser() override { return vis; }
     void setStatisticsText(const std::string& text) override {
         statistics = text;
@@ -204,7 +204,7 @@ struct SessionRig {
     AliasingFileSystem files;
     SharedValues values;
     SessionState state;
-    ModWave wave{mci, dialogs, files, values, state};
+    CaptureEngine wave{mci, dialogs, files, values, state};
     fakes::FakeSound sound;
     fakes::FakeClock clock{at(15, 0, 0)};
     fakes::FakeEventPump events;

@@ -1,4 +1,4 @@
-#include "visualiser/modxvis.h"
+#include "visualiser/visualiserinput.h"
 
 #include <bit>
 #include <cmath>
@@ -10,15 +10,15 @@ namespace {
 constexpr std::uint32_t kHeaderSize = sizeof(platform::WaveHeader);
 }
 
-ModxVis::ModxVis(platform::WaveIn& waveIn, platform::Dialogs& dialogs,
+VisualiserInput::VisualiserInput(platform::WaveIn& waveIn, platform::Dialogs& dialogs,
                  std::function<void(std::uintptr_t)> onBlockDone)
     : waveIn_(waveIn), dialogs_(dialogs), onBlockDone_(std::move(onBlockDone)) {}
 
-ModxVis::~ModxVis() {
+VisualiserInput::~VisualiserInput() {
     CloseVisInput();
 }
 
-void ModxVis::OpenVisInput(float channels, float bits) {
+void VisualiserInput::OpenVisInput(float channels, float bits) {
     // A second open would leave the first input without an owner.
     if (visInHandle_ != 0) CloseVisInput();
 
@@ -43,17 +43,17 @@ void ModxVis::OpenVisInput(float channels, float bits) {
     waveIn_.start(visInHandle_);
 }
 
-void ModxVis::CloseVisInput() {
+void VisualiserInput::CloseVisInput() {
     waveIn_.reset(visInHandle_);
     waveIn_.close(visInHandle_);
     visInHandle_ = 0;
 }
 
-void ModxVis::InitBitReverse() {
+void VisualiserInput::InitBitReverse() {
     for (std::int32_t i = 0; i < kPoints; ++i) bitRev_[i] = ReverseBits(i, 10);
 }
 
-std::int32_t ModxVis::ReverseBits(std::int32_t index, std::uint8_t bits) {
+std::int32_t VisualiserInput::ReverseBits(std::int32_t index, std::uint8_t bits) {
     std::int32_t r = 0;
     for (int n = 0; n < bits; ++n) {
         r = (2 * r) | (index & 1);
@@ -62,7 +62,7 @@ std::int32_t ModxVis::ReverseBits(std::int32_t index, std::uint8_t bits) {
     return r;
 }
 
-void ModxVis::SpectrumTransform(const std::array<std::int16_t, kPoints>& samples,
+void VisualiserInput::SpectrumTransform(const std::array<std::int16_t, kPoints>& samples,
                                 std::array<float, kPoints>& specReal) {
     for (int i = 0; i < kPoints; ++i) {
         specReal[bitRev_[i]] = static_cast<float>(samples[i]);
@@ -96,7 +96,7 @@ void ModxVis::SpectrumTransform(const std::array<std::int16_t, kPoints>& samples
     }
 }
 
-ModxVis::PendingBlock ModxVis::CaptureBlock(int style, platform::WaveHeader& header) {
+VisualiserInput::PendingBlock VisualiserInput::CaptureBlock(int style, platform::WaveHeader& header) {
     const bool spectrum = IsSpectrumStyle(style);
     header.data = spectrum ? reinterpret_cast<std::uint8_t*>(block16_.data()) : block8_.data();
     header.bufferLengthBytes = spectrum ? kBlock16LengthBytes : kBlock8LengthBytes;
@@ -116,7 +116,7 @@ ModxVis::PendingBlock ModxVis::CaptureBlock(int style, platform::WaveHeader& hea
     return pending;
 }
 
-void ModxVis::EndCaptureBlock(const PendingBlock& block, platform::WaveHeader& header) {
+void VisualiserInput::EndCaptureBlock(const PendingBlock& block, platform::WaveHeader& header) {
     waveIn_.unprepareHeader(block.handle, &header, kHeaderSize);
     if constexpr (std::endian::native == std::endian::big) {
         // The input delivers 16-bit samples little-endian.

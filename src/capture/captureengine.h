@@ -27,9 +27,9 @@ namespace tarvo {
 // path unchanged. A successful SaveCapture to a name with a blank still records
 // LongSaveName, ShortSaveName (both equal) and SavedUnderShortName, and the main window's
 // Reset later moves the file onto itself, so the file ends up under the requested name.
-class ModWave {
+class CaptureEngine {
 public:
-    ModWave(platform::Mci& mci, platform::Dialogs& dialogs, platform::FileSystem& files,
+    CaptureEngine(platform::Mci& mci, platform::Dialogs& dialogs, platform::FileSystem& files,
             SharedValues& values, SessionState& session);
 
     // "close all"; "open new type waveaudio alias capture". Discards the previous recording.

@@ -7,7 +7,7 @@
 #include "fakes/fake_dialogs.h"
 #include "platform/pulse/pulsewavein.h"
 #include "qtapp.h"
-#include "visualiser/xvis.h"
+#include "visualiser/visualiserwidget.h"
 
 namespace tarvo {
 namespace {
@@ -17,19 +17,19 @@ namespace {
 // drawn, so a single block's heights depend on the tone's phase: the heights are held at
 // their peak over several drawn passes, read from the widget's own image. The test source
 // delivers its samples in bursts two seconds apart, so most passes in between are empty.
-TEST(XVisPulse, ToneShowsAtPosition46) {
+TEST(VisualiserWidgetPulse, ToneShowsAtPosition46) {
     platform::PulseWaveIn waveIn;
     fakes::FakeDialogs dialogs;
-    XVis xvis(waveIn, dialogs);
-    xvis.resize(256, 300);
-    xvis.show();
-    xvis.setStyle(3);
-    xvis.Init();
-    ASSERT_NE(xvis.modx().VisInHandle(), 0u);
+    VisualiserWidget widget(waveIn, dialogs);
+    widget.resize(256, 300);
+    widget.show();
+    widget.setStyle(3);
+    widget.Init();
+    ASSERT_NE(widget.input().VisInHandle(), 0u);
     ASSERT_TRUE(dialogs.messageBoxes.empty());
 
-    QSignalSpy passes(&xvis, &XVis::passFinished);
-    xvis.setVis(true);
+    QSignalSpy passes(&widget, &VisualiserWidget::passFinished);
+    widget.setVis(true);
     std::vector<int> peak(256, -1);
     int drawn = 0;
     while (drawn < 6) {
@@ -37,22 +37,22 @@ TEST(XVisPulse, ToneShowsAtPosition46) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return passes.count() >= target; }, 10000));
         if (!passes.back().front().toBool()) continue;
         ++drawn;
-        const QImage image = xvis.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
         for (int x = 0; x < 256; ++x) {
             for (int y = 0; y < image.height(); ++y) {
-                if (image.pixel(x, y) == (0xff000000 | XVis::kForeColour)) {
+                if (image.pixel(x, y) == (0xff000000 | VisualiserWidget::kForeColour)) {
                     peak[x] = std::max(peak[x], image.height() - 1 - y);
                     break;
                 }
             }
         }
     }
-    xvis.setVis(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !xvis.running(); }, 10000));
+    widget.setVis(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget.running(); }, 10000));
     const auto tallest = std::max_element(peak.begin(), peak.end()) - peak.begin();
     EXPECT_EQ(tallest, 46);
     EXPECT_GT(peak[46], 2 * std::max(peak[40], peak[52]));
-    xvis.Finished();
+    widget.Finished();
 }
 
 }  // namespace

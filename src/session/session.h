@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/sessionview.h"
-#include "capture/modwave.h"
+#include "session/sessionview.h"
+#include "capture/captureengine.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"
@@ -24,7 +24,7 @@ class Session {
 public:
     // `iniPath` is the INI file read at start-up and written at shutdown. Automatic saves go
     // to `workingFolder` (no trailing separator; empty: the process's current folder).
-    Session(ModWave& wave, SharedValues& values, SessionState& state, platform::Dialogs& dialogs,
+    Session(CaptureEngine& wave, SharedValues& values, SessionState& state, platform::Dialogs& dialogs,
             platform::Sound& sound, platform::Clock& clock, platform::EventPump& events,
             platform::SettingsStore& store, platform::FileSystem& files, SessionView& view,
             const DateText& dates, std::string iniPath, std::string workingFolder);
@@ -95,7 +95,7 @@ private:
     void programmedStop();
     std::string timesText() const;
 
-    ModWave& wave_;
+    CaptureEngine& wave_;
     SharedValues& values_;
     SessionState& state_;
     platform::Dialogs& dialogs_;

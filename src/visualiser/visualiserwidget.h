@@ -9,7 +9,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/wavein.h"
-#include "visualiser/modxvis.h"
+#include "visualiser/visualiserinput.h"
 #include "visualiser/propertybag.h"
 #include "visualiser/visualiser.h"
 
@@ -28,7 +28,7 @@ namespace tarvo {
 // and starts the next. A change of Vis, Style or Init takes effect at the next pass.
 // Double-clicking while on moves to the next style (1, 2, 3, 1, ...; 0 gives 1).
 // User-interface thread only.
-class XVis : public QWidget, public Visualiser {
+class VisualiserWidget : public QWidget, public Visualiser {
     Q_OBJECT
 public:
     // Design size in twips (1440 per inch).
@@ -39,9 +39,9 @@ public:
     static constexpr QRgb kScopeColour = 0x00FF00;
 
     // Created idle, style 1 (the property's default), sized to the design size.
-    XVis(platform::WaveIn& waveIn, platform::Dialogs& dialogs, QWidget* parent = nullptr);
+    VisualiserWidget(platform::WaveIn& waveIn, platform::Dialogs& dialogs, QWidget* parent = nullptr);
     // Closes the input.
-    ~XVis() override;
+    ~VisualiserWidget() override;
 
     // Vis: storing True starts the passes (when not already running) and returns at once.
     void setVis(bool on) override;
@@ -59,7 +59,7 @@ public:
     void Finished();
     // Starts the capture-and-draw passes unless they run already. It returns at once; the
     // passes end when the input is closed or Vis is False at the end of a pass.
-    void Visualizador();
+    void RunDrawingLoop();
 
     // "Style" as text, default 1 (a style of 1 is not stored).
     void ReadProperties(const PropertyBag& bag);
@@ -71,7 +71,7 @@ public:
     void DrawSpectrum();
     // Height in pixels of spectrum position x (0..255): sqrt(|a|) + sqrt(|b|) with a, b the
     // bins 2x and 2x + 1 rounded to integers and divided (truncating) by `divisor`.
-    static double LineHeight(const std::array<float, ModxVis::kPoints>& specReal, int x,
+    static double LineHeight(const std::array<float, VisualiserInput::kPoints>& specReal, int x,
                              std::int32_t divisor);
 
     bool running() const { return running_; }
@@ -79,8 +79,8 @@ public:
     long long passes() const { return passes_; }
     int H() const { return h_; }
     std::int32_t D() const { return d_; }
-    const ModxVis& modx() const { return modx_; }
-    const std::array<float, ModxVis::kPoints>& SpecReal() const { return specReal_; }
+    const VisualiserInput& input() const { return input_; }
+    const std::array<float, VisualiserInput::kPoints>& SpecReal() const { return specReal_; }
     QSize sizeHint() const override;
 
 signals:
@@ -103,16 +103,16 @@ private:
     void showBuffer();
     QSize designSize() const;
 
-    ModxVis modx_;
+    VisualiserInput input_;
     bool on_ = false;
     float style_ = 1.0f;
     int h_ = 0;
     std::int32_t d_ = 0;
-    std::array<float, ModxVis::kPoints> specReal_{};
+    std::array<float, VisualiserInput::kPoints> specReal_{};
     platform::WaveHeader header_{};
 
     bool running_ = false;
-    std::optional<ModxVis::PendingBlock> pending_;
+    std::optional<VisualiserInput::PendingBlock> pending_;
     std::uintptr_t serial_ = 0;
     long long passes_ = 0;
     QTimer waitBound_;

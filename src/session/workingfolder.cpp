@@ -1,4 +1,4 @@
-#include "app/workingfolder.h"
+#include "session/workingfolder.h"
 
 namespace tarvo {
 

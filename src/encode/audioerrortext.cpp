@@ -1,11 +1,11 @@
-#include "encode/basserrortext.h"
+#include "encode/audioerrortext.h"
 
 #include <array>
 #include <utility>
 
 namespace tarvo {
 
-std::string BassErrorText(std::int32_t code) {
+std::string AudioErrorText(std::int32_t code) {
     static constexpr std::array<std::pair<std::int32_t, const char*>, 36> kTexts{{
         {0, "All is OK"},
         {1, "Memory Error"},

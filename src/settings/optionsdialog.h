@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "capture/modwave.h"
+#include "capture/captureengine.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "settings/datetext.h"
@@ -26,17 +26,17 @@ class QTabBar;
 namespace tarvo {
 
 // What the options dialog works with; all outlive it.
-struct FrmOptionsServices {
+struct OptionsDialogServices {
     SharedValues& values;
     platform::Dialogs& dialogs;
     platform::Clock& clock;
     const DateText& dates;
-    ModWave& wave;  // ShortPathOf for the MIDI file
+    CaptureEngine& wave;  // ShortPathOf for the MIDI file
     Registrations& registrations;
 };
 
 // What the dialog's handlers call outside it; an empty one does nothing.
-struct FrmOptionsCallbacks {
+struct OptionsDialogCallbacks {
     // The main window's Record button on or off.
     std::function<void(bool enabled)> setRecordEnabled;
     // The font box's text changed (by the user or from code): the interface font handler.
@@ -57,12 +57,12 @@ struct FrmOptionsCallbacks {
 // Construction gives the layout state (optWave, optRate22050, optStereo, opt8bits,
 // optRecordImmediate, Optauto selected; no handler runs); load() is the load procedure.
 // The recording-source controls and the update page are laid out without actions.
-class FrmOptions : public QDialog {
+class OptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    FrmOptions(const FrmOptionsServices& services, FrmOptionsCallbacks callbacks,
+    OptionsDialog(const OptionsDialogServices& services, OptionsDialogCallbacks callbacks,
                QWidget* parent = nullptr);
-    ~FrmOptions() override;
+    ~OptionsDialog() override;
 
     // The load procedure: device kind "Mixer"; the rate, channel and resolution options of
     // the shared values; the recording mode; the save mode; pages hidden; the font box
@@ -113,8 +113,8 @@ private:
     void selectRate(std::int32_t rate);
     void message(const char* text);
 
-    FrmOptionsServices services_;
-    FrmOptionsCallbacks callbacks_;
+    OptionsDialogServices services_;
+    OptionsDialogCallbacks callbacks_;
 
     QTabBar* xpWTab_ = nullptr;
     QStackedWidget* pages_ = nullptr;

@@ -1,4 +1,4 @@
-#include "settings/frmoptions.h"
+#include "settings/optionsdialog.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +35,11 @@ QDateTime at(int hour, int minute, int second = 0) {
     return QDateTime(QDate(2007, 5, 1), QTime(hour, minute, second));
 }
 
-class FrmOptionsTest : public ::testing::Test {
+class OptionsDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static int argc = 1;
-        static char name[] = "frmoptions_test";
+        static char name[] = "optionsdialog_test";
         static char* argv[] = {name, nullptr};
         if (!qApp) new QApplication(argc, argv);
     }
@@ -49,15 +49,15 @@ protected:
         values.StopTime = at(15, 30);
         dialogs.fonts = {"Font A", "Font B", "Font C", "Font D", "Font E"};
     }
-    FrmOptionsServices services() { return {values, dialogs, clock, dates, wave, registrations}; }
-    FrmOptionsCallbacks callbacks() {
+    OptionsDialogServices services() { return {values, dialogs, clock, dates, wave, registrations}; }
+    OptionsDialogCallbacks callbacks() {
         return {.setRecordEnabled = [this](bool on) { record.push_back(on); },
                 .fontBoxChanged = [this](const std::string& t) { fontBox.push_back(t); },
                 .languageChosen = [this](const std::string& n) { languages.push_back(n); }};
     }
     // A dialog in its layout state, then loaded.
-    FrmOptions& load() {
-        dialog = std::make_unique<FrmOptions>(services(), callbacks());
+    OptionsDialog& load() {
+        dialog = std::make_unique<OptionsDialog>(services(), callbacks());
         dialog->load();
         dialog->show();
         return *dialog;
@@ -93,18 +93,18 @@ protected:
     platform::StdFileSystem files;
     SharedValues values;
     SessionState state;
-    ModWave wave{mci, dialogs, files, values, state};
+    CaptureEngine wave{mci, dialogs, files, values, state};
     DateText dates{"yyyy-M-d", "H:mm:ss"};
     Registrations registrations{registry, "/opt/tarvo/bin/tarvo"};
     std::vector<bool> record;
     Strings fontBox;
     Strings languages;
-    std::unique_ptr<FrmOptions> dialog;
+    std::unique_ptr<OptionsDialog> dialog;
 };
 
 // The load procedure selects the options of the shared values; values the dialog does not
 // offer leave the layout's choice selected and the value unchanged.
-TEST_F(FrmOptionsTest, LoadSelectsTheSharedValues) {
+TEST_F(OptionsDialogTest, LoadSelectsTheSharedValues) {
     struct Case {
         std::int32_t rate;
         std::int16_t channels, bits;
@@ -131,7 +131,7 @@ TEST_F(FrmOptionsTest, LoadSelectsTheSharedValues) {
 
 // After the load: page 0 shown with tab 1, the programmed frames hidden whatever mode was
 // selected, the save mode, the version, the background, the clock running and showing the time.
-TEST_F(FrmOptionsTest, LoadShowsPageZeroAndState) {
+TEST_F(OptionsDialogTest, LoadShowsPageZeroAndState) {
     values.RecordImmediately = false;
     values.AutoSave = false;
     values.StartTime = at(14, 0);
@@ -159,7 +159,7 @@ TEST_F(FrmOptionsTest, LoadShowsPageZeroAndState) {
 }
 
 // Choosing a tab hides all pages and shows its own.
-TEST_F(FrmOptionsTest, TabsChoosePages) {
+TEST_F(OptionsDialogTest, TabsChoosePages) {
     load();
     auto* tabs = control<QTabBar>("xpWTab");
     for (int tab : {2, 3, 1, 0}) {
@@ -171,7 +171,7 @@ TEST_F(FrmOptionsTest, TabsChoosePages) {
 
 // The two presets force their format through the options' own handlers and switch the three
 // format frames on and off; the single options set their value.
-TEST_F(FrmOptionsTest, FormatPresetsAndOptions) {
+TEST_F(OptionsDialogTest, FormatPresetsAndOptions) {
     load();
     dialog->selectTab(1);
     click("optEnc");
@@ -199,7 +199,7 @@ TEST_F(FrmOptionsTest, FormatPresetsAndOptions) {
 
 // The start and stop time entries: their boxes, the messages for invalid, past and early
 // times, the corrections, and a cancelled box changing nothing.
-TEST_F(FrmOptionsTest, TimeEntries) {
+TEST_F(OptionsDialogTest, TimeEntries) {
     struct Case {
         const char* what;
         bool start;
@@ -317,7 +317,7 @@ TEST_F(FrmOptionsTest, TimeEntries) {
 // Programmed recording shows the three frames (with the times label), switches Record off and
 // moves past times to 15 and 30 minutes ahead, future ones stay; immediate recording switches
 // back. Selecting the selected choice from code runs no handler.
-TEST_F(FrmOptionsTest, RecordingModes) {
+TEST_F(OptionsDialogTest, RecordingModes) {
     struct Case {
         QDateTime start, stop, startAfter, stopAfter;
     };
@@ -348,7 +348,7 @@ TEST_F(FrmOptionsTest, RecordingModes) {
 }
 
 // The times label keeps the text it was given (CR LF) and shows it as lines.
-TEST_F(FrmOptionsTest, TimesLabel) {
+TEST_F(OptionsDialogTest, TimesLabel) {
     load();
     dialog->setTimesLabel("Start time:  a\r\nStop time:  b");
     EXPECT_EQ(dialog->timesLabel(), "Start time:  a\r\nStop time:  b");
@@ -357,7 +357,7 @@ TEST_F(FrmOptionsTest, TimesLabel) {
 
 // The file name box: its prompt and title, prefilled; what it returns (empty when cancelled)
 // becomes the name.
-TEST_F(FrmOptionsTest, FileNameEntry) {
+TEST_F(OptionsDialogTest, FileNameEntry) {
     load();
     values.AutoSaveFileName = "old";
     dialogs.inputAnswers = {"evening.wav", ""};
@@ -374,7 +374,7 @@ TEST_F(FrmOptionsTest, FileNameEntry) {
 
 // The MIDI choice: one filter, default extension, the file must exist; a chosen file becomes
 // MidiFile through ShortPathOf, a cancelled dialog keeps it.
-TEST_F(FrmOptionsTest, MidiFileChoice) {
+TEST_F(OptionsDialogTest, MidiFileChoice) {
     QTemporaryDir dir;
     const QString song = dir.filePath("my song.mid");
     QFile(song).open(QIODevice::WriteOnly);
@@ -400,7 +400,7 @@ TEST_F(FrmOptionsTest, MidiFileChoice) {
 // The font box: every second installed font, then the interface font, which runs the
 // handler; typing runs it for each text on the way; ticking "  Default Font" puts Verdana in
 // even over another name, unticking does nothing.
-TEST_F(FrmOptionsTest, FontBox) {
+TEST_F(OptionsDialogTest, FontBox) {
     load();
     auto* fonts = control<QComboBox>("cmbFonts");
     Strings items;
@@ -436,7 +436,7 @@ TEST_F(FrmOptionsTest, FontBox) {
 
 // The language list shows the folder's *.lng files by name; double-clicking one hands its
 // name on.
-TEST_F(FrmOptionsTest, LanguageList) {
+TEST_F(OptionsDialogTest, LanguageList) {
     QTemporaryDir dir;
     for (const char* name : {"German.lng", "English.lng", "notes.txt", "finnish.lng"})
         QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
@@ -456,7 +456,7 @@ TEST_F(FrmOptionsTest, LanguageList) {
 }
 
 // The two registration controls write their registrations each time, without a message.
-TEST_F(FrmOptionsTest, Registrations) {
+TEST_F(OptionsDialogTest, Registrations) {
     load();
     click("cmdReg");
     click("Optstart");
@@ -470,7 +470,7 @@ TEST_F(FrmOptionsTest, Registrations) {
 }
 
 // The recording-source and update controls are laid out with their captions.
-TEST_F(FrmOptionsTest, MixerAndUpdateControlsLaidOut) {
+TEST_F(OptionsDialogTest, MixerAndUpdateControlsLaidOut) {
     load();
     EXPECT_EQ(control<QPushButton>("cmdRec")->text(), "Please Select RecVolume");
     auto* level = control<QAbstractSlider>("HSRecVolume");
@@ -498,7 +498,7 @@ TEST_F(FrmOptionsTest, MixerAndUpdateControlsLaidOut) {
     EXPECT_NE(control("XpPb"), nullptr);
 }
 
-class OptionsDialogHostTest : public FrmOptionsTest {};
+class OptionsDialogHostTest : public OptionsDialogTest {};
 
 // Touching the host loads the dialog once; closing it unloads it, so the next touch loads it
 // afresh and the load procedure runs again on the current values.

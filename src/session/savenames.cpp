@@ -1,4 +1,4 @@
-#include "app/savenames.h"
+#include "session/savenames.h"
 
 namespace tarvo {
 namespace {

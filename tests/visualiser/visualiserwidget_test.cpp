@@ -1,4 +1,4 @@
-#include "visualiser/xvis.h"
+#include "visualiser/visualiserwidget.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,10 @@ constexpr QRgb kFore = 0xff008000;
 struct Fixture {
     FakeWaveIn waveIn;
     FakeDialogs dialogs;
-    XVis xvis{waveIn, dialogs};
-    QSignalSpy passes{&xvis, &XVis::passFinished};
+    VisualiserWidget widget{waveIn, dialogs};
+    QSignalSpy passes{&widget, &VisualiserWidget::passFinished};
 
-    Fixture() { xvis.resize(256, 256); }
+    Fixture() { widget.resize(256, 256); }
 
     // Runs passes until `n` more have finished.
     bool waitPasses(int n) {
@@ -38,13 +38,13 @@ struct Fixture {
     }
     // Switches on in `style`, lets one pass draw, switches off and lets the loop end.
     QImage drawOnce(int style) {
-        xvis.setStyle(style);
-        xvis.Init();
-        xvis.setVis(true);
+        widget.setStyle(style);
+        widget.Init();
+        widget.setVis(true);
         EXPECT_TRUE(waitPasses(1));
-        xvis.setVis(false);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !xvis.running(); }, 10000));
-        return xvis.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        widget.setVis(false);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !widget.running(); }, 10000));
+        return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     }
 };
 
@@ -64,20 +64,20 @@ int columnHeight(const QImage& image, int x, QRgb colour) {
 }
 
 // The control is named "xVis", has the design size 3120 x 810 twips and starts with style 1.
-TEST(XVis, NameSizeAndDefaults) {
+TEST(VisualiserWidget, NameSizeAndDefaults) {
     FakeWaveIn waveIn;
     FakeDialogs dialogs;
-    XVis xvis(waveIn, dialogs);
-    EXPECT_EQ(xvis.objectName(), "xVis");
-    const int dpi = xvis.logicalDpiX();
-    EXPECT_EQ(xvis.size(), QSize(3120 * dpi / 1440, 810 * xvis.logicalDpiY() / 1440));
-    EXPECT_EQ(xvis.Style(), 1);
-    EXPECT_FALSE(xvis.vis());
+    VisualiserWidget widget(waveIn, dialogs);
+    EXPECT_EQ(widget.objectName(), "xVis");
+    const int dpi = widget.logicalDpiX();
+    EXPECT_EQ(widget.size(), QSize(3120 * dpi / 1440, 810 * widget.logicalDpiY() / 1440));
+    EXPECT_EQ(widget.Style(), 1);
+    EXPECT_FALSE(widget.vis());
     EXPECT_EQ(waveIn.calls.size(), 0u);
 }
 
 // Persisted "Style": read with default 1, written only when it differs from 1.
-TEST(XVis, StyleProperty) {
+TEST(VisualiserWidget, StyleProperty) {
     struct Case {
         std::map<std::string, std::string> stored;
         int style;
@@ -93,49 +93,49 @@ TEST(XVis, StyleProperty) {
     for (const Case& c : cases) {
         FakeWaveIn waveIn;
         FakeDialogs dialogs;
-        XVis xvis(waveIn, dialogs);
+        VisualiserWidget widget(waveIn, dialogs);
         MapPropertyBag in(c.stored);
-        xvis.ReadProperties(in);
-        EXPECT_EQ(xvis.Style(), c.style);
+        widget.ReadProperties(in);
+        EXPECT_EQ(widget.Style(), c.style);
         MapPropertyBag out(c.stored);
-        xvis.WriteProperties(out);
+        widget.WriteProperties(out);
         EXPECT_EQ(out.values(), c.written);
     }
 }
 
 // Switching on at start (style 0, input closed) draws nothing and the loop ends at once.
-TEST(XVis, SwitchOnWhileIdleEndsAtOnce) {
+TEST(VisualiserWidget, SwitchOnWhileIdleEndsAtOnce) {
     Fixture f;
-    f.xvis.setStyle(0);
-    f.xvis.setVis(true);
-    EXPECT_TRUE(f.xvis.vis());
-    EXPECT_FALSE(f.xvis.running());
-    EXPECT_EQ(f.xvis.passes(), 1);
+    f.widget.setStyle(0);
+    f.widget.setVis(true);
+    EXPECT_TRUE(f.widget.vis());
+    EXPECT_FALSE(f.widget.running());
+    EXPECT_EQ(f.widget.passes(), 1);
     EXPECT_EQ(f.waveIn.count("open"), 0);
     for (const auto& call : f.waveIn.calls) EXPECT_EQ(call.handle, 0u) << call.name;
-    const QImage image = f.xvis.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image = f.widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); y += 5)
         for (int x = 0; x < image.width(); x += 5) ASSERT_EQ(image.pixel(x, y), kBlack);
 }
 
 // A failed open shows its message once per Init, never once per pass; switching on then
 // ends after one empty pass.
-TEST(XVis, FailedOpenMessageOncePerInit) {
+TEST(VisualiserWidget, FailedOpenMessageOncePerInit) {
     Fixture f;
     f.waveIn.failOpen = true;
-    f.xvis.Init();
-    f.xvis.setVis(true);
-    f.xvis.setVis(true);
-    EXPECT_FALSE(f.xvis.running());
+    f.widget.Init();
+    f.widget.setVis(true);
+    f.widget.setVis(true);
+    EXPECT_FALSE(f.widget.running());
     EXPECT_EQ(f.dialogs.messages(), std::vector<std::string>{"Wave input device didn't open!"});
-    f.xvis.setVis(false);
-    f.xvis.Init();
+    f.widget.setVis(false);
+    f.widget.Init();
     EXPECT_EQ(f.dialogs.messageBoxes.size(), 2u);
 }
 
 // Style 1 draws the left channel, then the right one, across the whole area in a 255 x 255
 // scale: 0 on the top row, 255 on the bottom row, silence (128) near the middle.
-TEST(XVis, ScopeTraces) {
+TEST(VisualiserWidget, ScopeTraces) {
     struct Case {
         const char* name;
         double left, right;
@@ -160,7 +160,7 @@ TEST(XVis, ScopeTraces) {
 
 // Byte 2i of the block is the left sample of frame i, byte 2i + 1 the right one: a left
 // ramp (byte i at frame i) against a silent right channel draws the diagonal and row 128.
-TEST(XVis, ScopeInterleavesFrames) {
+TEST(VisualiserWidget, ScopeInterleavesFrames) {
     Fixture f;
     f.waveIn.signal = [](std::int64_t frame, int channel) {
         return channel == 0 ? (static_cast<double>(frame % 256) - 128) / 127 : 0.0;
@@ -175,11 +175,11 @@ TEST(XVis, ScopeInterleavesFrames) {
 }
 
 // Style 2 with silence: 64 flat boxes, two positions wide, on the bottom row.
-TEST(XVis, BarsOfSilenceLieOnBaseline) {
+TEST(VisualiserWidget, BarsOfSilenceLieOnBaseline) {
     Fixture f;
     const QImage image = f.drawOnce(2);
-    EXPECT_EQ(f.xvis.H(), 256);
-    EXPECT_EQ(f.xvis.D(), 2600);
+    EXPECT_EQ(f.widget.H(), 256);
+    EXPECT_EQ(f.widget.D(), 2600);
     for (int x = 0; x < 256; ++x) {
         const bool inBar = x % 4 < 2;
         EXPECT_EQ(rowsOf(image, x, kFore), inBar ? std::vector<int>{255} : std::vector<int>{})
@@ -191,7 +191,7 @@ TEST(XVis, BarsOfSilenceLieOnBaseline) {
 // a and b the bins 2x and 2x + 1 of the 1024-point spectrum of the block, rounded and
 // divided by 2600; a full-scale constant (bin 0 = 32760 * 512) gives the first one
 // sqrt(6451) + sqrt(12), about 84 pixels.
-TEST(XVis, FullScaleHeights) {
+TEST(VisualiserWidget, FullScaleHeights) {
     struct Case {
         const char* name;
         int style;
@@ -212,7 +212,7 @@ TEST(XVis, FullScaleHeights) {
         Fixture f;
         f.waveIn.signal = c.signal;
         const QImage image = f.drawOnce(c.style);
-        const auto& samples = f.xvis.modx().Block16();
+        const auto& samples = f.widget.input().Block16();
         auto bin = [&](int k) {
             double sum = 0;
             for (int n = 0; n < 512; ++n)
@@ -236,44 +236,44 @@ TEST(XVis, FullScaleHeights) {
 
 // Double-clicking while off changes nothing; while on it cycles 0 -> 1 -> 2 -> 3 -> 1 and
 // reopens the input in the new style's format.
-TEST(XVis, DoubleClickCyclesStyles) {
+TEST(VisualiserWidget, DoubleClickCyclesStyles) {
     Fixture f;
-    f.xvis.setStyle(0);
-    f.xvis.Init();
-    QTest::mouseDClick(&f.xvis, Qt::LeftButton);
-    EXPECT_EQ(f.xvis.Style(), 0);
+    f.widget.setStyle(0);
+    f.widget.Init();
+    QTest::mouseDClick(&f.widget, Qt::LeftButton);
+    EXPECT_EQ(f.widget.Style(), 0);
     EXPECT_EQ(f.waveIn.count("open"), 1);
 
-    f.xvis.setVis(true);
+    f.widget.setVis(true);
     struct Step {
         int style;
         std::uint16_t channels, bits;
     };
     for (const Step& s : {Step{1, 2, 8}, Step{2, 1, 16}, Step{3, 1, 16}, Step{1, 2, 8}}) {
-        QTest::mouseDClick(&f.xvis, Qt::LeftButton);
-        EXPECT_EQ(f.xvis.Style(), s.style);
+        QTest::mouseDClick(&f.widget, Qt::LeftButton);
+        EXPECT_EQ(f.widget.Style(), s.style);
         EXPECT_EQ(f.waveIn.openInputs(), 1);
         EXPECT_EQ(f.waveIn.openedFormats.back().channels, s.channels);
         EXPECT_EQ(f.waveIn.openedFormats.back().bitsPerSample, s.bits);
         EXPECT_TRUE(f.waitPasses(2));
     }
     EXPECT_EQ(f.waveIn.count("open"), 5);
-    f.xvis.setVis(false);
+    f.widget.setVis(false);
 }
 
 // Passes alternate add and return one block at a time; writing Style from code changes
 // the block at the next pass without reopening; Vis = False ends the loop after its pass.
-TEST(XVis, PassesFollowStyleAndVis) {
+TEST(VisualiserWidget, PassesFollowStyleAndVis) {
     Fixture f;
-    f.xvis.setStyle(1);
-    f.xvis.Init();
-    f.xvis.setVis(true);
+    f.widget.setStyle(1);
+    f.widget.Init();
+    f.widget.setVis(true);
     ASSERT_TRUE(f.waitPasses(3));
-    f.xvis.setStyle(2);
+    f.widget.setStyle(2);
     ASSERT_TRUE(f.waitPasses(3));
-    f.xvis.setVis(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.xvis.running(); }, 10000));
-    const auto passes = f.xvis.passes();
+    f.widget.setVis(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.widget.running(); }, 10000));
+    const auto passes = f.widget.passes();
 
     EXPECT_EQ(f.waveIn.count("open"), 1);
     std::vector<std::uint32_t> lengths;
@@ -291,62 +291,62 @@ TEST(XVis, PassesFollowStyleAndVis) {
     EXPECT_EQ(static_cast<long long>(lengths.size()), passes);
     EXPECT_TRUE(std::is_sorted(lengths.begin(), lengths.end()));
     QTest::qWait(50);
-    EXPECT_EQ(f.xvis.passes(), passes);
+    EXPECT_EQ(f.widget.passes(), passes);
 }
 
 // A block that never comes back ends its pass after the block's duration plus the margin;
 // the pass draws nothing and the next pass queues again.
-TEST(XVis, LostBlockEndsPassAfterBound) {
+TEST(VisualiserWidget, LostBlockEndsPassAfterBound) {
     Fixture f;
     f.waveIn.completion = FakeWaveIn::Completion::Never;
-    f.xvis.Init();
+    f.widget.Init();
     QElapsedTimer clock;
     clock.start();
-    f.xvis.setVis(true);
+    f.widget.setVis(true);
     ASSERT_TRUE(f.waitPasses(1));
-    EXPECT_GE(clock.elapsed(), ModxVis::kWaitMarginMs);
+    EXPECT_GE(clock.elapsed(), VisualiserInput::kWaitMarginMs);
     EXPECT_FALSE(f.passes.front().front().toBool());
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.waveIn.count("add") >= 2; }, 10000));
     EXPECT_LE(f.waveIn.queuedBlocks(), 1);
-    f.xvis.setVis(false);
-    f.xvis.Finished();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.xvis.running(); }, 10000));
+    f.widget.setVis(false);
+    f.widget.Finished();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.widget.running(); }, 10000));
 }
 
 // Init while a pass waits returns the block, and the running loop goes on with the new
 // input; Finished ends it.
-TEST(XVis, InitDuringWaitKeepsRunning) {
+TEST(VisualiserWidget, InitDuringWaitKeepsRunning) {
     Fixture f;
     f.waveIn.completion = FakeWaveIn::Completion::Manual;
-    f.xvis.Init();
-    f.xvis.setVis(true);
+    f.widget.Init();
+    f.widget.setVis(true);
     EXPECT_EQ(f.waveIn.queuedBlocks(), 1);
-    f.xvis.setStyle(3);
-    f.xvis.Init();
+    f.widget.setStyle(3);
+    f.widget.Init();
     ASSERT_TRUE(f.waitPasses(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.waveIn.queuedBlocks() == 1; }, 10000));
-    EXPECT_TRUE(f.xvis.running());
+    EXPECT_TRUE(f.widget.running());
     EXPECT_EQ(f.waveIn.calls.back().lengthBytes, 1024u);
-    f.xvis.Finished();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.xvis.running(); }, 10000));
+    f.widget.Finished();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.widget.running(); }, 10000));
     EXPECT_EQ(f.waveIn.openInputs(), 0);
 }
 
 // Switching off and re-initialising while a block is on its way: the block that comes back
 // afterwards is not drawn, so the cleared picture stays clear.
-TEST(XVis, BlockReturningAfterSwitchOffIsNotDrawn) {
+TEST(VisualiserWidget, BlockReturningAfterSwitchOffIsNotDrawn) {
     Fixture f;
     f.waveIn.completion = FakeWaveIn::Completion::Manual;
     f.waveIn.signal = FakeWaveIn::constant(1.0);
-    f.xvis.setStyle(3);
-    f.xvis.Init();
-    f.xvis.setVis(true);
+    f.widget.setStyle(3);
+    f.widget.Init();
+    f.widget.setVis(true);
     ASSERT_EQ(f.waveIn.queuedBlocks(), 1);
-    f.xvis.setVis(false);
-    f.xvis.Init();
+    f.widget.setVis(false);
+    f.widget.Init();
     f.waveIn.completeQueued();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.xvis.running(); }, 10000));
-    const QImage image = f.xvis.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.widget.running(); }, 10000));
+    const QImage image = f.widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     for (int x = 0; x < image.width(); x += 16) EXPECT_EQ(columnHeight(image, x, kFore), -1) << x;
 }
 

@@ -24,12 +24,12 @@ namespace tarvo {
 // Encode, and the progress of the encoding engine. Modeless, without an owner. Controls
 // carry their names as object names (cmdOpen, cmdEncode, cmdExit, frmConvtype, lblPL,
 // lblPross, frmAPE, optConvtype0..8, cmbMP3Bitrate, ...) so that language texts can reach them.
-class FrmSave : public QDialog, public EncoderWindow {
+class EncoderDialog : public QDialog, public EncoderWindow {
     Q_OBJECT
 public:
-    FrmSave(platform::AudioLibrary& library, platform::Dialogs& dialogs,
+    EncoderDialog(platform::AudioLibrary& library, platform::Dialogs& dialogs,
             platform::FileSystem& files, QWidget* parent = nullptr);
-    ~FrmSave() override;
+    ~EncoderDialog() override;
 
     void showForSave(const std::string& sourceName) override;
     void showForEncodeFile() override;

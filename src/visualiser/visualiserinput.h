@@ -16,7 +16,7 @@ namespace tarvo {
 //   1 channel, 16 bits (block align 2, 22050 bytes/s): 1024-byte blocks into the first
 //                        512 samples of Block16, whose entries 512..1023 stay 0; 46.4 ms.
 // One block at a time is queued. User-interface thread only, except where noted.
-class ModxVis {
+class VisualiserInput {
 public:
     static constexpr int kPoints = 1024;
     static constexpr std::uint32_t kSamplesPerSec = 11025;
@@ -27,12 +27,12 @@ public:
 
     // `onBlockDone` runs on the input service's thread whenever a block comes back, with
     // the header's `user` value; it must only hand the notification on.
-    ModxVis(platform::WaveIn& waveIn, platform::Dialogs& dialogs,
+    VisualiserInput(platform::WaveIn& waveIn, platform::Dialogs& dialogs,
             std::function<void(std::uintptr_t user)> onBlockDone);
     // Closes the input.
-    ~ModxVis();
-    ModxVis(const ModxVis&) = delete;
-    ModxVis& operator=(const ModxVis&) = delete;
+    ~VisualiserInput();
+    VisualiserInput(const VisualiserInput&) = delete;
+    VisualiserInput& operator=(const VisualiserInput&) = delete;
 
     // Fills VisFormat for `channels` and `bits` (rounded to integers), opens device 0 and
     // starts it. A failed open shows "Wave input device didn't open!" (exclamation, OK,

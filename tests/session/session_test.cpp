@@ -1,11 +1,11 @@
-#include "app/session.h"
+#include "session/session.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <filesystem>
 
-#include "app/sessionrig.h"
+#include "session/sessionrig.h"
 
 namespace tarvo {
 namespace {
@@ -31,7 +31,7 @@ TEST(SessionCommands, ButtonStatesAndVisualiserAfterEachCommand) {
         Strings visualiser;
     };
     auto nothing = [](SessionRig&) {};
-    auto paused = [](SessionRig& r) { r.view.slider.setPosicion(1); };
+    auto paused = [](SessionRig& r) { r.view.slider.setPosition(1); };
     auto okOptions = [](SessionRig& r) { r.dialogs.messageBoxAnswers = {IDOK}; };
     const Case cases[] = {
         {"Record", nothing, &Session::Record, Off, Kept, On, Off, Off, {"on"}},
@@ -131,10 +131,10 @@ TEST(SessionCommands, PauseTogglesThroughSliderValue) {
     rig.mci.log.clear();
     rig.session.Pause();
     EXPECT_EQ(rig.mci.log, Strings{"pause capture"});
-    EXPECT_EQ(rig.view.slider.Posicion(), 1);
+    EXPECT_EQ(rig.view.slider.Position(), 1);
     rig.session.Pause();
     EXPECT_EQ(rig.mci.log, (Strings{"pause capture", "record capture"}));
-    EXPECT_EQ(rig.view.slider.Posicion(), 0);
+    EXPECT_EQ(rig.view.slider.Position(), 0);
     EXPECT_EQ(rig.view.vis.calls, (Strings{"on", "off", "on"}));
 }
 
@@ -145,7 +145,7 @@ TEST(SessionCommands, StopSetsSliderMaximum) {
         const char* what;
         int positionMs;
         bool immediate, playing, programmedRunning;
-        int wantMaximo;
+        int wantMaximum;
         std::size_t positionQueries;
     };
     const Case cases[] = {
@@ -157,14 +157,14 @@ TEST(SessionCommands, StopSetsSliderMaximum) {
     };
     for (const auto& c : cases) {
         SessionRig rig;
-        rig.view.slider.setMaximo(5000);
+        rig.view.slider.setMaximum(5000);
         rig.scriptPosition(c.positionMs);
         rig.values.RecordImmediately = c.immediate;
         rig.state.Playing = c.playing;
         rig.state.ProgrammedRunning = c.programmedRunning;
         rig.clock.set(SessionRig::at(16, 0, 0));
         rig.session.Stop();
-        EXPECT_EQ(rig.view.slider.Maximo(), c.wantMaximo) << c.what;
+        EXPECT_EQ(rig.view.slider.Maximum(), c.wantMaximum) << c.what;
         EXPECT_EQ(rig.mci.count("status capture position"), c.positionQueries) << c.what;
         EXPECT_EQ(rig.state.ProgrammedDone, c.programmedRunning) << c.what;
         EXPECT_FALSE(rig.state.ProgrammedRunning || rig.state.Playing) << c.what;
@@ -199,7 +199,7 @@ TEST(SessionCommands, PlayWaitsForTheOpenedFile) {
     for (const auto& c : cases) {
         SessionRig rig;
         rig.scriptEmptyStatistics();
-        rig.view.slider.setPosicion(7);
+        rig.view.slider.setPosition(7);
         rig.state.OpenedFile = c.openedFile;
         rig.sound.playPolls = 3;
         rig.sound.result = c.playable;
@@ -430,8 +430,8 @@ TEST(SessionReset, ResetAndOptionsReloadSettings) {
         rig.session.Record();
         rig.session.Stop();
         rig.state.Unsaved = false;
-        rig.view.slider.setMaximo(5000);
-        rig.view.slider.setPosicion(300);
+        rig.view.slider.setMaximum(5000);
+        rig.view.slider.setPosition(300);
         rig.values.SampleRate = 48000;
         rig.values.MidiFile = "/music/SONG.MID";
         rig.values.RecordImmediately = false;
@@ -448,14 +448,14 @@ TEST(SessionReset, ResetAndOptionsReloadSettings) {
             EXPECT_EQ(rig.dialogs.messageBoxes[0].style, platform::MB_OKCANCEL);
             EXPECT_EQ(rig.dialogs.messageBoxes[0].title, "Tarvo");
             EXPECT_TRUE(rig.mci.log.empty());
-            EXPECT_EQ(rig.view.slider.Maximo(), 5000);
+            EXPECT_EQ(rig.view.slider.Maximum(), 5000);
             EXPECT_EQ(rig.values.SampleRate, 48000);
             EXPECT_TRUE(rig.view.hooks.empty());
             continue;
         }
         EXPECT_EQ(rig.mci.log.front(), "close all") << command;
-        EXPECT_EQ(rig.view.slider.Maximo(), 10) << command;
-        EXPECT_EQ(rig.view.slider.Posicion(), 0) << command;
+        EXPECT_EQ(rig.view.slider.Maximum(), 10) << command;
+        EXPECT_EQ(rig.view.slider.Position(), 0) << command;
         EXPECT_EQ(rig.values.SampleRate, 11025) << command;
         EXPECT_TRUE(rig.values.RecordImmediately) << command;
         EXPECT_FALSE(rig.state.ProgrammedDone || rig.state.Playing) << command;

@@ -7,6 +7,6 @@ namespace tarvo {
 
 // The text shown for an audio-library error code (platform::AudioError and the codes the
 // original library had); the empty text for a code without one.
-std::string BassErrorText(std::int32_t code);
+std::string AudioErrorText(std::int32_t code);
 
 }  // namespace tarvo

@@ -1,4 +1,4 @@
-#include "visualiser/modxvis.h"
+#include "visualiser/visualiserinput.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ struct Fixture {
     FakeWaveIn waveIn;
     FakeDialogs dialogs;
     std::vector<std::uintptr_t> notified;
-    ModxVis vis{waveIn, dialogs, [this](std::uintptr_t user) { notified.push_back(user); }};
+    VisualiserInput vis{waveIn, dialogs, [this](std::uintptr_t user) { notified.push_back(user); }};
 };
 
 // ReverseBits mirrors the lowest n bits.
@@ -33,7 +33,7 @@ TEST(ReverseBits, Examples) {
     };
     for (const Case& c : {Case{1, 10, 512}, Case{3, 10, 768}, Case{1023, 10, 1023}, Case{0, 10, 0},
                           Case{6, 3, 3}, Case{0b1011, 4, 0b1101}, Case{0b10000000001, 10, 512}}) {
-        EXPECT_EQ(ModxVis::ReverseBits(c.index, c.bits), c.expected)
+        EXPECT_EQ(VisualiserInput::ReverseBits(c.index, c.bits), c.expected)
             << c.index << " over " << int(c.bits) << " bits";
     }
 }
@@ -44,9 +44,9 @@ TEST(InitBitReverse, TableIsItsOwnInverse) {
     f.vis.InitBitReverse();
     const auto& rev = f.vis.BitRev();
     EXPECT_EQ(rev[1], 512);
-    for (int i = 0; i < ModxVis::kPoints; ++i) {
+    for (int i = 0; i < VisualiserInput::kPoints; ++i) {
         ASSERT_GE(rev[i], 0);
-        ASSERT_LT(rev[i], ModxVis::kPoints);
+        ASSERT_LT(rev[i], VisualiserInput::kPoints);
         EXPECT_EQ(rev[rev[i]], i);
     }
 }
@@ -61,7 +61,7 @@ TEST(SpectrumTransform, MatchesDirectDft) {
     };
     struct Case {
         const char* name;
-        std::array<std::int16_t, ModxVis::kPoints> samples{};
+        std::array<std::int16_t, VisualiserInput::kPoints> samples{};
     };
     std::vector<Case> cases(3);
     cases[0].name = "1024 noise samples";
@@ -74,18 +74,18 @@ TEST(SpectrumTransform, MatchesDirectDft) {
     for (const Case& c : cases) {
         Fixture f;
         f.vis.InitBitReverse();
-        std::array<float, ModxVis::kPoints> re{};
+        std::array<float, VisualiserInput::kPoints> re{};
         f.vis.SpectrumTransform(c.samples, re);
         const auto& im = f.vis.SpecImag();
         double scale = 0;
         for (auto s : c.samples) scale += std::abs(s);
         const double tolerance = 2e-6 * scale;
         double worst = 0;
-        for (int k = 0; k < ModxVis::kPoints; ++k) {
+        for (int k = 0; k < VisualiserInput::kPoints; ++k) {
             std::complex<double> x = 0;
-            for (int n = 0; n < ModxVis::kPoints; ++n) {
+            for (int n = 0; n < VisualiserInput::kPoints; ++n) {
                 const double angle =
-                    2 * std::numbers::pi * ((k * n) % ModxVis::kPoints) / ModxVis::kPoints;
+                    2 * std::numbers::pi * ((k * n) % VisualiserInput::kPoints) / VisualiserInput::kPoints;
                 x += static_cast<double>(c.samples[n]) * std::polar(1.0, angle);
             }
             worst = std::max({worst, std::abs(re[k] - x.real()), std::abs(im[k] - x.imag())});
@@ -98,9 +98,9 @@ TEST(SpectrumTransform, MatchesDirectDft) {
 TEST(SpectrumTransform, ConstantHalfBlockGivesSumInBinZero) {
     Fixture f;
     f.vis.InitBitReverse();
-    std::array<std::int16_t, ModxVis::kPoints> samples{};
+    std::array<std::int16_t, VisualiserInput::kPoints> samples{};
     for (int i = 0; i < 512; ++i) samples[i] = 1000;
-    std::array<float, ModxVis::kPoints> re{};
+    std::array<float, VisualiserInput::kPoints> re{};
     f.vis.SpectrumTransform(samples, re);
     EXPECT_EQ(re[0], 512000.0f);
     EXPECT_EQ(f.vis.SpecImag()[0], 0.0f);
@@ -160,7 +160,7 @@ TEST(CaptureBlock, StyleChoosesBufferAndLength) {
         std::uint32_t lengthBytes;
         int waitBoundMs;
     };
-    for (const Case& c : {Case{0, 512, 24 + ModxVis::kWaitMarginMs}, Case{1, 512, 24 + 500},
+    for (const Case& c : {Case{0, 512, 24 + VisualiserInput::kWaitMarginMs}, Case{1, 512, 24 + 500},
                           Case{2, 1024, 47 + 500}, Case{3, 1024, 47 + 500}, Case{4, 512, 524}}) {
         Fixture f;
         f.waveIn.signal = FakeWaveIn::constant(0.5);

@@ -1,4 +1,4 @@
-#include "encode/frmsave.h"
+#include "encode/encoderdialog.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -52,7 +52,7 @@ void showList(QComboBox* combo, const FormList& list) {
 
 }  // namespace
 
-FrmSave::FrmSave(platform::AudioLibrary& library, platform::Dialogs& dialogs,
+EncoderDialog::EncoderDialog(platform::AudioLibrary& library, platform::Dialogs& dialogs,
                  platform::FileSystem& files, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), engine_(library, dialogs) {
     setObjectName("frmSave");
@@ -60,14 +60,14 @@ FrmSave::FrmSave(platform::AudioLibrary& library, platform::Dialogs& dialogs,
     setWindowTitle("Encode File...");
     programFolder_ = WithTrailingSeparator(files.programFolder());
     buildControls();
-    connect(&engine_, &EncodeEngine::started, this, &FrmSave::onStarted);
-    connect(&engine_, &EncodeEngine::progress, this, &FrmSave::onProgress);
-    connect(&engine_, &EncodeEngine::finished, this, &FrmSave::onFinished);
+    connect(&engine_, &EncodeEngine::started, this, &EncoderDialog::onStarted);
+    connect(&engine_, &EncodeEngine::progress, this, &EncoderDialog::onProgress);
+    connect(&engine_, &EncodeEngine::finished, this, &EncoderDialog::onFinished);
 }
 
-FrmSave::~FrmSave() = default;
+EncoderDialog::~EncoderDialog() = default;
 
-void FrmSave::buildControls() {
+void EncoderDialog::buildControls() {
     auto* root = new QVBoxLayout(this);
 
     auto* lblEnc = new QLabel("- Tarvo -", this);
@@ -105,7 +105,7 @@ void FrmSave::buildControls() {
     txtInput_->setReadOnly(true);
     cmdOpen_ = new QPushButton("Open file", frmEncoding);
     cmdOpen_->setObjectName("cmdOpen");
-    connect(cmdOpen_, &QPushButton::clicked, this, &FrmSave::openFile);
+    connect(cmdOpen_, &QPushButton::clicked, this, &EncoderDialog::openFile);
     sourceRow->addWidget(txtInput_);
     sourceRow->addWidget(cmdOpen_);
     sourceRow->addStretch();
@@ -184,19 +184,19 @@ void FrmSave::buildControls() {
     cmdEncode_->setObjectName("cmdEncode");
     cmdExit_ = new QPushButton("Exit", this);
     cmdExit_->setObjectName("cmdExit");
-    connect(cmdEncode_, &QPushButton::clicked, this, &FrmSave::encode);
-    connect(cmdExit_, &QPushButton::clicked, this, &FrmSave::exitDialog);
+    connect(cmdEncode_, &QPushButton::clicked, this, &EncoderDialog::encode);
+    connect(cmdExit_, &QPushButton::clicked, this, &EncoderDialog::exitDialog);
     buttons->addStretch();
     buttons->addWidget(cmdEncode_);
     buttons->addWidget(cmdExit_);
     root->addLayout(buttons);
 }
 
-void FrmSave::setInputWidthTwips(int twips) {
+void EncoderDialog::setInputWidthTwips(int twips) {
     txtInput_->setFixedWidth(twips * logicalDpiX() / 1440);
 }
 
-void FrmSave::refreshLists() {
+void EncoderDialog::refreshLists() {
     showList(cmbMP3Bitrate_, form_.cmbMP3Bitrate);
     showList(cmbMode_, form_.cmbMode);
     showList(cmbFreq_, form_.cmbFreq);
@@ -207,7 +207,7 @@ void FrmSave::refreshLists() {
     showList(cmbSample_, form_.cmbSample);
 }
 
-void FrmSave::showForSave(const std::string& sourceName) {
+void EncoderDialog::showForSave(const std::string& sourceName) {
     setInputWidthTwips(kWideInputTwips);
     txtInput_->setText(QString::fromStdString(sourceName));
     cmdOpen_->setVisible(false);
@@ -217,7 +217,7 @@ void FrmSave::showForSave(const std::string& sourceName) {
     activateWindow();
 }
 
-void FrmSave::showForEncodeFile() {
+void EncoderDialog::showForEncodeFile() {
     setWindowTitle("Encode File...");
     setInputWidthTwips(kNarrowInputTwips);
     cmdOpen_->setEnabled(true);
@@ -227,14 +227,14 @@ void FrmSave::showForEncodeFile() {
     activateWindow();
 }
 
-void FrmSave::chooseFormat(int k) {
+void EncoderDialog::chooseFormat(int k) {
     if (k < 0 || k >= EncoderForm::kFormatCount || k == EncoderForm::kMonkeysAudio) return;
     form_.chooseFormat(k);
     optConvtype_[k]->setChecked(true);
     refreshLists();
 }
 
-void FrmSave::openFile() {
+void EncoderDialog::openFile() {
     platform::FileDialogRequest request;
     request.filter = "All Files (*.*)|*.*";
     request.filterIndex = 1;
@@ -246,7 +246,7 @@ void FrmSave::openFile() {
     source_ = txtInput_->text().toStdString();
 }
 
-void FrmSave::encode() {
+void EncoderDialog::encode() {
     if (engine_.isEncoding()) {
         dialogs_.messageBox(EncodeEngine::kAlreadyRunningText, platform::MB_OK, "Tarvo");
         return;
@@ -271,23 +271,23 @@ void FrmSave::encode() {
     }
 }
 
-void FrmSave::exitDialog() {
+void EncoderDialog::exitDialog() {
     engine_.Exit();
     hide();
 }
 
-void FrmSave::closeEvent(QCloseEvent* event) {
+void EncoderDialog::closeEvent(QCloseEvent* event) {
     engine_.Exit();
     QDialog::closeEvent(event);
 }
 
-void FrmSave::onStarted(qint64 lengthBytes, const QString& formatText) {
+void EncoderDialog::onStarted(qint64 lengthBytes, const QString& formatText) {
     progEnc_->setRange(0, std::max(barUnits(lengthBytes, lengthBytes), 0));
     progEnc_->setValue(0);
     lblUsed_->setText(formatText.isEmpty() ? QString() : "Written as: " + formatText);
 }
 
-void FrmSave::onProgress(qint64 positionBytes, qint64 lengthBytes) {
+void EncoderDialog::onProgress(qint64 positionBytes, qint64 lengthBytes) {
     const int maximum = std::max(barUnits(lengthBytes, lengthBytes), 0);
     progEnc_->setRange(0, maximum);
     progEnc_->setValue(std::clamp(barUnits(positionBytes, lengthBytes), 0, maximum));
@@ -295,7 +295,7 @@ void FrmSave::onProgress(qint64 positionBytes, qint64 lengthBytes) {
     lblPosition_->setText(QString::fromStdString(PercentText(positionBytes, lengthBytes)));
 }
 
-void FrmSave::onFinished(bool wma, int outcome) {
+void EncoderDialog::onFinished(bool wma, int outcome) {
     if (wma && outcome != EncodeEngine::Cancelled) hide();
 }
 

@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "audiotools.h"
-#include "encode/frmsave.h"
+#include "encode/encoderdialog.h"
 #include "fakes/fake_dialogs.h"
 #include "platform/ffmpeg/ffmpegaudiolibrary.h"
 
@@ -24,7 +24,7 @@ namespace {
 
 QApplication& guiApp() {
     static int argc = 1;
-    static char name[] = "frmsave_test";
+    static char name[] = "encoderdialog_test";
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
     return app;
@@ -56,7 +56,7 @@ private:
     std::string folder_;
 };
 
-class FrmSaveTest : public ::testing::Test {
+class EncoderDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { guiApp(); }
     void SetUp() override {
@@ -84,14 +84,14 @@ protected:
     platform::ffmpeg::FfmpegAudioLibrary library;
     fakes::FakeDialogs dialogs;
     FolderFileSystem files{dir.path().toStdString()};
-    FrmSave dialog{library, dialogs, files};
+    EncoderDialog dialog{library, dialogs, files};
 };
 
 }  // namespace
 
 // A new dialog: named controls, empty lists, no format chosen, Monkey's Audio and its group
 // switched off, the program folder ending in a separator.
-TEST_F(FrmSaveTest, StartsEmptyWithNamedControls) {
+TEST_F(EncoderDialogTest, StartsEmptyWithNamedControls) {
     for (const char* name : {"cmdOpen", "cmdEncode", "cmdExit"}) child<QPushButton>(name);
     for (const char* name : {"frmConvtype", "frmAPE", "frmMp3", "frmOGG", "frmWMA"})
         child<QGroupBox>(name);
@@ -111,7 +111,7 @@ TEST_F(FrmSaveTest, StartsEmptyWithNamedControls) {
 }
 
 // Clicking a format fills its lists with their defaults and sets the enabling of the MP3 group.
-TEST_F(FrmSaveTest, FormatOptionsFillTheLists) {
+TEST_F(EncoderDialogTest, FormatOptionsFillTheLists) {
     child<QRadioButton>("optConvtype0")->click();
     auto* bitrate = child<QComboBox>("cmbMP3Bitrate");
     auto* freq = child<QComboBox>("cmbFreq");
@@ -141,7 +141,7 @@ TEST_F(FrmSaveTest, FormatOptionsFillTheLists) {
 
 // The two openings: from Save the wide box holds the name and Open file is hidden; from Encode
 // File the caption, the narrow box and the button come back, the source unchanged.
-TEST_F(FrmSaveTest, TheTwoOpenings) {
+TEST_F(EncoderDialogTest, TheTwoOpenings) {
     dialog.showForSave(path("take 1.wav"));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(child<QLineEdit>("txtInput")->text().toStdString(), path("take 1.wav"));
@@ -157,7 +157,7 @@ TEST_F(FrmSaveTest, TheTwoOpenings) {
 }
 
 // Open file asks for one existing file of any type; a cancel changes nothing.
-TEST_F(FrmSaveTest, OpenFileChoosesTheSource) {
+TEST_F(EncoderDialogTest, OpenFileChoosesTheSource) {
     dialog.showForEncodeFile();
     dialogs.fileAnswers = {std::nullopt, path("take 1.wav")};
     child<QPushButton>("cmdOpen")->click();
@@ -176,7 +176,7 @@ TEST_F(FrmSaveTest, OpenFileChoosesTheSource) {
 
 // Encode asks for the output with the format's filter, runs the engine and shows the final
 // progress; before any choice it means MPEG Layer III CBR; a cancelled save does nothing.
-TEST_F(FrmSaveTest, EncodeWritesTheOutputAndShowsProgress) {
+TEST_F(EncoderDialogTest, EncodeWritesTheOutputAndShowsProgress) {
     QLocale::setDefault(QLocale::c());
     dialog.showForSave(path("take 1.wav"));
     dialogs.fileAnswers = {std::nullopt};
@@ -207,7 +207,7 @@ TEST_F(FrmSaveTest, EncodeWritesTheOutputAndShowsProgress) {
 }
 
 // A WMA encoding closes the dialog at its end, in the chosen rate and channels.
-TEST_F(FrmSaveTest, WmaClosesTheDialog) {
+TEST_F(EncoderDialogTest, WmaClosesTheDialog) {
     dialog.showForSave(path("take 1.wav"));
     child<QRadioButton>("optConvtype4")->click();
     auto* channels = child<QComboBox>("cmbSample");
@@ -223,7 +223,7 @@ TEST_F(FrmSaveTest, WmaClosesTheDialog) {
 }
 
 // Exit during an encoding: the dialog closes, the encoding stops, no partial file remains.
-TEST_F(FrmSaveTest, ExitCancelsTheEncoding) {
+TEST_F(EncoderDialogTest, ExitCancelsTheEncoding) {
     ASSERT_TRUE(tarvo::testing::makeTone(path("long.wav"), 44100, 2, 16, 120.0));
     dialog.showForSave(path("long.wav"));
     child<QRadioButton>("optConvtype2")->click();

@@ -1,6 +1,6 @@
-#include "app/session.h"
+#include "session/session.h"
 
-#include "app/savenames.h"
+#include "session/savenames.h"
 #include "encode/encoderwindow.h"
 #include "settings/settings.h"
 #include "visualiser/visualiser.h"
@@ -14,13 +14,13 @@ constexpr const char* kUnsavedSaveFilter = "WAVE Files (*.wav)|*.wav|All Files (
 constexpr const char* kWaveFilesFilter = "Wave Files (*.WAV)|*.wav|All Files (*.*)|*.*";
 constexpr const char* kSaveButtonFilter = "Wave Files (*.WAV)|*.wav|";
 constexpr const char* kOptionsWarning = "If you continue,Tarvo options will be lost!";
-constexpr std::int32_t kEmptyRecordingMaximo = 10;
+constexpr std::int32_t kEmptyRecordingMaximum = 10;
 // Play waits for the opened file in slices this long, processing events in between.
 constexpr int kSoundSliceMs = 25;
 
 }  // namespace
 
-Session::Session(ModWave& wave, SharedValues& values, SessionState& state,
+Session::Session(CaptureEngine& wave, SharedValues& values, SessionState& state,
                  platform::Dialogs& dialogs, platform::Sound& sound, platform::Clock& clock,
                  platform::EventPump& events, platform::SettingsStore& store,
                  platform::FileSystem& files, SessionView& view, const DateText& dates,
@@ -48,7 +48,7 @@ void Session::StartUp() {
     state_.SavedUnderShortName = false;
     view_.setCaption(kTitle);
     view_.centreOnScreen();
-    config(iniPath_, values_);
+    LoadIniFile(iniPath_, values_);
     view_.refreshLanguageAndFont();
     view_.setStatisticsFontSize(9);
 }
@@ -64,13 +64,13 @@ void Session::Record() {
 }
 
 void Session::Pause() {
-    if (view_.sliderPosicion() == 0) {
+    if (view_.sliderPosition() == 0) {
         wave_.PauseCapture();
-        view_.setSliderPosicion(1);
+        view_.setSliderPosition(1);
         visualiserOff();
     } else {
         wave_.StartRecording();
-        view_.setSliderPosicion(0);
+        view_.setSliderPosition(0);
         visualiserOn();
     }
 }
@@ -82,11 +82,11 @@ void Session::Stop() {
                 {SessionButton::Record, true},
                 {SessionButton::Stop, false}});
     if (wave_.GetPosition() == 0) {
-        view_.setSliderMaximo(kEmptyRecordingMaximo);
+        view_.setSliderMaximum(kEmptyRecordingMaximum);
     } else if (values_.RecordImmediately) {
-        if (!state_.Playing) view_.setSliderMaximo(wave_.GetPosition());
+        if (!state_.Playing) view_.setSliderMaximum(wave_.GetPosition());
     } else if (state_.ProgrammedRunning) {
-        view_.setSliderMaximo(wave_.GetPosition());
+        view_.setSliderMaximum(wave_.GetPosition());
     }
     if (state_.ProgrammedRunning) state_.ProgrammedDone = true;
     values_.StopTime = clock_.now();
@@ -99,7 +99,7 @@ void Session::Stop() {
 }
 
 void Session::Play() {
-    wave_.PlayFromPosition(view_.sliderPosicion());
+    wave_.PlayFromPosition(view_.sliderPosition());
     state_.Playing = true;
     setButtons(
         {{SessionButton::Stop, true}, {SessionButton::Play, false}, {SessionButton::Pause, false}});
@@ -182,8 +182,8 @@ void Session::Options() {
 }
 
 void Session::returnToEmptyRecording() {
-    view_.setSliderMaximo(kEmptyRecordingMaximo);
-    view_.setSliderPosicion(0);
+    view_.setSliderMaximum(kEmptyRecordingMaximum);
+    view_.setSliderPosition(0);
     setButtons({{SessionButton::Record, true},
                 {SessionButton::Pause, true},
                 {SessionButton::Stop, false},
@@ -194,7 +194,7 @@ void Session::returnToEmptyRecording() {
 
 void Session::reopenWithStoredSettings() {
     wave_.OpenCapture();
-    Settings_load(store_, values_);
+    LoadSettingsStore(store_, values_);
     values_.RecordImmediately = true;
     state_.ProgrammedDone = false;
     state_.ProgrammedRunning = false;
@@ -244,8 +244,8 @@ void Session::ShutDown() {
     if (state_.Unsaved) askToSaveUnsaved();
     closed_ = true;
     wave_.CloseCapture();
-    Settings_save(store_, values_);
-    Config_save(iniPath_, values_);
+    SaveSettingsStore(store_, values_);
+    SaveIniFile(iniPath_, values_);
     shuttingDown_ = false;
 }
 
@@ -268,9 +268,9 @@ void Session::programmedStop() {
     setButtons(
         {{SessionButton::Save, true}, {SessionButton::Play, true}, {SessionButton::Stop, false}});
     if (wave_.GetPosition() > 0)
-        view_.setSliderMaximo(wave_.GetPosition());
+        view_.setSliderMaximum(wave_.GetPosition());
     else
-        view_.setSliderMaximo(kEmptyRecordingMaximo);
+        view_.setSliderMaximum(kEmptyRecordingMaximum);
     state_.ProgrammedRunning = false;
     state_.ProgrammedDone = true;
     const std::string reminder = "Recording is ready\r\nDon't forget to Save WAV file.....";

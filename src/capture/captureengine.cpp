@@ -1,4 +1,4 @@
-#include "capture/modwave.h"
+#include "capture/captureengine.h"
 
 #include <QLocale>
 #include <array>
@@ -93,17 +93,17 @@ private:
 
 }  // namespace
 
-ModWave::ModWave(platform::Mci& mci, platform::Dialogs& dialogs, platform::FileSystem& files,
+CaptureEngine::CaptureEngine(platform::Mci& mci, platform::Dialogs& dialogs, platform::FileSystem& files,
                  SharedValues& values, SessionState& session)
     : mci_(mci), dialogs_(dialogs), files_(files), values_(values), session_(session) {}
 
-void ModWave::OpenCapture() {
+void CaptureEngine::OpenCapture() {
     Sender mci(mci_, dialogs_);
     mci.send("close all", kIgnoredBuffer, {"Closing all MCI operations failed!"});
     mci.send("open new type waveaudio alias capture", kIgnoredBuffer, {"Opening new wave failed!"});
 }
 
-void ModWave::SetCaptureFormat() {
+void CaptureEngine::SetCaptureFormat() {
     Sender mci(mci_, dialogs_);
     const auto channelBits =
         static_cast<std::int16_t>(values_.ChannelCount * values_.BitsPerSample);
@@ -118,7 +118,7 @@ void ModWave::SetCaptureFormat() {
     mci.send(format, kIgnoredBuffer, {"Settings for recording not consistent"});
 }
 
-void ModWave::StartRecording() {
+void CaptureEngine::StartRecording() {
     Sender mci(mci_, dialogs_);
     if (!values_.MidiFile.empty()) {
         if (values_.RecordImmediately)
@@ -131,18 +131,18 @@ void ModWave::StartRecording() {
              {"Recording not possible, please restart your computer..."});
 }
 
-void ModWave::PauseCapture() {
+void CaptureEngine::PauseCapture() {
     mci_.mciSendString("pause capture", nullptr, kNoBuffer);
 }
 
-void ModWave::StopRecording() {
+void CaptureEngine::StopRecording() {
     Sender mci(mci_, dialogs_);
     mci.send("stop capture", kNoBuffer, {"Stopping recording failed!"});
     if (!values_.MidiFile.empty())
         mci.send("stop midi", kIgnoredBuffer, {"Stopping playing midi file failed!"});
 }
 
-bool ModWave::SaveCapture(const std::string& name) {
+bool CaptureEngine::SaveCapture(const std::string& name) {
     Sender mci(mci_, dialogs_);
     std::string target = name;
     const bool blank = HasBlank(name);
@@ -160,12 +160,12 @@ bool ModWave::SaveCapture(const std::string& name) {
     return saved;
 }
 
-void ModWave::CloseCapture() {
+void CaptureEngine::CloseCapture() {
     Sender mci(mci_, dialogs_);
     mci.send("close capture", kNoBuffer, {"Closing MCI failed!"});
 }
 
-std::int32_t ModWave::GetPosition() {
+std::int32_t CaptureEngine::GetPosition() {
     Sender mci(mci_, dialogs_);
     mci.send("set capture time format ms", kIgnoredBuffer,
              {"Setting format in milliseconds failed!"});
@@ -180,14 +180,14 @@ std::int32_t ModWave::GetPosition() {
     return static_cast<std::int32_t>(positionMs);
 }
 
-void ModWave::PlayFromPosition(std::int32_t positionMs) {
+void CaptureEngine::PlayFromPosition(std::int32_t positionMs) {
     Sender mci(mci_, dialogs_);
     mci.send("set capture time format ms", kNoBuffer, {"Setting format in milliseconds failed!"});
     mci.send("play capture from " + std::to_string(positionMs), kIgnoredBuffer,
              {"Playing from indicated position failed!", "Play from position doesn't work...."});
 }
 
-void ModWave::BuildStatistics() {
+void CaptureEngine::BuildStatistics() {
     Sender mci(mci_, dialogs_);
     mci.send("set capture time format ms", kNoBuffer,
              {"Setting time format in milliseconds failed!"});
@@ -216,7 +216,7 @@ void ModWave::BuildStatistics() {
     session_.StatisticsText = text;
 }
 
-std::string ModWave::DropoutText() {
+std::string CaptureEngine::DropoutText() {
     std::array<char, kQueryBuffer + 1> reply{};
     const auto ask = [&](const char* command) -> std::optional<std::int64_t> {
         reply.fill(0);
@@ -234,7 +234,7 @@ std::string ModWave::DropoutText() {
            kCrLf;
 }
 
-bool ModWave::CheckCaptureFault() {
+bool CaptureEngine::CheckCaptureFault() {
     std::array<char, kQueryBuffer + 1> reply{};
     if (mci_.mciSendString("status capture fault", reply.data(), kQueryBuffer) != 0) return false;
     const std::string fault = reply.data();
@@ -268,11 +268,11 @@ bool ModWave::CheckCaptureFault() {
     return true;
 }
 
-bool ModWave::FileExists(const std::string& path) {
+bool CaptureEngine::FileExists(const std::string& path) {
     return !path.empty() && files_.exists(path);
 }
 
-std::string ModWave::ShortPathOf(const std::string& path) {
+std::string CaptureEngine::ShortPathOf(const std::string& path) {
     std::string alias = files_.shortPathName(path);
     if (alias.empty() && !FileExists(path) && files_.createEmpty(path)) {
         alias = files_.shortPathName(path);
@@ -281,7 +281,7 @@ std::string ModWave::ShortPathOf(const std::string& path) {
     return alias;
 }
 
-bool ModWave::HasBlank(const std::string& text) {
+bool CaptureEngine::HasBlank(const std::string& text) {
     return text.find(' ') != std::string::npos;
 }
 
