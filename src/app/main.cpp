@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QSessionManager>
 #include <QTimer>
 
 #include "app/aboutbox.h"
 #include "app/auxcommands.h"
+#include "app/endsignals.h"
 #include "app/mainwindow.h"
 #include "capture/captureengine.h"
 #include "capture/recovery.h"
@@ -31,10 +34,14 @@
 #include "visualiser/visualiserwidget.h"
 
 // Puts the program together: the real services, the shared values, the capture engine and
-// the main window. Command-line arguments are not read.
+// the main window. A file named on the command line (the first, when there are several) is
+// opened as by Open with that file chosen.
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tarvo");
+    // From here on SIGTERM and SIGHUP wait for the window's shutdown instead of ending the
+    // process.
+    tarvo::EndSignals endSignals;
 
     tarvo::platform::QtDialogs dialogs;
     tarvo::platform::QtClock clock;
@@ -106,6 +113,16 @@ int main(int argc, char* argv[]) {
     hooks.mail = [&aux] { aux.Mail(); };
     window.setHooks(std::move(hooks));
     window.startUp();
+    // Logout and the end signals run the shutdown without questions: the settings are
+    // written and an unsaved recording stays for the next start.
+    endSignals.setOnEnd([&window] { window.endWithoutQuestions(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.endWithoutQuestions(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window,
+                     [&window] { window.session().ShutDownWithoutQuestions(); });
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1)
+        window.session().OpenFile(QFileInfo(arguments[1]).absoluteFilePath().toStdString());
     window.show();
     // Recordings an earlier run left unsaved (crash, kill, power cut) are offered once the
     // window shows. Those kept for later stay reserved to this run until it ends.

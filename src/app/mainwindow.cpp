@@ -265,6 +265,12 @@ void MainWindow::SetTopMost(bool onTop) {
     menuStayontop_->setChecked(onTop);
 }
 
+void MainWindow::endWithoutQuestions() {
+    session_->ShutDownWithoutQuestions();
+    autoTimes_.stop();
+    QCoreApplication::exit(0);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (session_->shuttingDown()) {
         event->ignore();

@@ -97,6 +97,10 @@ public:
     void showOptionsModal() override;
     EncoderWindow* encoderWindow() override { return encoderWindow_; }
 
+    // The desktop session ends (logout, SIGTERM, SIGHUP): the shutdown without questions,
+    // then every event loop ends at once.
+    void endWithoutQuestions();
+
     // "Stay On Top": keeps the window above others (or not) without moving or resizing it.
     void SetTopMost(bool onTop);
 

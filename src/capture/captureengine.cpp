@@ -60,9 +60,16 @@ std::string formatG(double value) {
     return text;
 }
 
+// Sends commands and shows their failures; counts the failures into `failures` and tells
+// whether any happened since it was made.
 class Sender {
 public:
-    Sender(platform::Mci& mci, platform::Dialogs& dialogs) : mci_(mci), dialogs_(dialogs) {}
+    Sender(platform::Mci& mci, platform::Dialogs& dialogs, int& failures)
+        : mci_(mci), dialogs_(dialogs), failures_(failures), before_(failures) {}
+
+    CaptureOutcome outcome() const {
+        return failures_ > before_ ? CaptureOutcome::Failed : CaptureOutcome::Done;
+    }
 
     void show(const std::string& message) { dialogs_.messageBox(message, platform::MB_OK, kTitle); }
 
@@ -75,6 +82,7 @@ public:
             mci_.mciSendString(command, replyLength > 0 ? buffer.data() : nullptr, replyLength);
         if (reply) *reply = buffer.data();
         if (code == 0) return true;
+        ++failures_;
         for (const std::string& message : failureMessages) show(message);
         return false;
     }
@@ -89,6 +97,8 @@ public:
 private:
     platform::Mci& mci_;
     platform::Dialogs& dialogs_;
+    int& failures_;
+    const int before_;
 };
 
 }  // namespace
@@ -98,14 +108,15 @@ CaptureEngine::CaptureEngine(platform::Mci& mci, platform::Dialogs& dialogs,
                              SessionState& session)
     : mci_(mci), dialogs_(dialogs), files_(files), values_(values), session_(session) {}
 
-void CaptureEngine::OpenCapture() {
-    Sender mci(mci_, dialogs_);
+CaptureOutcome CaptureEngine::OpenCapture() {
+    Sender mci(mci_, dialogs_, failures_);
     mci.send("close all", kIgnoredBuffer, {"Closing all MCI operations failed!"});
     mci.send("open new type waveaudio alias capture", kIgnoredBuffer, {"Opening new wave failed!"});
+    return mci.outcome();
 }
 
-void CaptureEngine::SetCaptureFormat() {
-    Sender mci(mci_, dialogs_);
+CaptureOutcome CaptureEngine::SetCaptureFormat() {
+    Sender mci(mci_, dialogs_, failures_);
     const auto channelBits =
         static_cast<std::int16_t>(values_.ChannelCount * values_.BitsPerSample);
     const auto alignment = static_cast<std::int32_t>(std::nearbyint(channelBits / 8.0));
@@ -117,10 +128,11 @@ void CaptureEngine::SetCaptureFormat() {
                                " bytespersec " + std::to_string(bytesPerSecond);
     mci.send("seek capture to start", kIgnoredBuffer, {"Starting recording failed!"});
     mci.send(format, kIgnoredBuffer, {"Settings for recording not consistent"});
+    return mci.outcome();
 }
 
-void CaptureEngine::StartRecording() {
-    Sender mci(mci_, dialogs_);
+CaptureOutcome CaptureEngine::StartRecording() {
+    Sender mci(mci_, dialogs_, failures_);
     if (!values_.MidiFile.empty()) {
         if (values_.RecordImmediately)
             mci.show("Midi file " + values_.MidiFile + " will be recorded");
@@ -130,21 +142,48 @@ void CaptureEngine::StartRecording() {
     }
     mci.send("record capture", kIgnoredBuffer,
              {"Recording not possible, please restart your computer..."});
+    return mci.outcome();
+}
+
+CaptureOutcome CaptureEngine::KeepRecordingForRecovery() {
+    if (mci_.mciSendString("set capture spool keep", nullptr, kNoBuffer) == 0)
+        return CaptureOutcome::Done;
+    ++failures_;
+    return CaptureOutcome::Failed;
+}
+
+CaptureOutcome CaptureEngine::RecordUntil(std::uint32_t frames) {
+    Sender mci(mci_, dialogs_, failures_);
+    mci.send("set capture time format samples", kNoBuffer, {});
+    mci.send("record capture to " + std::to_string(frames), kIgnoredBuffer,
+             {"Recording not possible, please restart your computer..."});
+    return mci.outcome();
+}
+
+std::optional<std::uint64_t> CaptureEngine::RecordedFrames() {
+    std::array<char, kQueryBuffer + 1> reply{};
+    if (mci_.mciSendString("set capture time format samples", nullptr, kNoBuffer) != 0 ||
+        mci_.mciSendString("status capture length", reply.data(), kQueryBuffer) != 0)
+        return std::nullopt;
+    const std::optional<std::int64_t> frames = parseReply(reply.data());
+    if (!frames || *frames < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(*frames);
 }
 
 void CaptureEngine::PauseCapture() {
     mci_.mciSendString("pause capture", nullptr, kNoBuffer);
 }
 
-void CaptureEngine::StopRecording() {
-    Sender mci(mci_, dialogs_);
+CaptureOutcome CaptureEngine::StopRecording() {
+    Sender mci(mci_, dialogs_, failures_);
     mci.send("stop capture", kNoBuffer, {"Stopping recording failed!"});
     if (!values_.MidiFile.empty())
         mci.send("stop midi", kIgnoredBuffer, {"Stopping playing midi file failed!"});
+    return mci.outcome();
 }
 
-bool CaptureEngine::SaveCapture(const std::string& name) {
-    Sender mci(mci_, dialogs_);
+CaptureOutcome CaptureEngine::SaveCapture(const std::string& name) {
+    Sender mci(mci_, dialogs_, failures_);
     std::string target = name;
     const bool blank = HasBlank(name);
     if (blank) {
@@ -158,16 +197,17 @@ bool CaptureEngine::SaveCapture(const std::string& name) {
         session_.LongSaveName = name;
         session_.SavedUnderShortName = true;
     }
-    return saved;
+    return mci.outcome();
 }
 
-void CaptureEngine::CloseCapture() {
-    Sender mci(mci_, dialogs_);
+CaptureOutcome CaptureEngine::CloseCapture() {
+    Sender mci(mci_, dialogs_, failures_);
     mci.send("close capture", kNoBuffer, {"Closing MCI failed!"});
+    return mci.outcome();
 }
 
 std::int32_t CaptureEngine::GetPosition() {
-    Sender mci(mci_, dialogs_);
+    Sender mci(mci_, dialogs_, failures_);
     mci.send("set capture time format ms", kIgnoredBuffer,
              {"Setting format in milliseconds failed!"});
     std::string reply;
@@ -181,15 +221,16 @@ std::int32_t CaptureEngine::GetPosition() {
     return static_cast<std::int32_t>(positionMs);
 }
 
-void CaptureEngine::PlayFromPosition(std::int32_t positionMs) {
-    Sender mci(mci_, dialogs_);
+CaptureOutcome CaptureEngine::PlayFromPosition(std::int32_t positionMs) {
+    Sender mci(mci_, dialogs_, failures_);
     mci.send("set capture time format ms", kNoBuffer, {"Setting format in milliseconds failed!"});
     mci.send("play capture from " + std::to_string(positionMs), kIgnoredBuffer,
              {"Playing from indicated position failed!", "Play from position doesn't work...."});
+    return mci.outcome();
 }
 
-void CaptureEngine::BuildStatistics() {
-    Sender mci(mci_, dialogs_);
+CaptureOutcome CaptureEngine::BuildStatistics() {
+    Sender mci(mci_, dialogs_, failures_);
     mci.send("set capture time format ms", kNoBuffer,
              {"Setting time format in milliseconds failed!"});
     const std::int64_t lengthMs =
@@ -215,6 +256,7 @@ void CaptureEngine::BuildStatistics() {
     text += formatF(static_cast<double>(rate)) + " Hz " + kCrLf + kCrLf;
 
     session_.StatisticsText = text;
+    return mci.outcome();
 }
 
 std::string CaptureEngine::DropoutText() {

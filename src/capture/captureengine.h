@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/dialogs.h"
@@ -10,10 +11,15 @@
 
 namespace tarvo {
 
+// What an operation of the capture engine came to: Done when every command it sent
+// succeeded, Failed when at least one failed (the user has been shown why).
+enum class CaptureOutcome { Done, Failed };
+
 // The capture engine: drives the MCI waveaudio device `capture` (and the sequencer `midi`)
 // with command strings. Every failure is shown in a message box titled "Tarvo" with the
-// operation's own text; the operation then goes on with its next step. Nothing is
-// returned to the caller about failures. User-interface thread only.
+// operation's own text; the operation then goes on with its next step, and returns Failed
+// so that callers can tell the outcome without reading texts. failures() counts every
+// failed command since construction. User-interface thread only.
 //
 // Reply buffers: 255 characters for the status queries whose reply is read; 260 for the
 // other commands, except "pause capture", "stop capture", "close capture" and the time-format
@@ -33,39 +39,39 @@ public:
                   SharedValues& values, SessionState& session);
 
     // "close all"; "open new type waveaudio alias capture". Discards the previous recording.
-    void OpenCapture();
+    CaptureOutcome OpenCapture();
     // "seek capture to start"; "set capture alignment A bitspersample B samplespersec R
     // channels C bytespersec A*R" from SampleRate, ChannelCount, BitsPerSample.
-    void SetCaptureFormat();
+    CaptureOutcome SetCaptureFormat();
     // With a MIDI file: its message (on-demand only), "open <MidiFile> type sequencer alias
     // midi", "play midi"; then "record capture" (also resumes a paused recording).
-    void StartRecording();
+    CaptureOutcome StartRecording();
     // "pause capture"; result not tested.
     void PauseCapture();
     // "stop capture" (recording or playback); "stop midi" when a MIDI file is set.
-    void StopRecording();
+    CaptureOutcome StopRecording();
     // "save capture <name>" (or its short alias when the name has a blank and an alias can be
     // formed; after a successful
     // save the alias and the name are recorded in the session's short-name fields). An
     // existing file of that name is replaced by the MCI service's atomic save and is not
     // deleted beforehand, so a failed save leaves it intact. A failure shows "Saving file
-    // failed, file name was: <name>" with the requested name. Returns true when the file
-    // was written; a failure has already been shown to the user.
-    bool SaveCapture(const std::string& name);
+    // failed, file name was: <name>" with the requested name. Done when the file was
+    // written.
+    CaptureOutcome SaveCapture(const std::string& name);
     // "close capture".
-    void CloseCapture();
+    CaptureOutcome CloseCapture();
     // Position of the device in milliseconds ("set capture time format ms";
     // "status capture position"); 0 when the query fails.
     std::int32_t GetPosition();
     // Plays the recording from `positionMs`, asynchronously.
-    void PlayFromPosition(std::int32_t positionMs);
+    CaptureOutcome PlayFromPosition(std::int32_t positionMs);
     // Seven status commands into SessionState::StatisticsText, e.g.
     // "Length recording  12.5 s (275.625 KB)\r\nMono -  8 Bits -  22050 Hz \r\n\r\n".
     // Seconds, bits and rate are written in the shortest decimal form with "." and a leading
     // blank where a minus sign would stand; kilobytes (bytes / 1000) in the shortest decimal
     // form with the decimal separator of QLocale() and no leading blank. A channel count
     // other than 1 or 2 adds no channel part. Leaves the device's time format at bytes.
-    void BuildStatistics();
+    CaptureOutcome BuildStatistics();
 
     // The Messages panel's line about input dropouts, after the statistics text: empty when
     // there were none, else e.g. "Input dropouts: 2 (0.35 s filled with silence)\r\n".
@@ -79,6 +85,21 @@ public:
     // folder from "status capture spoolfolder") and that what was recorded is kept and can
     // be saved, and returns true. Each fault is told once.
     bool CheckCaptureFault();
+
+    // "set capture spool keep": when the device is closed, the recording it holds stays in
+    // the spool folder, where the next start offers it for recovery. No message.
+    CaptureOutcome KeepRecordingForRecovery();
+
+    // "set capture time format samples"; "record capture to <frames>": the running
+    // recording stops by itself once it holds exactly that many sample frames. Shows
+    // "Recording not possible, please restart your computer..." on failure.
+    CaptureOutcome RecordUntil(std::uint32_t frames);
+    // "set capture time format samples"; "status capture length": the recording's length
+    // in sample frames; nothing when a query fails (no message).
+    std::optional<std::uint64_t> RecordedFrames();
+
+    // Failed commands since construction.
+    int failures() const { return failures_; }
 
     // True when a file or folder of that path exists.
     bool FileExists(const std::string& path);
@@ -96,6 +117,7 @@ private:
     SharedValues& values_;
     SessionState& session_;
     bool faultTold_ = false;
+    int failures_ = 0;
 };
 
 }  // namespace tarvo

@@ -1,6 +1,7 @@
 #include "cli/arguments.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,25 @@ namespace tarvo::cli {
 namespace {
 
 constexpr std::int64_t kMaxLengthMs = 2147483647;  // positions are 32-bit milliseconds
+
+// Every command, in the order the help lists them.
+constexpr const char* kCommands[] = {"record", "encode", "sources", "recover"};
+
+// "record, encode, sources or recover": the commands for a message.
+std::string commandList() {
+    std::string list;
+    const std::size_t n = std::size(kCommands);
+    for (std::size_t i = 0; i < n; ++i)
+        list += (i == 0 ? "" : i + 1 == n ? " or " : ", ") + std::string(kCommands[i]);
+    return list;
+}
+
+// True when the name ends in ".wav", in any case.
+bool isWaveName(const std::string& path) {
+    const std::string extension = std::filesystem::path(path).extension().string();
+    return extension.size() == 4 && std::equal(extension.begin(), extension.end(), ".wav",
+                                               [](char a, char b) { return std::tolower(a) == b; });
+}
 
 // The options of a command: whether each takes a value.
 using OptionSpec = std::map<std::string, bool>;
@@ -180,6 +200,11 @@ Arguments parseRecord(const std::vector<std::string>& args, const DateText& date
     if (!r.output.empty()) {
         const std::string problem = outputProblem(r.output, files);
         if (!problem.empty()) return failure(cmd, "OUT.wav: " + problem);
+        if (!isWaveName(r.output)) {
+            return failure(cmd, "OUT.wav: '" + r.output +
+                                    "' does not end in .wav; record a WAVE file, then convert "
+                                    "it with tarvo-cli encode");
+        }
     }
     return a;
 }
@@ -280,7 +305,7 @@ const std::vector<int>& RecordingRates() {
 
 Arguments ParseArguments(const std::vector<std::string>& args, const DateText& dates,
                          const QDateTime& now, platform::FileSystem& files) {
-    if (args.empty()) return failure("", "missing command (record, encode or sources); see --help");
+    if (args.empty()) return failure("", "missing command (" + commandList() + "); see --help");
     const std::string& first = args[0];
     if (first == "--help" || first == "-h" || first == "help") {
         if (first == "help" && args.size() > 1) {
@@ -338,7 +363,7 @@ Arguments ParseArguments(const std::vector<std::string>& args, const DateText& d
         return a;
     }
     if (!first.empty() && first[0] == '-') return failure("", "unknown option '" + first + "'");
-    return failure("", "unknown command '" + first + "' (record, encode, sources or recover)");
+    return failure("", "unknown command '" + first + "' (" + commandList() + ")");
 }
 
 }  // namespace tarvo::cli

@@ -31,11 +31,6 @@ constexpr int kTickMs = 200;
 // given up on.
 constexpr std::int64_t kStallGraceMs = 5000;
 
-// The session's own notices at a programmed stop; every other message box reports a failure.
-bool isSessionNotice(const std::string& text) {
-    return text.starts_with("Recording has been saved") || text.starts_with("Recording is ready");
-}
-
 std::string absolutePath(const std::string& path) {
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(path, ec);
@@ -67,16 +62,15 @@ private:
     bool waiting() const {
         return programmed() && !state_.ProgrammedRunning && !state_.ProgrammedDone;
     }
-    // Failure messages shown since the mark (an index into the dialogs' log).
-    std::size_t failuresSince(std::size_t mark) const;
     void tick();
-    // --seconds: stops once the recording holds the length asked for.
+    // --seconds: stops once the recording holds the length asked for (the device itself
+    // stops taking samples there).
     void checkLength();
     // Stops the session and saves the recording; `status` is the exit status when the save
     // goes where it was asked to.
     void stopAndSave(int status);
     // A programmed recording has ended in the session's timer step.
-    void programmedEnded(std::size_t mark);
+    void programmedEnded(const TickOutcome& outcome);
     // Where the recording goes when `failed` cannot be written: the generated name in the
     // automatic-save folder, then in the home folder (without repeats).
     std::vector<std::string> fallbacks(const std::string& failed) const;
@@ -112,26 +106,22 @@ private:
     QEventLoop loop_;
     QTimer timer_;
     bool finished_ = false;
+    std::uint32_t wantedFrames_ = 0;  // --seconds, in sample frames
     std::chrono::steady_clock::time_point recordingStarted_;
 };
 
-std::size_t RecordRun::failuresSince(std::size_t mark) const {
-    std::size_t failures = 0;
-    const auto& shown = dialogs_.shown();
-    for (std::size_t i = mark; i < shown.size(); ++i)
-        if (!isSessionNotice(shown[i])) ++failures;
-    return failures;
+bool failed(const TickOutcome& outcome) {
+    return outcome.capture == CaptureOutcome::Failed || outcome.stoppedByFault;
 }
 
 int RecordRun::exec() {
     // The window's start-up: the capture device opened with the stored format.
-    session_.StartUp();
+    const bool startFailed = session_.StartUp() == CaptureOutcome::Failed;
     if (request_.rateHz) values_.SampleRate = *request_.rateHz;
     if (request_.channels) values_.ChannelCount = static_cast<std::int16_t>(*request_.channels);
     if (request_.bits) values_.BitsPerSample = static_cast<std::int16_t>(*request_.bits);
     values_.AutoSave = request_.autoSave;
-    wave_.SetCaptureFormat();
-    if (failuresSince(0) > 0) {
+    if (wave_.SetCaptureFormat() == CaptureOutcome::Failed || startFailed) {
         console_.note("the sound device cannot record in this format; nothing was recorded.");
         return 1;
     }
@@ -141,10 +131,15 @@ int RecordRun::exec() {
         values_.StopTime = *request_.stop;
         values_.RecordImmediately = false;
     } else {
-        const std::size_t mark = dialogs_.shown().size();
-        session_.Record();
+        bool started = session_.Record() == CaptureOutcome::Done;
         recordingStarted_ = std::chrono::steady_clock::now();
-        if (failuresSince(mark) > 0) {
+        if (started && request_.lengthMs) {
+            // Exactly the frames asked for: seconds x rate, rounded to a whole frame.
+            wantedFrames_ =
+                static_cast<std::uint32_t>((*request_.lengthMs * values_.SampleRate + 500) / 1000);
+            started = wave_.RecordUntil(wantedFrames_) == CaptureOutcome::Done;
+        }
+        if (!started) {
             console_.note("the recording could not be started; nothing was recorded.");
             wave_.CloseCapture();
             return 1;
@@ -169,13 +164,12 @@ void RecordRun::tick() {
         stopAndSave(0);
         return;
     }
-    const std::size_t mark = dialogs_.shown().size();
-    session_.Tick();
+    const TickOutcome outcome = session_.Tick();
     if (programmed() && state_.ProgrammedDone) {
-        programmedEnded(mark);
+        programmedEnded(outcome);
         return;
     }
-    if (failuresSince(mark) > 0) {
+    if (failed(outcome)) {
         if (waiting()) {
             console_.note(
                 "the sound device failed before the programmed start; nothing was "
@@ -192,18 +186,19 @@ void RecordRun::tick() {
 
 void RecordRun::checkLength() {
     if (finished_) return;
-    const std::size_t mark = dialogs_.shown().size();
-    const std::int64_t positionMs = wave_.GetPosition();
-    if (failuresSince(mark) > 0) {
+    const std::optional<std::uint64_t> frames = wave_.RecordedFrames();
+    if (!frames) {
         console_.note("the recording failed; saving what was recorded.");
         stopAndSave(1);
         return;
     }
-    const std::int64_t wantedMs = *request_.lengthMs;
-    if (positionMs >= wantedMs) {
+    if (*frames >= wantedFrames_) {
         stopAndSave(0);
         return;
     }
+    const std::int64_t rate = values_.SampleRate;
+    const std::int64_t positionMs = static_cast<std::int64_t>(*frames) * 1000 / rate;
+    const std::int64_t wantedMs = *request_.lengthMs;
     const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now() - recordingStarted_)
                                .count();
@@ -215,16 +210,15 @@ void RecordRun::checkLength() {
         return;
     }
     // The last part is timed to the length rather than to the next tick.
-    const std::int64_t remainingMs = wantedMs - positionMs;
+    const std::int64_t remainingMs =
+        (static_cast<std::int64_t>(wantedFrames_ - *frames) * 1000 + rate - 1) / rate;
     if (remainingMs < kTickMs) {
         QTimer::singleShot(static_cast<int>(remainingMs), &loop_, [this] { checkLength(); });
     }
 }
 
 void RecordRun::stopAndSave(int status) {
-    const std::size_t mark = dialogs_.shown().size();
-    session_.Stop();
-    if (failuresSince(mark) > 0) status = 1;
+    if (session_.Stop() == CaptureOutcome::Failed) status = 1;
     const std::string primary = request_.output.empty()
                                     ? session_.automaticSavePath(automaticSaveName(
                                           values_.StartTime, values_.StopTime, dates_))
@@ -232,11 +226,11 @@ void RecordRun::stopAndSave(int status) {
     saveAndFinish(primary, status);
 }
 
-void RecordRun::programmedEnded(std::size_t mark) {
-    const int status = failuresSince(mark) > 0 ? 1 : 0;
+void RecordRun::programmedEnded(const TickOutcome& outcome) {
+    const int status = failed(outcome) ? 1 : 0;
     if (request_.autoSave) {
         const std::string automatic = session_.automaticSavePath(values_.WaveFileName);
-        if (!state_.Unsaved) {
+        if (outcome.programmedStop == TickOutcome::ProgrammedStop::Saved) {
             finish(automatic, true, status);
         } else {
             finish(saveToFirst(fallbacks(automatic)), false, 1);
@@ -268,7 +262,7 @@ std::vector<std::string> RecordRun::fallbacks(const std::string& failed) const {
 
 std::string RecordRun::saveToFirst(const std::vector<std::string>& targets) {
     for (const std::string& target : targets)
-        if (wave_.SaveCapture(target)) return target;
+        if (wave_.SaveCapture(target) == CaptureOutcome::Done) return target;
     return {};
 }
 

@@ -39,7 +39,12 @@ Session::Session(CaptureEngine& wave, SharedValues& values, SessionState& state,
       iniPath_(std::move(iniPath)),
       workingFolder_(std::move(workingFolder)) {}
 
-void Session::StartUp() {
+CaptureOutcome Session::outcomeSince(int failuresBefore) const {
+    return wave_.failures() > failuresBefore ? CaptureOutcome::Failed : CaptureOutcome::Done;
+}
+
+CaptureOutcome Session::StartUp() {
+    const int before = wave_.failures();
     reopenWithStoredSettings();
     state_.Unsaved = false;
     wave_.SetCaptureFormat();
@@ -51,16 +56,20 @@ void Session::StartUp() {
     LoadIniFile(iniPath_, values_);
     view_.refreshLanguageAndFont();
     view_.setStatisticsFontSize(9);
+    return outcomeSince(before);
 }
 
-void Session::Record() {
+CaptureOutcome Session::Record() {
+    const int before = wave_.failures();
     state_.Unsaved = true;
+    recordingNotSaved_ = true;
     wave_.OpenCapture();
     wave_.SetCaptureFormat();
     wave_.StartRecording();
     values_.StartTime = clock_.now();
     setRecordingButtons();
     visualiserOn();
+    return outcomeSince(before);
 }
 
 void Session::Pause() {
@@ -69,13 +78,15 @@ void Session::Pause() {
         view_.setSliderPosition(1);
         visualiserOff();
     } else {
+        recordingNotSaved_ = true;
         wave_.StartRecording();
         view_.setSliderPosition(0);
         visualiserOn();
     }
 }
 
-void Session::Stop() {
+CaptureOutcome Session::Stop() {
+    const int before = wave_.failures();
     wave_.StopRecording();
     setButtons({{SessionButton::Save, true},
                 {SessionButton::Play, true},
@@ -96,9 +107,13 @@ void Session::Stop() {
     view_.optionsHideTimesLabel();
     sound_.play("");
     visualiserOffReinitialised();
+    return outcomeSince(before);
 }
 
 void Session::Play() {
+    const bool stopBefore = view_.buttonEnabled(SessionButton::Stop);
+    const bool playBefore = view_.buttonEnabled(SessionButton::Play);
+    const bool pauseBefore = view_.buttonEnabled(SessionButton::Pause);
     wave_.PlayFromPosition(view_.sliderPosition());
     state_.Playing = true;
     setButtons(
@@ -120,7 +135,19 @@ void Session::Play() {
             }
         }
     }
+    // The window closed during the wait: after shutdown nothing runs.
+    if (closed_) return;
+    if (wave_.RecordedFrames() == std::uint64_t{0}) {
+        endPlayAtOnce(stopBefore, playBefore, pauseBefore);
+        return;
+    }
     visualiserOn();
+}
+
+void Session::endPlayAtOnce(bool stop, bool play, bool pause) {
+    state_.Playing = false;
+    setButtons(
+        {{SessionButton::Stop, stop}, {SessionButton::Play, play}, {SessionButton::Pause, pause}});
 }
 
 void Session::Open() {
@@ -130,6 +157,16 @@ void Session::Open() {
     request.defaultExt = "WAV";
     request.flags = platform::OFN_FILEMUSTEXIST;
     if (auto chosen = dialogs_.openFile(request)) state_.OpenedFile = *chosen;
+    setButtons({{SessionButton::Play, true}});
+    visualiserOffReinitialised();
+}
+
+void Session::OpenFile(const std::string& file) {
+    if (files_.exists(file))
+        state_.OpenedFile = file;
+    else
+        dialogs_.messageBox(file + "\r\nFile not found.\r\nCheck the file name and try again.",
+                            platform::MB_OK | platform::MB_ICONEXCLAMATION, kTitle);
     setButtons({{SessionButton::Play, true}});
     visualiserOffReinitialised();
 }
@@ -152,6 +189,7 @@ void Session::SaveMenu() {
 
 void Session::Reset() {
     if (state_.Unsaved) askToSaveUnsaved();
+    if (closed_) return;
     state_.Unsaved = false;
     returnToEmptyRecording();
     values_.MidiFile.clear();
@@ -194,6 +232,7 @@ void Session::returnToEmptyRecording() {
 
 void Session::reopenWithStoredSettings() {
     wave_.OpenCapture();
+    recordingNotSaved_ = false;
     LoadSettingsStore(store_, values_);
     values_.RecordImmediately = true;
     state_.ProgrammedDone = false;
@@ -209,17 +248,29 @@ void Session::ClosingDraw() {
     visualiserOffReinitialised();
 }
 
-void Session::Tick() {
-    if (closed_ || inStatistics_) return;
+TickOutcome Session::Tick() {
+    TickOutcome outcome;
+    if (closed_ || inStatistics_) return outcome;
+    const int before = wave_.failures();
     const std::string times = timesText();
     inStatistics_ = true;
     wave_.BuildStatistics();
     state_.StatisticsText += wave_.DropoutText();
     // A recording that stopped by itself (full disk, lost input) is stopped here too, so
-    // the buttons offer saving what was kept.
-    const bool stoppedByFault = wave_.CheckCaptureFault();
+    // the buttons offer saving what was kept. A programmed recording runs its own stop, so
+    // that what was kept is saved automatically or marked unsaved.
+    outcome.stoppedByFault = wave_.CheckCaptureFault();
     inStatistics_ = false;
-    if (stoppedByFault) Stop();
+    if (outcome.stoppedByFault) {
+        if (state_.ProgrammedRunning && !inProgrammedSteps_) {
+            inProgrammedSteps_ = true;
+            outcome.programmedStop = programmedStop();
+            inProgrammedSteps_ = false;
+        } else {
+            if (state_.ProgrammedRunning) state_.Unsaved = true;
+            Stop();
+        }
+    }
     if (!values_.RecordImmediately) {
         state_.StatisticsText += std::string("Programmed recording") +
                                  (values_.AutoSave ? " 『Automatic save』" : " 『Manual save』") +
@@ -227,22 +278,36 @@ void Session::Tick() {
     }
     view_.setStatisticsText(state_.StatisticsText);
     if (view_.optionsTimesLabel() != times) view_.setOptionsTimesLabel(times);
-    if (inProgrammedSteps_) return;
-    inProgrammedSteps_ = true;
-    const QDateTime now = clock_.now();
-    if (now > values_.StartTime && !state_.ProgrammedDone && !values_.RecordImmediately &&
-        !state_.ProgrammedRunning)
-        programmedStart();
-    if (now > values_.StopTime && !state_.ProgrammedDone && !values_.RecordImmediately)
-        programmedStop();
-    inProgrammedSteps_ = false;
+    if (!inProgrammedSteps_) {
+        inProgrammedSteps_ = true;
+        const QDateTime now = clock_.now();
+        if (now > values_.StartTime && !state_.ProgrammedDone && !values_.RecordImmediately &&
+            !state_.ProgrammedRunning)
+            programmedStart();
+        if (now > values_.StopTime && !state_.ProgrammedDone && !values_.RecordImmediately)
+            outcome.programmedStop = programmedStop();
+        inProgrammedSteps_ = false;
+    }
+    outcome.capture = outcomeSince(before);
+    return outcome;
 }
 
 void Session::ShutDown() {
-    if (closed_ || shuttingDown_) return;
+    shutDown(true);
+}
+
+void Session::ShutDownWithoutQuestions() {
+    shutDown(false);
+}
+
+void Session::shutDown(bool ask) {
+    if (closed_ || (ask && shuttingDown_)) return;
     shuttingDown_ = true;
-    if (state_.Unsaved) askToSaveUnsaved();
+    if (ask && state_.Unsaved) askToSaveUnsaved();
+    // A shutdown without questions may have run while the question was open.
+    if (closed_) return;
     closed_ = true;
+    if (recordingNotSaved_) wave_.KeepRecordingForRecovery();
     wave_.CloseCapture();
     SaveSettingsStore(store_, values_);
     SaveIniFile(iniPath_, values_);
@@ -256,6 +321,7 @@ std::string Session::automaticSavePath(const std::string& fileName) const {
 }
 
 void Session::programmedStart() {
+    recordingNotSaved_ = true;
     wave_.OpenCapture();
     wave_.SetCaptureFormat();
     wave_.StartRecording();
@@ -263,7 +329,7 @@ void Session::programmedStart() {
     setRecordingButtons();
 }
 
-void Session::programmedStop() {
+TickOutcome::ProgrammedStop Session::programmedStop() {
     wave_.StopRecording();
     setButtons(
         {{SessionButton::Save, true}, {SessionButton::Play, true}, {SessionButton::Stop, false}});
@@ -274,12 +340,16 @@ void Session::programmedStop() {
     state_.ProgrammedRunning = false;
     state_.ProgrammedDone = true;
     const std::string reminder = "Recording is ready\r\nDon't forget to Save WAV file.....";
+    auto outcome = TickOutcome::ProgrammedStop::Reminded;
     if (values_.AutoSave) {
         values_.WaveFileName = automaticSaveName(values_.StartTime, values_.StopTime, dates_);
-        if (wave_.SaveCapture(automaticSavePath(values_.WaveFileName))) {
+        if (wave_.SaveCapture(automaticSavePath(values_.WaveFileName)) == CaptureOutcome::Done) {
+            recordingNotSaved_ = false;
+            outcome = TickOutcome::ProgrammedStop::Saved;
             dialogs_.messageBox("Recording has been saved\r\nFilename: " + values_.WaveFileName,
                                 platform::MB_OK, kTitle);
         } else {
+            outcome = TickOutcome::ProgrammedStop::SaveFailed;
             // The engine has shown why the file was not written; the recording is still in
             // the device and must not be discarded without a question.
             state_.Unsaved = true;
@@ -291,6 +361,7 @@ void Session::programmedStop() {
         dialogs_.messageBox(reminder, platform::MB_OK, kTitle);
     }
     view_.optionsSelectImmediateRecording();
+    return outcome;
 }
 
 std::string Session::timesText() const {
@@ -325,7 +396,7 @@ void Session::visualiserOffReinitialised() {
 void Session::askToSaveUnsaved() {
     const int answer = dialogs_.messageBox(
         kUnsavedQuestion, platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION, "Confirm");
-    if (answer != platform::IDYES) return;
+    if (answer != platform::IDYES || closed_) return;
     Stop();
     // The recording is about to be discarded: while a chosen name cannot be written, offer
     // the dialog again, so only the user's cancel gives the recording up.
@@ -340,9 +411,13 @@ Session::SaveOutcome Session::saveThroughDialog(const char* filter, const char* 
     request.defaultExt = defaultExt;
     request.flags = platform::OFN_OVERWRITEPROMPT;
     auto chosen = dialogs_.saveFile(request);
-    if (!chosen) return SaveOutcome::Cancelled;
+    // A shutdown without questions may have run while the dialog was open.
+    if (!chosen || closed_) return SaveOutcome::Cancelled;
     state_.SaveName = *chosen;
-    if (wave_.SaveCapture(state_.SaveName)) return SaveOutcome::Saved;
+    if (wave_.SaveCapture(state_.SaveName) == CaptureOutcome::Done) {
+        recordingNotSaved_ = false;
+        return SaveOutcome::Saved;
+    }
     // The engine has shown why; the recording stays unsaved so nothing discards it unasked.
     state_.Unsaved = true;
     return SaveOutcome::Failed;

@@ -15,11 +15,27 @@
 
 namespace tarvo {
 
+// What one timer tick came to, for callers that act on it (the window ignores it).
+struct TickOutcome {
+    // Failed when a capture command of the tick failed (its message has been shown).
+    CaptureOutcome capture = CaptureOutcome::Done;
+    // The recording had stopped by itself (full disk, lost input) and was stopped here.
+    bool stoppedByFault = false;
+    // The programmed stop ran in this tick: the automatic save was written, the automatic
+    // save failed, or (manual save) the reminder was shown.
+    enum class ProgrammedStop { None, Saved, SaveFailed, Reminded };
+    ProgrammedStop programmedStop = ProgrammedStop::None;
+};
+
 // The main window's recording session: start-up, the recording commands, the 200 ms timer
 // tick with programmed recording and automatic saving, and shutdown. Drives the capture
 // engine and keeps the view's buttons, slider, visualiser and statistics in step. Each
 // command runs to its end on the user-interface thread; failures reach the user as the
-// capture engine's messages.
+// capture engine's messages, and the commands that callers act on return the outcome
+// (Failed when any capture command of theirs failed).
+//
+// A recording is never lost at shutdown: unless it was saved since it last grew, the
+// capture device is told to keep it in the spool folder, where the next start offers it.
 class Session {
 public:
     // `iniPath` is the INI file read at start-up and written at shutdown. Automatic saves go
@@ -36,15 +52,22 @@ public:
     // Window load: opens the capture device, reads the settings, sets the session values,
     // the capture format, the programmed times (15 and 30 minutes ahead), caption and
     // position, reads the INI file, refreshes language and font, and the label's font size.
-    void StartUp();
+    CaptureOutcome StartUp();
 
-    void Record();
+    CaptureOutcome Record();
     // Toggle: pauses when the slider's value is 0 (value becomes 1), resumes otherwise.
     void Pause();
-    void Stop();
+    CaptureOutcome Stop();
     // Plays the recording from the slider's position, then the opened file; returns when the
-    // opened file has ended (events other than the user's input keep being processed).
+    // opened file has ended (events other than the user's input keep being processed). When
+    // the recording is empty the play ends at once: Stop, Play and Pause return to their
+    // states before it, Playing is false and the visualiser is left as it was.
     void Play();
+    // Open with `file` already chosen (a file handed to the program at start): the same
+    // steps as Open after its dialog. A file that does not exist is not taken and is told
+    // as "<file>\r\nFile not found.\r\nCheck the file name and try again.", as the
+    // dialog would refuse it.
+    void OpenFile(const std::string& file);
     void Open();
     // Save button: default name, save dialog, then the encoder dialog with the name.
     void SaveButton();
@@ -59,12 +82,18 @@ public:
     // One tick of the 200 ms timer: statistics (with the dropout line when there were
     // dropouts), the options dialog's times label, and the programmed start and stop with
     // automatic or manual saving. A recording that stopped by itself is told about once
-    // and then stopped as by the Stop button.
-    void Tick();
+    // and then stopped as by the Stop button; a programmed recording as by the programmed
+    // stop (automatic save where chosen, otherwise the reminder and Unsaved).
+    TickOutcome Tick();
 
     // Window close and Exit: the question about an unsaved recording, closing the capture
-    // device, writing the settings and the INI file. Ticks after it do nothing.
+    // device (keeping a recording not saved for the next start), writing the settings and
+    // the INI file. Ticks after it do nothing.
     void ShutDown();
+    // The desktop session ends (logout, SIGTERM, SIGHUP): the same shutdown without any
+    // question; an unsaved recording is kept for the next start. Also ends a shutdown
+    // whose question is still open.
+    void ShutDownWithoutQuestions();
     bool closed() const { return closed_; }
     // True from the start of ShutDown (its question may still be open) to its end.
     bool shuttingDown() const { return shuttingDown_; }
@@ -92,8 +121,13 @@ private:
     // SaveName and is saved. A failed save leaves the recording unsaved.
     enum class SaveOutcome { Saved, Cancelled, Failed };
     SaveOutcome saveThroughDialog(const char* filter, const char* defaultExt);
+    void shutDown(bool ask);
+    // Outcome of the capture commands sent since `failuresBefore` (wave_.failures()).
+    CaptureOutcome outcomeSince(int failuresBefore) const;
+    // The Stop, Play and Pause buttons before a Play, given back when it ends at once.
+    void endPlayAtOnce(bool stop, bool play, bool pause);
     void programmedStart();
-    void programmedStop();
+    TickOutcome::ProgrammedStop programmedStop();
     std::string timesText() const;
 
     CaptureEngine& wave_;
@@ -112,6 +146,8 @@ private:
 
     bool closed_ = false;
     bool shuttingDown_ = false;
+    // The device holds samples that no save has written since they were recorded.
+    bool recordingNotSaved_ = false;
     // A tick that runs inside another tick's message box: it skips the statistics while the
     // outer one waits in them, and the programmed steps while the outer one runs them.
     bool inStatistics_ = false;

@@ -127,9 +127,13 @@ void VisualiserWidget::finishPass() {
         emit passFinished(false);
         return;
     }
-    // A block that comes back after the switch-off is not drawn: the picture Init cleared
-    // stays clear.
-    const bool got = (header_.flags & platform::kWaveHeaderDone) != 0 && on_;
+    // Only a full block of the input open now is drawn: a block that comes back after the
+    // switch-off, or one an Init (a style change) cut short and returned from the input it
+    // closed, would show an old or partial picture in the current style. The picture Init
+    // cleared then stays clear.
+    const bool got = (header_.flags & platform::kWaveHeaderDone) != 0 && on_ &&
+                     block.handle == input_.VisInHandle() &&
+                     header_.bytesRecorded == header_.bufferLengthBytes;
     if (got) {
         switch (Style()) {
             case 1:

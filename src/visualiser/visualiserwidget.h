@@ -25,9 +25,9 @@ namespace tarvo {
 //   any other style (0 included) draws nothing.
 // While switched on, passes run from the event loop: each queues one block, waits for it
 // (its notification, the input closing, or the block's duration plus a margin), draws it
-// and starts the next. A change of Vis, Style or Init takes effect at the next pass.
-// Double-clicking while on moves to the next style (1, 2, 3, 1, ...; 0 gives 1).
-// User-interface thread only.
+// when it came back full from the input open now, and starts the next. A change of Vis, Style or
+// Init takes effect at the next pass. Double-clicking while on moves to the next style (1, 2, 3, 1,
+// ...; 0 gives 1). User-interface thread only.
 class VisualiserWidget : public QWidget, public Visualiser {
     Q_OBJECT
 public:

@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <csignal>
 
+#include "app/endsignals.h"
 #include "app/idlevisualiser.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
@@ -273,6 +275,24 @@ TEST_F(MainWindowTest, KeyboardReachesEveryCommand) {
     EXPECT_EQ(state.OpenedFile, "/music/a.wav");
     QTest::keyClick(window.get(), Qt::Key_F11);
     EXPECT_TRUE(window->stayOnTop());
+}
+
+// SIGHUP and SIGTERM (the desktop session ending) run the shutdown without a question: the
+// unsaved recording is kept for the next start and the settings are written.
+TEST_F(MainWindowTest, EndSignalShutsDownWithoutQuestions) {
+    EndSignals endSignals;
+    endSignals.setOnEnd([this] { window->endWithoutQuestions(); });
+    window->button(SessionButton::Record).click();
+    ASSERT_TRUE(state.Unsaved);
+    mci.log.clear();
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->session().closed(); }, 10000));
+    EXPECT_TRUE(dialogs.messageBoxes.empty());
+    EXPECT_TRUE(dialogs.fileDialogs.empty());
+    EXPECT_EQ(mci.log, (Strings{"set capture spool keep", "close capture"}));
+    EXPECT_FALSE(window->autoTimes().isActive());
+    EXPECT_EQ(store.writes.size(), 5u);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(iniPath())));
 }
 
 }  // namespace

@@ -180,6 +180,10 @@ TEST(CaptureEngineCommands, EachCommandSucceedingOrFailingInTurn) {
                 shown.insert(shown.end(), failure.begin(), failure.end());
             }
             EXPECT_EQ(e.dialogs.messages(), shown);
+            // Each failure shown is counted, so the outcome can be told without its text.
+            const bool failureShown =
+                failIndex < op.steps.size() && !op.steps[failIndex].failureMessages.empty();
+            EXPECT_EQ(e.wave.failures(), failureShown ? 1 : 0);
             for (const auto& box : e.dialogs.messageBoxes) {
                 EXPECT_EQ(box.style, platform::MB_OK);
                 EXPECT_EQ(box.title, "Tarvo");
@@ -349,7 +353,7 @@ TEST(CaptureEngineSave, NamesExistingFilesAndFailures) {
         CaptureEngine wave(mci, dialogs, files, values, session);
         if (c.fails) mci.script("save capture " + name, kFail);
 
-        EXPECT_EQ(wave.SaveCapture(name), !c.fails);
+        EXPECT_EQ(wave.SaveCapture(name), c.fails ? CaptureOutcome::Failed : CaptureOutcome::Done);
 
         EXPECT_EQ(mci.log, Strings{"save capture " + name});
         EXPECT_EQ(mci.atSave, c.existing);

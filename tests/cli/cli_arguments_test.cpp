@@ -63,6 +63,10 @@ TEST(CliArguments, ABadArgumentIsOneLineNamingItAndStatusTwo) {
         {{"record", "no-such-folder/o.wav"}, "'no-such-folder'"},
         {{"record", "."}, "'.' is a folder"},
         {{"record", "-"}, "'-' (standard output)"},
+        // A recording is a WAVE file whatever the name; other formats come from encode.
+        {{"record", "x.mp3"},
+         "'x.mp3' does not end in .wav; record a WAVE file, then convert it with tarvo-cli encode"},
+        {{"record", "--seconds", "1", "take"}, "tarvo-cli encode"},
         {{"encode", in, "o.mp3"}, "--format"},
         {{"encode", "--format", "flac", in, "o.flac"}, "--format: 'flac'"},
         {{"encode", "--format", "mp3-cbr", "--bitrate", "100", in, "o.mp3"}, "--bitrate: '100'"},
@@ -95,6 +99,31 @@ TEST(CliArguments, ABadArgumentIsOneLineNamingItAndStatusTwo) {
     }
     EXPECT_FALSE(QDir(sandbox.cache()).exists("tarvo")) << "a device was opened";
     EXPECT_EQ(QDir(sandbox.work()).entryList(QDir::Files), QStringList{"in.wav"});
+}
+
+// A missing or unknown command is answered with every command the help lists.
+TEST(CliArguments, CommandMessagesListEveryCommand) {
+    CliSandbox sandbox = unreachableServer();
+    const CliResult help = sandbox.run({"--help"});
+    std::vector<std::string> commands;
+    bool inList = false;
+    for (const std::string& line : lines(help.out)) {
+        if (line == "Commands:") {
+            inList = true;
+        } else if (inList && line.empty()) {
+            break;
+        } else if (inList) {
+            const std::size_t start = line.find_first_not_of(' ');
+            commands.push_back(line.substr(start, line.find(' ', start) - start));
+        }
+    }
+    ASSERT_GE(commands.size(), 4u) << help.out;
+    for (const QStringList& args : {QStringList{}, QStringList{"play"}}) {
+        const CliResult r = sandbox.run(args);
+        EXPECT_EQ(r.exitCode, 2);
+        for (const std::string& command : commands)
+            EXPECT_NE(r.err.find(command), std::string::npos) << command << " in " << r.err;
+    }
 }
 
 // --help on the program and on each command prints its usage on standard output, status 0;

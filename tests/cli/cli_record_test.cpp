@@ -70,7 +70,7 @@ SharedValues format(int rate, int channels, int bits) {
     return values;
 }
 
-// "record --seconds 2" writes a complete WAVE of 2 s of the default source's tone in the
+// "record --seconds 2" writes a complete WAVE of exactly 2 s of the default source's tone in the
 // format asked for, a value not given coming from the window's stored settings; standard
 // output carries the window's statistics text, one line a second, and names the file last.
 TEST(CliRecord, TwoSecondsOfTheToneInTheFormatAsked) {
@@ -111,8 +111,8 @@ TEST(CliRecord, TwoSecondsOfTheToneInTheFormatAsked) {
         EXPECT_EQ(wave->sampleRate, static_cast<std::uint32_t>(c.rate));
         EXPECT_EQ(wave->channels, c.channels);
         EXPECT_EQ(wave->bitsPerSample, c.bits);
-        EXPECT_GE(wave->seconds(), 2.0);
-        EXPECT_LT(wave->seconds(), 2.5);
+        // Exactly 2 s x rate sample frames, not what the last tick found.
+        EXPECT_EQ(wave->dataSize, 2u * c.rate * c.channels * c.bits / 8);
         EXPECT_GT(toneShare(wave->firstChannel(), c.rate, kToneHz), 0.8);
         const auto stats = statisticsLines(r.out);
         ASSERT_FALSE(stats.empty()) << r.out;

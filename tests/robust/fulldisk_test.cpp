@@ -94,17 +94,17 @@ TEST(FullDisk, WhileRecordingAndWhileSaving) {
     EXPECT_EQ(dialogs.messageBoxes.size(), 1u);
 
     // Saving onto the small disk fails part way: the message, and no file of any name.
-    EXPECT_FALSE(wave.SaveCapture(saveDisk / "take.wav"));
+    EXPECT_EQ(wave.SaveCapture(saveDisk / "take.wav"), CaptureOutcome::Failed);
     ASSERT_EQ(dialogs.messageBoxes.size(), 2u);
     EXPECT_EQ(dialogs.messageBoxes[1].text,
               "Saving file failed, file name was: " + (saveDisk / "take.wav"));
     EXPECT_EQ(entries(saveDisk.path()), 0u);
     // Onto the full spool disk itself: the same.
-    EXPECT_FALSE(wave.SaveCapture(spoolDisk / "take.wav"));
+    EXPECT_EQ(wave.SaveCapture(spoolDisk / "take.wav"), CaptureOutcome::Failed);
     EXPECT_FALSE(std::filesystem::exists(spoolDisk / "take.wav"));
 
     // Elsewhere it is saved whole and the tone runs on without a break.
-    ASSERT_TRUE(wave.SaveCapture(elsewhere / "take.wav"));
+    ASSERT_EQ(wave.SaveCapture(elsewhere / "take.wav"), CaptureOutcome::Done);
     const auto info = platform::mci::readWaveInfo(elsewhere / "take.wav");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->dataBytes, lengthBytes);

@@ -85,4 +85,43 @@ TEST(SessionFaults, StoppedRecordingIsToldOnceAndStopped) {
     }
 }
 
+// A programmed recording stopped by a fault runs the programmed stop's own steps: saved
+// automatically where chosen, otherwise the reminder and Unsaved, so Exit asks about it; in
+// both cases the session returns to recording on demand and the tick reports the fault.
+TEST(SessionFaults, ProgrammedRecordingStoppedByAFaultIsSavedOrKept) {
+    for (bool autoSave : {true, false}) {
+        SCOPED_TRACE(autoSave ? "automatic save" : "manual save");
+        SessionRig rig;
+        rig.scriptEmptyStatistics();
+        rig.mci.script("status capture fault", 0, "none");
+        rig.values.AutoSave = autoSave;
+        rig.values.RecordImmediately = false;
+        rig.values.StartTime = SessionRig::at(14, 59, 0);
+        rig.values.StopTime = SessionRig::at(15, 30, 0);
+        rig.session.Tick();
+        ASSERT_TRUE(rig.state.ProgrammedRunning);
+        rig.mci.script("status capture fault", 0, "diskfull");
+        const TickOutcome outcome = rig.session.Tick();
+        EXPECT_TRUE(outcome.stoppedByFault);
+        EXPECT_EQ(outcome.programmedStop, autoSave ? TickOutcome::ProgrammedStop::Saved
+                                                   : TickOutcome::ProgrammedStop::Reminded);
+        EXPECT_FALSE(rig.state.ProgrammedRunning);
+        EXPECT_TRUE(rig.state.ProgrammedDone);
+        EXPECT_TRUE(rig.values.RecordImmediately);
+        const std::string name = "From_2007-5-1_14.59.00_to_2007-5-1_15.30.00.wav";
+        EXPECT_EQ(rig.mci.count("save capture " + rig.path(name)), autoSave ? 1u : 0u);
+        const auto messages = rig.dialogs.messages();
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[1], autoSave
+                                   ? "Recording has been saved\r\nFilename: " + name
+                                   : "Recording is ready\r\nDon't forget to Save WAV file.....");
+        EXPECT_EQ(rig.state.Unsaved, !autoSave);
+        // Exit asks about the recording only when it was not saved.
+        rig.dialogs.messageBoxAnswers = {platform::IDCANCEL};
+        rig.session.ShutDown();
+        EXPECT_EQ(rig.dialogs.messages().size(), autoSave ? 2u : 3u);
+        EXPECT_EQ(rig.mci.count("set capture spool keep"), autoSave ? 0u : 1u);
+    }
+}
+
 }  // namespace

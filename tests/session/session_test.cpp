@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <filesystem>
+#include <fstream>
 
 #include "session/sessionrig.h"
 
@@ -199,6 +200,7 @@ TEST(SessionCommands, PlayWaitsForTheOpenedFile) {
     for (const auto& c : cases) {
         SessionRig rig;
         rig.scriptEmptyStatistics();
+        rig.mci.script("status capture length", 0, "1000");  // something was recorded
         rig.view.slider.setPosition(7);
         rig.state.OpenedFile = c.openedFile;
         rig.sound.playPolls = 3;
@@ -218,6 +220,82 @@ TEST(SessionCommands, PlayWaitsForTheOpenedFile) {
         EXPECT_TRUE(rig.state.Playing) << c.what;
         EXPECT_EQ(rig.view.vis.calls, Strings{"on"}) << c.what;
     }
+}
+
+// A play of an empty recording ends at once (after the opened file, if any): Stop, Play and
+// Pause are as before it, Playing is false and the visualiser is not switched on. A
+// recording with samples, or a length that cannot be read, plays as before.
+TEST(SessionCommands, PlayOfAnEmptyRecordingEndsAtOnce) {
+    struct Case {
+        const char* what;
+        const char* lengthReply;  // nullptr: the query fails
+        std::string openedFile;
+        bool endsAtOnce;
+    };
+    const Case cases[] = {
+        {"empty", "0", "", true},
+        {"empty, with an opened file", "0", "/music/take.wav", true},
+        {"recorded", "66150", "", false},
+        {"length unknown", nullptr, "", false},
+    };
+    for (const auto& c : cases) {
+        for (bool startOn : {true, false}) {
+            SessionRig rig;
+            if (c.lengthReply)
+                rig.mci.script("status capture length", 0, c.lengthReply);
+            else
+                rig.mci.script("status capture length", kFail);
+            rig.state.OpenedFile = c.openedFile;
+            for (auto b : testing::RecordingView::kButtons) rig.view.enabled[b] = startOn;
+            rig.session.Play();
+            EXPECT_EQ(rig.sound.played, Strings{c.openedFile}) << c.what;
+            EXPECT_EQ(rig.state.Playing, !c.endsAtOnce) << c.what;
+            EXPECT_EQ(rig.view.enabled[SessionButton::Stop], c.endsAtOnce ? startOn : true)
+                << c.what;
+            EXPECT_EQ(rig.view.enabled[SessionButton::Play], c.endsAtOnce && startOn) << c.what;
+            EXPECT_EQ(rig.view.enabled[SessionButton::Pause], c.endsAtOnce && startOn) << c.what;
+            EXPECT_EQ(rig.view.vis.calls, c.endsAtOnce ? Strings{} : Strings{"on"}) << c.what;
+        }
+    }
+}
+
+// Closing the window while Play waits for the opened file: the wait ends and nothing runs
+// after the shutdown (the visualiser stays off, no command reaches the closed device).
+TEST(SessionCommands, NothingRunsAfterShutdownInsidePlay) {
+    SessionRig rig;
+    rig.mci.script("status capture length", 0, "1000");
+    rig.state.OpenedFile = "/music/take.wav";
+    rig.sound.playPolls = 5;
+    rig.events.onPump = [&] {
+        if (!rig.session.closed()) rig.session.ShutDown();
+    };
+    rig.session.Play();
+    EXPECT_TRUE(rig.session.closed());
+    EXPECT_EQ(rig.sound.stops, 1);
+    EXPECT_TRUE(rig.view.vis.calls.empty());
+    EXPECT_EQ(rig.mci.log.back(), "close capture");
+}
+
+// A file handed to the program is opened as Open with that file chosen; a missing file is
+// told and not taken. Play then plays the file.
+TEST(SessionCommands, OpenFileTakesTheFileGiven) {
+    SessionRig rig;
+    const std::string take = rig.path("take.wav");
+    std::ofstream(take) << "RIFF";
+    rig.view.enabled[SessionButton::Play] = false;
+    rig.session.OpenFile(rig.path("missing.wav"));
+    EXPECT_EQ(rig.dialogs.messages(),
+              Strings{rig.path("missing.wav") +
+                      "\r\nFile not found.\r\nCheck the file name and try again."});
+    EXPECT_EQ(rig.state.OpenedFile, "");
+    rig.session.OpenFile(take);
+    EXPECT_EQ(rig.dialogs.messageBoxes.size(), 1u);
+    EXPECT_EQ(rig.state.OpenedFile, take);
+    EXPECT_TRUE(rig.view.enabled[SessionButton::Play]);
+    EXPECT_EQ(rig.view.vis.calls, (Strings{"off", "init", "off", "init"}));
+    EXPECT_TRUE(rig.dialogs.fileDialogs.empty());
+    rig.session.Play();
+    EXPECT_EQ(rig.sound.played, Strings{take});
 }
 
 // Open asks for an existing WAVE file; a cancelled dialog keeps the previous file.
@@ -394,6 +472,8 @@ TEST(SessionShutDown, QuestionAndAnswers) {
             EXPECT_EQ(std::filesystem::exists(rig.path("kept.wav")), c.saved);
             EXPECT_FALSE(rig.state.Unsaved && reset);
             if (!reset) {
+                // What was not saved stays in the spool for the next start.
+                EXPECT_EQ(rig.mci.count("set capture spool keep"), c.saved ? 0u : 1u);
                 EXPECT_EQ(rig.mci.log.back(), "close capture");
                 EXPECT_TRUE(rig.session.closed());
                 EXPECT_EQ((rig.store.values[{"frmRec", "StartUp", "Rate"}]), "44100");
@@ -416,6 +496,110 @@ TEST(SessionShutDown, NoQuestionAndNoTicksAfterwards) {
     EXPECT_EQ(rig.mci.log, Strings{"close capture"});
     rig.session.ShutDown();
     EXPECT_EQ(rig.mci.log, Strings{"close capture"});
+}
+
+// Shutdown keeps in the spool exactly a recording that no save has written since it grew,
+// whether or not Unsaved is set; an empty or discarded device keeps nothing.
+TEST(SessionShutDown, KeepsWhatNoSaveWrote) {
+    struct Case {
+        const char* what;
+        std::function<void(SessionRig&)> before;
+        bool kept;
+    };
+    auto saveMenu = [](SessionRig& r) {
+        r.dialogs.fileAnswers = {r.path("a.wav")};
+        r.session.SaveMenu();
+    };
+    const Case cases[] = {
+        {"nothing recorded", [](SessionRig&) {}, false},
+        {"saved",
+         [&](SessionRig& r) {
+             r.session.Record();
+             saveMenu(r);
+         },
+         false},
+        {"save button cancelled",
+         [](SessionRig& r) {
+             r.session.Record();
+             r.session.Stop();
+             r.session.SaveButton();
+         },
+         true},
+        {"saved, then resumed",
+         [&](SessionRig& r) {
+             r.session.Record();
+             saveMenu(r);
+             r.view.slider.setPosition(1);
+             r.session.Pause();
+         },
+         true},
+        {"failed save",
+         [](SessionRig& r) {
+             r.session.Record();
+             r.mci.script("save capture " + r.path("a.wav"), kFail);
+             r.dialogs.fileAnswers = {r.path("a.wav")};
+             r.session.SaveMenu();
+             r.state.Unsaved = false;
+         },
+         true},
+        {"discarded by Reset",
+         [](SessionRig& r) {
+             r.session.Record();
+             r.dialogs.messageBoxAnswers = {IDNO};
+             r.session.Reset();
+         },
+         false},
+        {"programmed, stopped by hand",
+         [](SessionRig& r) {
+             r.values.RecordImmediately = false;
+             r.values.StartTime = SessionRig::at(14, 0, 0);
+             r.values.StopTime = SessionRig::at(16, 0, 0);
+             r.session.Tick();
+             r.session.Stop();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SessionRig rig;
+        c.before(rig);
+        rig.dialogs.messageBoxAnswers = {IDCANCEL};
+        rig.mci.log.clear();
+        rig.session.ShutDown();
+        EXPECT_EQ(rig.mci.count("set capture spool keep"), c.kept ? 1u : 0u) << c.what;
+        EXPECT_EQ(rig.mci.log.back(), "close capture") << c.what;
+    }
+}
+
+// The end of the desktop session (logout, SIGTERM) shuts down without a question, keeps the
+// unsaved recording and writes the settings, also while the Exit question is open; the
+// answer given afterwards to that question changes nothing.
+TEST(SessionShutDown, WithoutQuestionsKeepsTheRecording) {
+    for (bool duringQuestion : {false, true}) {
+        SessionRig rig;
+        rig.session.Record();
+        rig.values.SampleRate = 44100;
+        rig.mci.log.clear();
+        if (duringQuestion) {
+            rig.dialogs.messageBoxAnswers = {IDYES};
+            rig.dialogs.fileAnswers = {rig.path("late.wav")};
+            rig.dialogs.whileOpen = [&](const std::string&) {
+                rig.session.ShutDownWithoutQuestions();
+            };
+            rig.session.ShutDown();
+            EXPECT_EQ(rig.dialogs.messageBoxes.size(), 1u);
+        } else {
+            rig.session.ShutDownWithoutQuestions();
+            EXPECT_TRUE(rig.dialogs.messageBoxes.empty());
+        }
+        EXPECT_TRUE(rig.session.closed());
+        EXPECT_FALSE(rig.session.shuttingDown());
+        EXPECT_EQ(rig.mci.log, (Strings{"set capture spool keep", "close capture"}))
+            << duringQuestion;
+        EXPECT_FALSE(std::filesystem::exists(rig.path("late.wav")));
+        EXPECT_EQ((rig.store.values[{"frmRec", "StartUp", "Rate"}]), "44100");
+        EXPECT_EQ(rig.store.writes.size(), 5u);
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(rig.iniPath())));
+    }
 }
 
 // Reset and Options return to an empty recording on demand with the stored settings;

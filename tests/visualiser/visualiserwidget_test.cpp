@@ -350,5 +350,31 @@ TEST(VisualiserWidget, BlockReturningAfterSwitchOffIsNotDrawn) {
     for (int x = 0; x < image.width(); x += 16) EXPECT_EQ(columnHeight(image, x, kFore), -1) << x;
 }
 
+// A style change (double-click) while a block is queued: the block the closed input returns
+// is not drawn in the new style; the picture stays clear until a full block of the new
+// input comes back.
+TEST(VisualiserWidget, BlockOfTheClosedInputIsNotDrawn) {
+    Fixture f;
+    f.waveIn.completion = FakeWaveIn::Completion::Manual;
+    f.widget.setStyle(1);
+    f.widget.Init();
+    f.widget.setVis(true);
+    ASSERT_EQ(f.waveIn.queuedBlocks(), 1);
+    QTest::mouseDClick(&f.widget, Qt::LeftButton);
+    ASSERT_EQ(f.widget.Style(), 2);
+    ASSERT_TRUE(f.waitPasses(1));
+    EXPECT_FALSE(f.passes.back().front().toBool());
+    const QImage image = f.widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < image.width(); x += 16) EXPECT_EQ(columnHeight(image, x, kFore), -1) << x;
+    // The next block of the new input is drawn.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.waveIn.queuedBlocks() == 1; }, 10000));
+    f.waveIn.completeQueued();
+    ASSERT_TRUE(f.waitPasses(1));
+    EXPECT_TRUE(f.passes.back().front().toBool());
+    f.widget.setVis(false);
+    f.widget.Finished();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.widget.running(); }, 10000));
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -143,6 +143,12 @@ std::uint32_t parseSet(const std::vector<Token>& tokens, MciCommand& cmd) {
             e = number(cmd.channels);
         } else if (key == "bytespersec") {
             e = number(cmd.bytesPerSec);
+        } else if (key == "spool") {
+            if (i + 1 >= tokens.size()) return MCIERR_MISSING_PARAMETER;
+            const std::string value = lower(tokens[i + 1].text);
+            if (value != "keep" && value != "discard") return MCIERR_UNRECOGNIZED_KEYWORD;
+            cmd.keepSpool = value == "keep";
+            i += 2;
         } else if (key == "time" || key == "format") {
             if (i + 1 >= tokens.size()) return MCIERR_MISSING_PARAMETER;
             const std::string second = lower(tokens[i + 1].text);
@@ -244,6 +250,21 @@ std::uint32_t parseSeek(const std::vector<Token>& tokens, MciCommand& cmd) {
     return 0;
 }
 
+// record [to N] [wait]
+std::uint32_t parseRecord(const std::vector<Token>& tokens, MciCommand& cmd) {
+    for (std::size_t i = 1; i < tokens.size();) {
+        const std::string key = lower(tokens[i].text);
+        if (key == "wait" && i + 1 == tokens.size()) return 0;
+        if (key != "to" || cmd.to) return MCIERR_UNRECOGNIZED_KEYWORD;
+        if (i + 1 >= tokens.size()) return MCIERR_MISSING_PARAMETER;
+        std::uint32_t value = 0;
+        if (std::uint32_t e = parseNumber(tokens[i + 1].text, value)) return e;
+        cmd.to = value;
+        i += 2;
+    }
+    return 0;
+}
+
 // Commands that take no keyword but an optional "wait" (they always complete before
 // returning).
 std::uint32_t parsePlain(const std::vector<Token>& tokens) {
@@ -313,6 +334,9 @@ ParsedCommand parseMciCommand(std::string_view text) {
             break;
         case MciVerb::Seek:
             result.error = parseSeek(tokens, cmd);
+            break;
+        case MciVerb::Record:
+            result.error = parseRecord(tokens, cmd);
             break;
         default:
             result.error = parsePlain(tokens);

@@ -44,7 +44,12 @@ struct MciCommand {
     std::optional<std::uint32_t> alignment, bitsPerSample, samplesPerSec, channels, bytesPerSec;
     std::optional<TimeFormat> timeFormat;
 
-    // play [from N] [to N]; seek to start|end|N (N in the device's time format)
+    // set ... spool keep|discard: whether closing the device leaves its recording's spool
+    // behind for a later recovery (discard is the default)
+    std::optional<bool> keepSpool;
+
+    // play [from N] [to N]; record [to N]; seek to start|end|N (N in the device's time
+    // format)
     std::optional<std::uint32_t> from, to;
     SeekTo seekTo = SeekTo::Position;
 

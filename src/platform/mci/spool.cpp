@@ -87,6 +87,12 @@ Spool::Spool(int fd, std::string path, std::string infoPath, const PcmFormat& fo
       writer_([this] { writerLoop(); }) {}
 
 Spool::~Spool() {
+    bool keep = false;
+    {
+        std::lock_guard lock(mutex_);
+        keep = keep_;
+    }
+    if (keep && drain()) ::fdatasync(fd_);
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -94,10 +100,17 @@ Spool::~Spool() {
     dataReady_.notify_all();
     spaceFree_.notify_all();
     writer_.join();
-    // Removed while still locked, so that no recovery scan takes it for one left behind.
-    ::unlink(path_.c_str());
-    ::unlink(infoPath_.c_str());
+    if (!keep) {
+        // Removed while still locked, so that no recovery scan takes it for one left behind.
+        ::unlink(path_.c_str());
+        ::unlink(infoPath_.c_str());
+    }
     ::close(fd_);
+}
+
+void Spool::keep() {
+    std::lock_guard lock(mutex_);
+    keep_ = true;
 }
 
 void Spool::append(const std::uint8_t* data, std::size_t lengthBytes) {

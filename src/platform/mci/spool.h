@@ -21,9 +21,9 @@ namespace tarvo::platform::mci {
 // Files, in the given folder: spool-<pid>-<n>.pcm (the raw samples, nothing else) and
 // spool-<pid>-<n>.info (text lines "pid=", "samplespersec=", "channels=",
 // "bitspersample=", "started=" with the UTC start as YYYY-MM-DDTHH:MM:SSZ). Both are
-// removed by the destructor; after a crash they stay for recovery. The .pcm file is held
-// under an exclusive flock() for the spool's lifetime, so another process can tell a
-// spool whose owner still runs (lock refused) from one left behind (lock granted).
+// removed by the destructor unless keep() was called; after a crash they stay for recovery. The
+// .pcm file is held under an exclusive flock() for the spool's lifetime, so another process can
+// tell a spool whose owner still runs (lock refused) from one left behind (lock granted).
 class Spool {
 public:
     static constexpr std::size_t kDefaultBufferBytes = 1u << 20;
@@ -58,6 +58,10 @@ public:
     std::size_t readAt(std::uint64_t offsetBytes, std::uint8_t* data,
                        std::size_t lengthBytes) const;
 
+    // The destructor then writes what is still buffered, syncs the file and leaves both
+    // files behind (unlocked), for a later run to offer the recording for recovery.
+    void keep();
+
     int fileDescriptor() const { return fd_; }
     const std::string& path() const { return path_; }
     const std::string& infoPath() const { return infoPath_; }
@@ -81,6 +85,7 @@ private:
     int writeError_ = 0;  // errno of the failing write; 0 while writes succeed
     bool stopping_ = false;
     bool flushWanted_ = false;  // drain() waits: write what is buffered at once
+    bool keep_ = false;         // see keep()
     mutable std::mutex mutex_;
     std::condition_variable dataReady_;  // writer waits for samples
     std::condition_variable spaceFree_;  // producer waits for room

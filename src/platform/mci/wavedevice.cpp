@@ -1,5 +1,6 @@
 #include "platform/mci/wavedevice.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -38,6 +39,7 @@ WaveAudioDevice::WaveAudioDevice(AudioBackend& audio, std::string spoolFolder)
 WaveAudioDevice::~WaveAudioDevice() {
     stopCapture();
     stopPlayback();
+    if (keepSpool_ && spool_) spool_->keep();
 }
 
 std::string WaveAudioDevice::spoolPath() const {
@@ -47,7 +49,17 @@ std::string WaveAudioDevice::spoolPath() const {
 void WaveAudioDevice::onCaptured(const std::uint8_t* data, std::size_t lengthBytes) {
     // Once the spool fails the recording ends there: later samples would leave a gap.
     if (spoolFailed()) return;
-    spool_->append(data, lengthBytes);
+    const std::uint64_t stopAt = stopAtBytes_.load(std::memory_order_acquire);
+    const std::uint64_t held = spool_->lengthBytes();
+    if (held >= stopAt) {
+        stopAtReached_.store(true, std::memory_order_release);
+        return;
+    }
+    // Appends are whole frames and the end is a whole frame, so the cut is too.
+    const std::size_t take =
+        static_cast<std::size_t>(std::min<std::uint64_t>(lengthBytes, stopAt - held));
+    spool_->append(data, take);
+    if (held + take >= stopAt) stopAtReached_.store(true, std::memory_order_release);
 }
 
 bool WaveAudioDevice::spoolFailed() {
@@ -92,6 +104,10 @@ std::uint64_t WaveAudioDevice::toBytes(std::uint64_t units) const {
 }
 
 void WaveAudioDevice::refresh() {
+    if (state_ == State::Recording && stopAtReached_.load(std::memory_order_acquire)) {
+        stopCapture();
+        state_ = State::Stopped;
+    }
     if (state_ == State::Playing && playback_->finished()) {
         stopPlayback();
         state_ = State::Stopped;
@@ -124,9 +140,9 @@ std::uint32_t WaveAudioDevice::execute(const MciCommand& command, std::string& r
     refresh();
     switch (command.verb) {
         case MciVerb::Record:
-            return record();
+            return record(command);
         case MciVerb::Resume:
-            return state_ == State::Paused ? record() : 0;
+            return state_ == State::Paused ? record(MciCommand{}) : 0;
         case MciVerb::Pause:
             return pause();
         case MciVerb::Stop:
@@ -148,7 +164,16 @@ std::uint32_t WaveAudioDevice::execute(const MciCommand& command, std::string& r
     return MCIERR_UNSUPPORTED_FUNCTION;
 }
 
-std::uint32_t WaveAudioDevice::record() {
+std::uint32_t WaveAudioDevice::record(const MciCommand& command) {
+    const std::uint64_t stopAt = command.to ? toBytes(*command.to) : UINT64_MAX;
+    if (stopAt <= lengthBytes()) {
+        // The recording already holds that much: nothing more is taken.
+        stopCapture();
+        state_ = State::Stopped;
+        return 0;
+    }
+    stopAtBytes_.store(stopAt, std::memory_order_release);
+    stopAtReached_.store(false, std::memory_order_release);
     if (state_ == State::Recording) return 0;
     if (state_ == State::Playing) {
         stopPlayback();
@@ -258,6 +283,7 @@ std::uint32_t WaveAudioDevice::set(const MciCommand& command) {
         format_ = next;
     }
     if (command.timeFormat) timeFormat_ = *command.timeFormat;
+    if (command.keepSpool) keepSpool_ = *command.keepSpool;
     return 0;
 }
 

@@ -33,6 +33,10 @@ class Spool;
 // Input dropouts (filled with silence by the backend) are counted: "status dropouts" and
 // "status dropoutlength" (in the time format). "status spoolfolder" names the folder of
 // the spool files.
+// "record to N" records until the recording holds N (time format), exactly, and then
+// stops by itself ("status mode" turns "stopped"); a plain "record" has no such end.
+// "set spool keep" makes the device, when closed, leave the recording's spool behind for
+// recovery by a later run ("set spool discard", the default, removes it).
 class WaveAudioDevice : public MciDevice, private CaptureSink {
 public:
     // `spoolFolder` receives the spool files while a recording exists.
@@ -54,7 +58,7 @@ private:
     // Whether the spool failed, the first failure seen making it stick: a spool that could
     // not write takes nothing more, so the recording ends where it stopped growing.
     bool spoolFailed();
-    std::uint32_t record();
+    std::uint32_t record(const MciCommand& command);
     std::uint32_t pause();
     std::uint32_t stop();
     std::uint32_t play(const MciCommand& command);
@@ -81,6 +85,11 @@ private:
     std::atomic<bool> spoolBroken_{false};  // see spoolFailed(); read on the audio thread
     std::atomic<std::uint64_t> dropouts_{0};
     std::atomic<std::uint64_t> dropoutBytes_{0};
+    // "record to N": the length in bytes at which capture ends, and whether it was reached
+    // (set on the audio thread, acted on by the next command).
+    std::atomic<std::uint64_t> stopAtBytes_{UINT64_MAX};
+    std::atomic<bool> stopAtReached_{false};
+    bool keepSpool_ = false;
     std::shared_ptr<Spool> spool_;
     std::unique_ptr<CaptureStream> capture_;
     std::unique_ptr<PlaybackStream> playback_;
