@@ -15,7 +15,7 @@ TARVO_PACKAGES=(
     lame vorbis-tools twolame ffmpeg
     xdg-utils fonts-dejavu-core
     # tests: signal tools, speech fixtures, virtual display, fuzzing compiler
-    sox espeak-ng xvfb xauth clang libclang-rt-dev
+    sox espeak-ng xvfb xauth xdotool clang libclang-rt-dev
     # benchmarks: CPU hogs beside a soak recording
     stress-ng
 )

@@ -9,12 +9,51 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/mci/spoolrecovery.h"
 
 namespace {
+
+QCoreApplication& app() {
+    static int argc = 1;
+    static char name[] = "endsignal_exe_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    return *QCoreApplication::instance();
+}
+
+// A private home for one run of the program: its own settings and spool folders.
+struct Home {
+    QTemporaryDir root;
+    QString config() const { return root.path() + "/config"; }
+    QString cache() const { return root.path() + "/cache"; }
+    std::string spoolFolder() const { return cache().toStdString() + "/tarvo"; }
+    QProcessEnvironment environment() const {
+        QDir(root.path()).mkpath("cache/tarvo");
+        QDir(root.path()).mkpath("home");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config());
+        env.insert("XDG_CACHE_HOME", cache());
+        env.insert("HOME", root.path() + "/home");
+        return env;
+    }
+    // The settings store's file, empty when it was not written.
+    std::string settings() const {
+        std::ifstream file(config().toStdString() + "/tarvo/settings.ini");
+        return std::string((std::istreambuf_iterator<char>(file)), {});
+    }
+};
+
+// Sends SIGTERM and expects a normal end with status 0.
+void terminate(QProcess& tarvo) {
+    tarvo.terminate();
+    ASSERT_TRUE(tarvo.waitForFinished(15000));
+    EXPECT_EQ(tarvo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tarvo.exitCode(), 0);
+}
 
 // True when another process holds the lock of `path` (the program reserves a recording it
 // offers for recovery that way).
@@ -30,28 +69,17 @@ bool lockedElsewhere(const std::string& path) {
 // question about a recording an earlier run left): the program ends normally, without
 // waiting for an answer, after writing its settings, and the recording stays for the next
 // start.
-TEST(EndSignalExecutable, TermWritesSettingsAndKeepsTheRecording) {
-    static int argc = 1;
-    static char name[] = "endsignal_exe_test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-
-    QTemporaryDir root;
-    const QString config = root.path() + "/config";
-    const QString cache = root.path() + "/cache";
-    QDir(root.path()).mkpath("cache/tarvo");
-    QDir(root.path()).mkpath("home");
-    const std::string spool = cache.toStdString() + "/tarvo/spool-999999-0";
+TEST(EndSignalExecutable, TermDuringAQuestionWritesSettingsAndKeepsTheRecording) {
+    app();
+    Home home;
+    QProcessEnvironment env = home.environment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const std::string spool = home.spoolFolder() + "/spool-999999-0";
     std::ofstream(spool + ".pcm", std::ios::binary) << std::string(8000, '\x80');
     std::ofstream(spool + ".info") << "pid=999999\nsamplespersec=8000\nchannels=1\n"
                                       "bitspersample=8\nstarted=2026-12-12T21:30:05Z\n";
 
     QProcess tarvo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", config);
-    env.insert("XDG_CACHE_HOME", cache);
-    env.insert("HOME", root.path() + "/home");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
     tarvo.setProcessEnvironment(env);
     tarvo.setProcessChannelMode(QProcess::ForwardedChannels);
     tarvo.start(TARVO_EXECUTABLE, {});
@@ -62,18 +90,76 @@ TEST(EndSignalExecutable, TermWritesSettingsAndKeepsTheRecording) {
     ASSERT_TRUE(lockedElsewhere(spool + ".pcm")) << "the recovery question did not come";
     QThread::msleep(300);
 
-    tarvo.terminate();  // SIGTERM
-    ASSERT_TRUE(tarvo.waitForFinished(15000));
-    EXPECT_EQ(tarvo.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(tarvo.exitCode(), 0);
-
-    std::ifstream settings(config.toStdString() + "/tarvo/settings.ini");
-    const std::string text((std::istreambuf_iterator<char>(settings)), {});
-    EXPECT_NE(text.find("Rate"), std::string::npos) << text;
-    tarvo::platform::mci::SpoolRecovery recovery(cache.toStdString() + "/tarvo");
+    terminate(tarvo);
+    EXPECT_NE(home.settings().find("Rate"), std::string::npos) << home.settings();
+    tarvo::platform::mci::SpoolRecovery recovery(home.spoolFolder());
     const auto found = recovery.findUnsaved();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].lengthBytes, 8000u);
+}
+
+// Runs `program` with `args` to its end; its standard output.
+std::string output(const QString& program, const QStringList& args,
+                   const QProcessEnvironment& env) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return p.readAllStandardOutput().toStdString();
+}
+
+// Under a virtual display, Record pressed in the real window program and then SIGTERM: the
+// program ends normally, the settings are written and the recording is offered at the next
+// start.
+TEST(EndSignalExecutable, TermWhileRecordingKeepsTheRecording) {
+    app();
+    QProcess display;
+    display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(display.waitForStarted(10000)) << "Xvfb is missing";
+    ASSERT_TRUE(display.waitForReadyRead(20000));
+    const QString number = QString::fromUtf8(display.readLine()).trimmed();
+    ASSERT_FALSE(number.isEmpty());
+    Home home;
+    QProcessEnvironment env = home.environment();
+    env.insert("DISPLAY", ":" + number);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("WAYLAND_DISPLAY");
+
+    QProcess tarvo;
+    tarvo.setProcessEnvironment(env);
+    tarvo.setProcessChannelMode(QProcess::ForwardedChannels);
+    tarvo.start(TARVO_EXECUTABLE, {});
+    ASSERT_TRUE(tarvo.waitForStarted(10000));
+    const std::string window =
+        output("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Tarvo$"}, env);
+    ASSERT_FALSE(window.empty()) << "xdotool is missing or the window did not show";
+    const QString id = QString::fromStdString(window.substr(0, window.find('\n')));
+    output("xdotool", {"windowfocus", "--sync", id}, env);
+    output("xdotool", {"key", "--clearmodifiers", "alt+c"}, env);  // Re&cord
+
+    // Recording: the spool grows.
+    QDeadlineTimer deadline(20000);
+    std::uintmax_t recorded = 0;
+    while (recorded < 20000 && !deadline.hasExpired()) {
+        QThread::msleep(100);
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(home.spoolFolder(), ec))
+            if (entry.path().extension() == ".pcm") recorded = entry.file_size(ec);
+    }
+    ASSERT_GE(recorded, 20000u) << "Record did not start a recording";
+
+    terminate(tarvo);
+    display.terminate();
+    display.waitForFinished(5000);
+    EXPECT_NE(home.settings().find("Rate"), std::string::npos) << home.settings();
+    tarvo::platform::mci::SpoolRecovery recovery(home.spoolFolder());
+    const auto found = recovery.findUnsaved();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_GE(found[0].lengthBytes, recorded);
 }
 
 }  // namespace
