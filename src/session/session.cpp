@@ -63,6 +63,7 @@ CaptureOutcome Session::Record() {
     const int before = wave_.failures();
     state_.Unsaved = true;
     recordingNotSaved_ = true;
+    growing_ = true;
     wave_.OpenCapture();
     wave_.SetCaptureFormat();
     wave_.StartRecording();
@@ -75,10 +76,12 @@ CaptureOutcome Session::Record() {
 void Session::Pause() {
     if (view_.sliderPosition() == 0) {
         wave_.PauseCapture();
+        growing_ = false;
         view_.setSliderPosition(1);
         visualiserOff();
     } else {
         recordingNotSaved_ = true;
+        growing_ = true;
         wave_.StartRecording();
         view_.setSliderPosition(0);
         visualiserOn();
@@ -88,6 +91,7 @@ void Session::Pause() {
 CaptureOutcome Session::Stop() {
     const int before = wave_.failures();
     wave_.StopRecording();
+    growing_ = false;
     setButtons({{SessionButton::Save, true},
                 {SessionButton::Play, true},
                 {SessionButton::Record, true},
@@ -233,6 +237,7 @@ void Session::returnToEmptyRecording() {
 void Session::reopenWithStoredSettings() {
     wave_.OpenCapture();
     recordingNotSaved_ = false;
+    growing_ = false;
     LoadSettingsStore(store_, values_);
     values_.RecordImmediately = true;
     state_.ProgrammedDone = false;
@@ -322,6 +327,7 @@ std::string Session::automaticSavePath(const std::string& fileName) const {
 
 void Session::programmedStart() {
     recordingNotSaved_ = true;
+    growing_ = true;
     wave_.OpenCapture();
     wave_.SetCaptureFormat();
     wave_.StartRecording();
@@ -331,6 +337,7 @@ void Session::programmedStart() {
 
 TickOutcome::ProgrammedStop Session::programmedStop() {
     wave_.StopRecording();
+    growing_ = false;
     setButtons(
         {{SessionButton::Save, true}, {SessionButton::Play, true}, {SessionButton::Stop, false}});
     if (wave_.GetPosition() > 0)
@@ -415,7 +422,8 @@ Session::SaveOutcome Session::saveThroughDialog(const char* filter, const char* 
     if (!chosen || closed_) return SaveOutcome::Cancelled;
     state_.SaveName = *chosen;
     if (wave_.SaveCapture(state_.SaveName) == CaptureOutcome::Done) {
-        recordingNotSaved_ = false;
+        // Save does not stop a running recording: what comes after is not in the file.
+        recordingNotSaved_ = growing_;
         return SaveOutcome::Saved;
     }
     // The engine has shown why; the recording stays unsaved so nothing discards it unasked.

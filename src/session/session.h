@@ -148,6 +148,8 @@ private:
     bool shuttingDown_ = false;
     // The device holds samples that no save has written since they were recorded.
     bool recordingNotSaved_ = false;
+    // The device is recording (not stopped or paused), so its recording grows.
+    bool growing_ = false;
     // A tick that runs inside another tick's message box: it skips the statistics while the
     // outer one waits in them, and the programmed steps while the outer one runs them.
     bool inStatistics_ = false;

@@ -525,6 +525,21 @@ TEST(SessionShutDown, KeepsWhatNoSaveWrote) {
              r.session.SaveButton();
          },
          true},
+        {"saved by the button while recording",
+         [](SessionRig& r) {
+             r.session.Record();
+             r.dialogs.fileAnswers = {r.path("a.wav")};
+             r.session.SaveButton();
+         },
+         true},
+        {"saved by the button after Stop",
+         [](SessionRig& r) {
+             r.session.Record();
+             r.session.Stop();
+             r.dialogs.fileAnswers = {r.path("a.wav")};
+             r.session.SaveButton();
+         },
+         false},
         {"saved, then resumed",
          [&](SessionRig& r) {
              r.session.Record();
