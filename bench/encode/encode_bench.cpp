@@ -49,9 +49,9 @@ bool runEngine(const std::string& source, int k, const std::string& output) {
     form.chooseFormat(k);
     QEventLoop loop;
     QObject::connect(&engine, &EncodeEngine::finished, [&](bool, int) { loop.quit(); });
-    const EncodeOutcome start = k == 4 ? engine.EncodeWMA(source, output, form.inputs(""))
-                                       : engine.EncodeFile(source, EncoderForm::typeName(k),
-                                                           output, form.inputs(""));
+    const EncodeOutcome start =
+        k == 4 ? engine.EncodeWMA(source, output, form.inputs(""))
+               : engine.EncodeFile(source, EncoderForm::typeName(k), output, form.inputs(""));
     if (start.status != EncodeStatus::Started) return false;
     loop.exec();
     return engine.lastOutcome().succeeded();

@@ -29,7 +29,8 @@ std::vector<std::string> EncoderArguments(const std::string& type, const Command
         args.insert(args.end(), more);
         return args;
     };
-    if (type == "MP3C") return add({"-s", v.frequencyText, "-m", v.mode, "-b", v.bitrateKbps, "-", out});
+    if (type == "MP3C")
+        return add({"-s", v.frequencyText, "-m", v.mode, "-b", v.bitrateKbps, "-", out});
     if (type == "MP3V") return add({"-V", v.qualityStep, "-m", v.mode, "-", out});
     if (type == "MP3A") return add({"--abr", v.bitrateKbps, "-", out});
     if (type == "MP2") {

@@ -156,8 +156,7 @@ EncodeOutcome EncodeEngine::EncodeFile(const std::string& source, const std::str
         }
     } else if (plan.kind == EncoderKind::Wma) {
         job->writer = library_.wmaEncodeOpenFile(plan.format.sampleRateHz, plan.format.channels,
-                                                 plan.bitrateKbps * 1000,
-                                                 SafeFileArgument(output));
+                                                 plan.bitrateKbps * 1000, SafeFileArgument(output));
         if (job->writer == 0) {
             o.errorCode = library_.errorGetCode();
             return refuse(EncodeStatus::WriterNotOpened);

@@ -16,8 +16,8 @@ std::string withDetail(std::string text, const std::string& detail) {
 }
 
 std::string encoderFailure(const EncodeOutcome& o, const std::string& why) {
-    std::string text = "The encoder failed (" + why + "), so " + inQuotes(o.output) +
-                       " was not written.";
+    std::string text =
+        "The encoder failed (" + why + "), so " + inQuotes(o.output) + " was not written.";
     if (!o.commandLine.empty()) text += "\r\n\r\n" + o.commandLine;
     return withDetail(text, o.exit.messages);
 }

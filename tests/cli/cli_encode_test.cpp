@@ -112,7 +112,6 @@ TEST(CliEncode, FailuresShowTheDialogsMessage) {
     EXPECT_FALSE(QFile::exists(sandbox.work() + "/out.mp3"));
 }
 
-
 // An output named like an option ("-b8.mp3", after "--") is written under exactly that name
 // in the working folder by every format and decodes, or the run fails with exit 1 and the
 // message; it never says "Encoded" without the file.
@@ -126,8 +125,8 @@ TEST(CliEncode, OutputNamedLikeAnOption) {
     for (const auto& [format, ext] : formats) {
         SCOPED_TRACE(format.toStdString());
         const std::string name = "-b8." + ext;
-        const CliResult r = sandbox.run({"encode", "--format", format, "tone.wav", "--",
-                                         QString::fromStdString(name)});
+        const CliResult r = sandbox.run(
+            {"encode", "--format", format, "tone.wav", "--", QString::fromStdString(name)});
         const std::string written = sandbox.workFile(name);
         ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.err;
         if (r.exitCode == 0) {
@@ -148,10 +147,10 @@ TEST(CliEncode, EmptySourceHasNothingToEncode) {
     const std::string source = sandbox.workFile("empty.wav");
     {
         // RIFF header of 16-bit stereo 44100 Hz with a data chunk of 0 bytes.
-        const unsigned char header[44] = {
-            'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-            16,  0,   0,   0,   1,  0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0,
-            4,   0,   16,  0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
+        const unsigned char header[44] = {'R', 'I', 'F',  'F',  36,  0,   0,    0,    'W', 'A', 'V',
+                                          'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
+                                          2,   0,   0x44, 0xAC, 0,   0,   0x10, 0xB1, 2,   0,   4,
+                                          0,   16,  0,    'd',  'a', 't', 'a',  0,    0,   0,   0};
         std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(header), 44);
     }
     for (const QString format : {"mp3-cbr", "ogg-vbr", "mp1", "wma"}) {

@@ -6,11 +6,11 @@
 
 #include "audiotools.h"
 #include "encode/encodeengine.h"
-#include "shownengine.h"
 #include "encode/encodeplan.h"
 #include "encode/encoderform.h"
 #include "fakes/fake_dialogs.h"
 #include "platform/ffmpeg/ffmpegaudiolibrary.h"
+#include "shownengine.h"
 
 using namespace tarvo;
 using namespace tarvo::testing;
@@ -139,8 +139,8 @@ Expected expectedFor(int k) {
 }
 
 // Runs one encoding to its end; false when it did not start.
-bool encodeAndWait(ShownEngine& engine, const std::string& source, int k,
-                   const std::string& output, const EncodeInputs& inputs, int* outcome = nullptr) {
+bool encodeAndWait(ShownEngine& engine, const std::string& source, int k, const std::string& output,
+                   const EncodeInputs& inputs, int* outcome = nullptr) {
     QSignalSpy finished(&engine.engine, &EncodeEngine::finished);
     const bool started = k == 4
                              ? engine.EncodeWMA(source, output, inputs)

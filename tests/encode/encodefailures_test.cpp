@@ -7,10 +7,10 @@
 #include "audiotools.h"
 #include "encode/audioerrortext.h"
 #include "encode/encodeengine.h"
-#include "shownengine.h"
 #include "encode/encoderform.h"
 #include "fakes/fake_dialogs.h"
 #include "platform/ffmpeg/ffmpegaudiolibrary.h"
+#include "shownengine.h"
 
 using namespace tarvo;
 using namespace tarvo::testing;

@@ -182,14 +182,14 @@ TEST(EncodePlan, OfferedBitratesAndForcedRates) {
         std::string resample;  // lame's --resample; "" when not lame or unusable
     };
     const std::vector<Case> cases{
-        {"MP3C", "288", 44100, false, ""},   {"MP3C", "96", 44100, true, "44.1"},
-        {"MP3A", "8", 44100, false, ""},     {"MP3A", "320", 22050, true, "22.05"},
-        {"MP3A", "64", 96000, true, "48"},   {"MP3A", "64", 37800, true, "44.1"},
+        {"MP3C", "288", 44100, false, ""},     {"MP3C", "96", 44100, true, "44.1"},
+        {"MP3A", "8", 44100, false, ""},       {"MP3A", "320", 22050, true, "22.05"},
+        {"MP3A", "64", 96000, true, "48"},     {"MP3A", "64", 37800, true, "44.1"},
         {"MP3A", "64", 11025, true, "11.025"}, {"OGGC", "288", 44100, true, ""},
-        {"OGGC", "100", 44100, false, ""},   {"MP2", "192", 44100, false, ""},
-        {"MP2", "160", 44100, true, ""},     {"MP1", "8", 44100, false, ""},
-        {"MP1", "448", 44100, false, ""},    {"WMA", "24000", 44100, false, ""},
-        {"WMA", "128000", 44100, true, ""},  {"WMA", "128", 44100, false, ""},
+        {"OGGC", "100", 44100, false, ""},     {"MP2", "192", 44100, false, ""},
+        {"MP2", "160", 44100, true, ""},       {"MP1", "8", 44100, false, ""},
+        {"MP1", "448", 44100, false, ""},      {"WMA", "24000", 44100, false, ""},
+        {"WMA", "128000", 44100, true, ""},    {"WMA", "128", 44100, false, ""},
     };
     for (const auto& c : cases) {
         EncodeInputs in;

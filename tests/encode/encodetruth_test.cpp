@@ -24,14 +24,14 @@ std::vector<int> mp3FrameBitrates(const std::string& path, int* sampleRate = nul
                                        std::istreambuf_iterator<char>());
     static const int kV1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
     static const int kV2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
-    static const int kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000},
-                                     {11025, 12000, 8000}};
+    static const int kRates[3][3] = {
+        {44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
     std::vector<int> kbps;
     std::size_t i = 0;
     while (i + 4 <= d.size()) {
         if (d[i] != 0xFF || (d[i + 1] & 0xE0) != 0xE0) return {};  // lost sync: not one stream
-        const int version = (d[i + 1] >> 3) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
-        const int layer = (d[i + 1] >> 1) & 3;    // 1: Layer III
+        const int version = (d[i + 1] >> 3) & 3;                   // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+        const int layer = (d[i + 1] >> 1) & 3;                     // 1: Layer III
         const int index = d[i + 2] >> 4, rateIndex = (d[i + 2] >> 2) & 3, pad = (d[i + 2] >> 1) & 1;
         if (layer != 1 || version == 1 || index == 0 || index == 15 || rateIndex == 3) return {};
         const int family = version == 3 ? 0 : version == 2 ? 1 : 2;
@@ -58,8 +58,8 @@ struct Mpg123Decode {
     double seconds = 0;
 };
 Mpg123Decode decodeWithMpg123(const std::string& path, const std::string& scratchWave) {
-    if (run("mpg123", {"-q", "-w", QString::fromStdString(scratchWave),
-                       QString::fromStdString(path)})
+    if (run("mpg123",
+            {"-q", "-w", QString::fromStdString(scratchWave), QString::fromStdString(path)})
             .exitCode != 0) {
         return {};
     }
@@ -131,7 +131,8 @@ TEST_F(EncodedFiles, OggCbrHoldsTheChosenBitrate) {
     ASSERT_TRUE(makeTone(path("tone.wav"), 44100, 2, 16, 3.0));
     for (const auto& [position, chosen] : {std::pair{2, 128}, std::pair{0, 64}}) {
         const std::string out = path("cbr" + std::to_string(chosen) + ".ogg");
-        const EncodeOutcome o = EncodeToEnd(library, path("tone.wav"), "OGGC", out, inputs(2, position));
+        const EncodeOutcome o =
+            EncodeToEnd(library, path("tone.wav"), "OGGC", out, inputs(2, position));
         ASSERT_EQ(o.status, EncodeStatus::Completed) << chosen;
         const RunResult info = run("ogginfo", {QString::fromStdString(out)});
         ASSERT_EQ(info.exitCode, 0) << info.out.toStdString();

@@ -20,7 +20,8 @@ namespace {
 // Every entry under a folder, recursively, as raw paths.
 std::set<std::string> tree(const std::string& folder) {
     std::set<std::string> entries;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) entries.insert(e.path().string());
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        entries.insert(e.path().string());
     return entries;
 }
 
@@ -111,6 +112,7 @@ TEST(HostileOutputNames, WriteExactlyThatFileOrNothing) {
     }
     QDir::setCurrent(before);
     EXPECT_GT(written, 0);
+    RecordProperty("written", written);
     EXPECT_FALSE(fs::exists(root + "/pwned"));
     EXPECT_FALSE(fs::exists(root + "/pwned2"));
 }

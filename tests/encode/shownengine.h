@@ -14,8 +14,9 @@ namespace tarvo::testing {
 struct ShownEngine {
     ShownEngine(platform::AudioLibrary& library, fakes::FakeDialogs& dialogs)
         : engine(library), dialogs(dialogs) {
-        QObject::connect(&engine, &EncodeEngine::finished,
-                         [this](bool, int) { ShowEncodeOutcome(this->dialogs, engine.lastOutcome()); });
+        QObject::connect(&engine, &EncodeEngine::finished, [this](bool, int) {
+            ShowEncodeOutcome(this->dialogs, engine.lastOutcome());
+        });
     }
     // True when the encoding started.
     bool EncodeFile(const std::string& source, const std::string& type, const std::string& output,
