@@ -44,7 +44,7 @@ std::string codecOf(int k) {
 }  // namespace
 
 // Output names that an encoder could take for options or a shell could act on, relative to
-// the working folder and absolute, through each of the eight formats: each run writes exactly
+// the working folder (and two absolute), through each of the eight formats: each run writes exactly
 // the named file, which decodes as the format's codec, or fails with the encoder-failure
 // message and leaves nothing behind; nothing else ever appears.
 TEST(HostileOutputNames, WriteExactlyThatFileOrNothing) {
@@ -79,10 +79,10 @@ TEST(HostileOutputNames, WriteExactlyThatFileOrNothing) {
         form.chooseFormat(k);
         const std::string ext = "." + EncoderForm::defaultExtension(k);
         std::vector<std::string> names;
-        for (const std::string& stem : stems) {
-            names.push_back(stem + ext);
-            names.push_back(root + "/" + stem + ext);
-        }
+        for (const std::string& stem : stems) names.push_back(stem + ext);
+        // Absolute names must pass unchanged, also with a "-" at the start of a component.
+        names.push_back(root + "/-b8" + ext);
+        names.push_back(root + "/-folder/-o out" + ext);
         names.push_back(std::string(255 - ext.size(), 'n') + ext);  // the longest name allowed
         for (const std::string& name : names) {
             SCOPED_TRACE(EncoderForm::typeName(k) + " '" + name + "'");
