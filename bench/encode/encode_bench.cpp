@@ -18,7 +18,6 @@
 #include "encode/encodeengine.h"
 #include "encode/encoderform.h"
 #include "encode/layer1/layer1encoder.h"
-#include "fakes/fake_dialogs.h"
 #include "platform/ffmpeg/ffmpegaudiolibrary.h"
 
 using namespace tarvo;
@@ -45,22 +44,17 @@ bool runProgram(const QString& program, const QStringList& args) {
 
 bool runEngine(const std::string& source, int k, const std::string& output) {
     platform::ffmpeg::FfmpegAudioLibrary library;
-    fakes::FakeDialogs dialogs;
-    EncodeEngine engine(library, dialogs);
+    EncodeEngine engine(library);
     EncoderForm form;
     form.chooseFormat(k);
-    bool completed = false;
     QEventLoop loop;
-    QObject::connect(&engine, &EncodeEngine::finished, [&](bool, int outcome) {
-        completed = outcome == EncodeEngine::Completed;
-        loop.quit();
-    });
-    const bool started = k == 4 ? engine.EncodeWMA(source, output, form.inputs(""))
-                                : engine.EncodeFile(source, EncoderForm::typeName(k), output,
-                                                    form.inputs(""));
-    if (!started) return false;
+    QObject::connect(&engine, &EncodeEngine::finished, [&](bool, int) { loop.quit(); });
+    const EncodeOutcome start =
+        k == 4 ? engine.EncodeWMA(source, output, form.inputs(""))
+               : engine.EncodeFile(source, EncoderForm::typeName(k), output, form.inputs(""));
+    if (start.status != EncodeStatus::Started) return false;
     loop.exec();
-    return completed && dialogs.messageBoxes.empty();
+    return engine.lastOutcome().succeeded();
 }
 
 struct Pcm {

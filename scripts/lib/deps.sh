@@ -14,8 +14,10 @@ TARVO_PACKAGES=(
     fluid-soundfont-gm
     lame vorbis-tools twolame ffmpeg
     xdg-utils fonts-dejavu-core
-    # tests: signal tools, speech fixtures, virtual display, fuzzing compiler
+    # tests: signal tools, speech fixtures, virtual display and input, fuzzing compiler,
+    # MPEG audio decoder
     sox espeak-ng xvfb xauth xdotool clang libclang-rt-dev
+    mpg123
     # benchmarks: CPU hogs beside a soak recording
     stress-ng
 )

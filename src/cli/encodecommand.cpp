@@ -7,6 +7,7 @@
 #include "cli/consoledialogs.h"
 #include "cli/encodechoices.h"
 #include "encode/encodeengine.h"
+#include "encode/encodemessages.h"
 #include "encode/encoderform.h"
 #include "encode/encoderprograms.h"
 #include "encode/progresstext.h"
@@ -62,7 +63,7 @@ int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& 
     platform::StdFileSystem files;
     ConsoleDialogs dialogs(console);
     platform::ffmpeg::FfmpegAudioLibrary library;
-    EncodeEngine engine(library, dialogs);
+    EncodeEngine engine(library);
     EncoderForm form;
     applyChoices(request, form);
     const EncodeInputs inputs = form.inputs(WithTrailingSeparator(files.programFolder()));
@@ -80,9 +81,7 @@ int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& 
     };
     QEventLoop loop;
     std::int64_t lastPosition = 0, lastLength = 0;
-    int outcome = EncodeEngine::Failed;
-    QObject::connect(&engine, &EncodeEngine::started, [&](qint64 lengthBytes, const QString& text) {
-        if (!text.isEmpty()) console.note("written as: " + text.toStdString());
+    QObject::connect(&engine, &EncodeEngine::started, [&](qint64 lengthBytes) {
         lastLength = lengthBytes;
         showProgress(0, lengthBytes, true);
     });
@@ -92,18 +91,17 @@ int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& 
                          lastLength = lengthBytes;
                          showProgress(positionBytes, lengthBytes, false);
                      });
-    QObject::connect(&engine, &EncodeEngine::finished, [&](bool, int result) {
-        outcome = result;
-        loop.quit();
-    });
+    QObject::connect(&engine, &EncodeEngine::finished, [&](bool, int) { loop.quit(); });
 
-    const std::size_t mark = dialogs.shown().size();
-    const bool started =
+    const EncodeOutcome start =
         request.formatIndex == kWmaIndex
             ? engine.EncodeWMA(request.input, request.output, inputs)
             : engine.EncodeFile(request.input, EncoderForm::typeName(request.formatIndex),
                                 request.output, inputs);
-    if (!started) return 1;
+    if (start.status != EncodeStatus::Started) {
+        ShowEncodeOutcome(dialogs, start);
+        return 1;
+    }
     QTimer interruptPoll;
     QObject::connect(&interruptPoll, &QTimer::timeout, [&] {
         if (interrupts.count() > 0 && engine.isEncoding()) {
@@ -115,13 +113,18 @@ int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& 
     loop.exec();
     interruptPoll.stop();
 
-    if (outcome == EncodeEngine::Cancelled) {
+    const EncodeOutcome& outcome = engine.lastOutcome();
+    if (outcome.status == EncodeStatus::Cancelled) {
         console.note("interrupted; the encoding was stopped and " + request.output +
                      " was not written.");
         return 1;
     }
-    if (outcome == EncodeEngine::Completed) showProgress(lastPosition, lastLength, true);
-    if (outcome != EncodeEngine::Completed || dialogs.shown().size() > mark) return 1;
+    if (!outcome.succeeded()) {
+        ShowEncodeOutcome(dialogs, outcome);
+        return 1;
+    }
+    showProgress(lastPosition, lastLength, true);
+    console.note("written as: " + WrittenFormatText(outcome.written));
     console.result("Encoded " + request.output);
     return 0;
 }

@@ -7,7 +7,6 @@
 #include <system_error>
 #include <vector>
 
-#include "encode/audioerrortext.h"
 #include "encode/commandline.h"
 #include "encode/encodeplan.h"
 #include "encode/encoderprograms.h"
@@ -16,8 +15,6 @@
 namespace tarvo {
 
 namespace {
-
-const char* const kTitle = "Tarvo";
 
 bool sameFile(const std::string& a, const std::string& b) {
     namespace fs = std::filesystem;
@@ -31,32 +28,35 @@ void removeFile(const std::string& path) {
     std::filesystem::remove(path, ec);
 }
 
-std::string inQuotes(const std::string& text) {
-    return "\"" + text + "\"";
+std::uintmax_t fileSize(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+// The codec FFmpeg must find in the output of a type.
+std::string expectedCodec(const std::string& type) {
+    if (type == "MP3C" || type == "MP3V" || type == "MP3A") return "mp3";
+    if (type == "MP2") return "mp2";
+    if (type == "MP1") return "mp1";
+    if (type == "OGGC" || type == "OGGV") return "vorbis";
+    if (type == "WMA") return "wmav2";
+    return {};
 }
 
 }  // namespace
 
 struct EncodeEngine::Job {
     EncoderKind kind = EncoderKind::None;
-    std::string source;
-    std::string output;
-    std::string commandLine;  // Process: shown when the encoder fails
+    EncodeOutcome outcome;  // the request; finish() fills in how it went
     platform::AudioHandle channel = 0;
     platform::AudioHandle writer = 0;
     std::unique_ptr<Layer1Encoder> layer1;
     std::ofstream layer1File;
 };
 
-struct EncodeEngine::Result {
-    bool wma = false;
-    Outcome outcome = Completed;
-    std::string message;
-};
-
-EncodeEngine::EncodeEngine(platform::AudioLibrary& library, platform::Dialogs& dialogs,
-                           QObject* parent)
-    : QObject(parent), library_(library), dialogs_(dialogs) {}
+EncodeEngine::EncodeEngine(platform::AudioLibrary& library, QObject* parent)
+    : QObject(parent), library_(library) {}
 
 EncodeEngine::~EncodeEngine() {
     if (worker_.joinable()) {
@@ -66,16 +66,15 @@ EncodeEngine::~EncodeEngine() {
     }
 }
 
-void EncodeEngine::showMessage(const std::string& text) {
-    dialogs_.messageBox(text, platform::MB_OK, kTitle);
-}
-
 // Preparation common to both paths: the previous channel torn down, the library started
-// afresh, the source opened as channel_.
-bool EncodeEngine::prepare(const std::string& source, const std::string& output) {
+// afresh, the source opened as channel_. Status Started when it is open.
+EncodeOutcome EncodeEngine::prepare(const std::string& source, const std::string& output) {
+    EncodeOutcome o;
+    o.source = source;
+    o.output = output;
     if (isEncoding()) {
-        showMessage(kAlreadyRunningText);
-        return false;
+        o.status = EncodeStatus::Busy;
+        return o;
     }
     if (channel_ != 0) {
         library_.channelStop(channel_);
@@ -85,102 +84,101 @@ bool EncodeEngine::prepare(const std::string& source, const std::string& output)
     library_.init();
     channel_ = 0;
     if (source.empty()) {
-        showMessage("No source file was chosen. Choose the file to encode with Open file.");
-        return false;
+        o.status = EncodeStatus::NoSource;
+        return o;
     }
     if (output.empty() || sameFile(source, output)) {
-        showMessage("The encoded file " + inQuotes(output) +
-                    " cannot replace its own source. Choose another name for it.");
-        return false;
+        o.status = EncodeStatus::OutputIsSource;
+        return o;
     }
-    channel_ = library_.streamCreateFile(source);
+    channel_ = library_.streamCreateFile(SafeFileArgument(source));
     if (channel_ == 0) {
-        const std::int32_t code = library_.errorGetCode();
-        showMessage(AudioErrorText(code) + "\r\n\r\n" + inQuotes(source) +
-                    (code == platform::kAudioErrorFormat ? " holds no audio that can be decoded."
-                                                         : " cannot be opened."));
-        return false;
+        o.status = EncodeStatus::SourceUnopenable;
+        o.errorCode = library_.errorGetCode();
+        o.detail = library_.errorDetail();
+        return o;
     }
-    return true;
+    o.status = EncodeStatus::Started;
+    return o;
 }
 
-bool EncodeEngine::EncodeFile(const std::string& source, const std::string& type,
-                              const std::string& output, const EncodeInputs& inputs) {
-    if (!prepare(source, output)) return false;
+EncodeOutcome EncodeEngine::EncodeFile(const std::string& source, const std::string& type,
+                                       const std::string& output, const EncodeInputs& inputs) {
+    EncodeOutcome o = prepare(source, output);
+    o.type = type;
+    o.wma = type == "WMA";
+    if (o.status != EncodeStatus::Started) return o;
+    const auto refuse = [&o](EncodeStatus status) {
+        o.status = status;
+        return o;
+    };
     const platform::PcmFormat sourceFormat = library_.channelGetFormat(channel_);
     const EncodePlan plan = PlanEncoding(type, inputs, sourceFormat);
-    if (!plan.error.empty()) {
-        showMessage(plan.error);
-        return false;
+    if (!plan.unusableSetting.empty()) {
+        o.setting = plan.unusableSetting;
+        o.value = plan.unusableValue;
+        return refuse(EncodeStatus::UnusableSetting);
     }
-    auto job = std::make_unique<Job>();
-    job->kind = plan.kind;
-    job->source = source;
-    job->output = output;
-    job->channel = channel_;
+    if (library_.streamGetLength(channel_) == 0) return refuse(EncodeStatus::NothingToEncode);
+    o.plan = plan;
     if (plan.kind != EncoderKind::None &&
         (plan.format.sampleRateHz != sourceFormat.sampleRateHz ||
          plan.format.channels != sourceFormat.channels) &&
         !library_.channelSetFormat(channel_, plan.format)) {
-        const std::string error = AudioErrorText(library_.errorGetCode());
-        showMessage(plan.kind == EncoderKind::Wma
-                        ? error
-                        : "The audio of " + inQuotes(source) + " cannot be converted to " +
-                              DescribePlan(type, plan) + ": " + error);
-        return false;
+        o.errorCode = library_.errorGetCode();
+        return refuse(EncodeStatus::CannotConvert);
     }
+    auto job = std::make_unique<Job>();
+    job->kind = plan.kind;
+    job->channel = channel_;
     if (plan.kind == EncoderKind::Process) {
         const std::string path = FindEncoderProgram(plan.program, inputs.programFolder);
         if (path.empty()) {
-            showMessage("The encoder program " + inQuotes(plan.program) +
-                        " was found neither in the program's folder (" + inputs.programFolder +
-                        ") nor on the PATH. Install the Debian package " +
-                        inQuotes(EncoderPackage(plan.program)) + " and encode again.");
-            return false;
+            o.program = plan.program;
+            o.programFolder = inputs.programFolder;
+            return refuse(EncodeStatus::EncoderMissing);
         }
         std::vector<std::string> argv{path};
         for (auto& a : EncoderArguments(type, plan.values, output)) argv.push_back(a);
-        job->commandLine = CommandLineText(type, path, plan.values, output);
+        o.commandLine = CommandLineText(type, path, plan.values, output);
         if (!library_.encodeStart(
                 channel_, argv,
                 plan.rawInput ? platform::kEncodeNoHeader : platform::kEncodeWaveHeader)) {
-            showMessage("The encoder could not be started:\r\n" + job->commandLine);
-            return false;
+            return refuse(EncodeStatus::EncoderNotStarted);
         }
     } else if (plan.kind == EncoderKind::Layer1) {
         job->layer1 = std::make_unique<Layer1Encoder>(
             Layer1Format{plan.format.sampleRateHz, plan.format.channels, plan.bitrateKbps});
-        job->layer1File.open(output, std::ios::binary | std::ios::trunc);
+        job->layer1File.open(SafeFileArgument(output), std::ios::binary | std::ios::trunc);
         if (!job->layer1File) {
-            showMessage(AudioErrorText(platform::kAudioErrorCreate) + "\r\n\r\n" +
-                        inQuotes(output));
-            return false;
+            o.errorCode = platform::kAudioErrorCreate;
+            return refuse(EncodeStatus::OutputNotCreated);
         }
     } else if (plan.kind == EncoderKind::Wma) {
         job->writer = library_.wmaEncodeOpenFile(plan.format.sampleRateHz, plan.format.channels,
-                                                 plan.bitrateKbps * 1000, output);
+                                                 plan.bitrateKbps * 1000, SafeFileArgument(output));
         if (job->writer == 0) {
-            const std::int32_t code = library_.errorGetCode();
-            dialogs_.messageBox(AudioErrorText(code), code, kTitle);
-            return false;
+            o.errorCode = library_.errorGetCode();
+            return refuse(EncodeStatus::WriterNotOpened);
         }
     }
     const std::int64_t length = library_.streamGetLength(channel_);
     if (plan.kind == EncoderKind::Wma) library_.wmaEncodeSetTag(job->writer, "", "");
-    emit started(length, QString::fromStdString(DescribePlan(type, plan)));
-    return startWorker(std::move(job));
+    job->outcome = o;
+    emit started(length);
+    startWorker(std::move(job));
+    return o;
 }
 
-bool EncodeEngine::EncodeWMA(const std::string& source, const std::string& output,
-                             const EncodeInputs& inputs) {
+EncodeOutcome EncodeEngine::EncodeWMA(const std::string& source, const std::string& output,
+                                      const EncodeInputs& inputs) {
     return EncodeFile(source, "WMA", output, inputs);
 }
 
-bool EncodeEngine::startWorker(std::unique_ptr<Job> job) {
+void EncodeEngine::startWorker(std::unique_ptr<Job> job) {
     job_ = std::move(job);
     cancel_ = false;
     worker_ = std::thread([this] { run(*job_); });
-    return true;
 }
 
 void EncodeEngine::run(Job& job) {
@@ -188,12 +186,14 @@ void EncodeEngine::run(Job& job) {
     std::vector<std::uint8_t> frames;
     bool readFailed = false;
     bool sinkFailed = false;
+    std::int64_t decoded = 0;
     while (!cancel_ && library_.channelIsActive(job.channel)) {
         const std::int64_t n = library_.channelGetData(job.channel, buffer.data(), kBlockBytes);
         if (n <= 0) {
             readFailed = n < 0;
             break;
         }
+        decoded += n;
         if (job.kind == EncoderKind::Wma &&
             !library_.wmaEncodeWrite(job.writer, buffer.data(), n)) {
             sinkFailed = true;
@@ -213,29 +213,23 @@ void EncodeEngine::run(Job& job) {
             this, [this, position, length] { emit progress(position, length); },
             Qt::QueuedConnection);
     }
-    Result result = finish(job, readFailed, sinkFailed);
+    EncodeOutcome outcome = finish(job, readFailed, sinkFailed, decoded);
     QMetaObject::invokeMethod(
-        this, [this, result] { workerDone(result); }, Qt::QueuedConnection);
+        this, [this, outcome] { workerDone(outcome); }, Qt::QueuedConnection);
 }
 
-EncodeEngine::Result EncodeEngine::finish(Job& job, bool readFailed, bool writeFailed) {
-    Result result;
-    result.wma = job.kind == EncoderKind::Wma;
+EncodeOutcome EncodeEngine::finish(Job& job, bool readFailed, bool writeFailed,
+                                   std::int64_t decoded) {
+    EncodeOutcome o = job.outcome;
     const bool cancelled = cancel_;
     bool failed = false;
-    const std::string writeFailure = "Writing " + inQuotes(job.output) + " failed; it was removed.";
     switch (job.kind) {
         case EncoderKind::Process: {
             if (cancelled) library_.encodeAbort(job.channel);
-            const platform::EncoderExit exit = library_.encodeStop(job.channel);
-            if (!cancelled && !exit.succeeded()) {
+            o.exit = library_.encodeStop(job.channel);
+            if (!cancelled && !o.exit.succeeded()) {
                 failed = true;
-                result.message = "The encoder failed (" +
-                                 (exit.exitedNormally ? "exit code " + std::to_string(exit.exitCode)
-                                                      : std::string("killed by a signal")) +
-                                 "), so " + inQuotes(job.output) + " was not written.\r\n\r\n" +
-                                 job.commandLine +
-                                 (exit.messages.empty() ? "" : "\r\n\r\n" + exit.messages);
+                o.status = EncodeStatus::EncoderFailed;
             }
             break;
         }
@@ -247,36 +241,60 @@ EncodeEngine::Result EncodeEngine::finish(Job& job, bool readFailed, bool writeF
             job.layer1File.close();
             if (!cancelled && (writeFailed || !job.layer1File)) {
                 failed = true;
-                result.message = writeFailure;
+                o.status = EncodeStatus::WriteFailed;
             }
             break;
         }
         case EncoderKind::Wma:
             if (!library_.wmaEncodeClose(job.writer) || writeFailed) {
                 failed = !cancelled;
-                if (failed) result.message = writeFailure;
+                if (failed) o.status = EncodeStatus::WriteFailed;
             }
             library_.channelStop(job.channel);
             break;
         case EncoderKind::None:
             break;
     }
-    if (!cancelled && !failed && readFailed) {
-        result.message = "Reading " + inQuotes(job.source) + " failed before its end; " +
-                         inQuotes(job.output) + " holds the audio up to there.";
+    const bool nothing = !cancelled && !failed && !readFailed && decoded == 0;
+    if (cancelled) {
+        o.status = EncodeStatus::Cancelled;
+    } else if (!failed && readFailed) {
+        o.status = EncodeStatus::ReadFailed;
+        o.detail = library_.errorDetail();
+    } else if (nothing) {
+        o.status = EncodeStatus::NothingToEncode;
+    } else if (!failed) {
+        o.status = EncodeStatus::Completed;
+        if (job.kind != EncoderKind::None) verifyOutput(o);
     }
     library_.streamFree(job.channel);
     if (job.kind != EncoderKind::Wma) library_.free();
-    if (job.kind != EncoderKind::None && (cancelled || failed)) removeFile(job.output);
-    result.outcome = cancelled ? Cancelled : failed ? Failed : Completed;
-    return result;
+    if (job.kind != EncoderKind::None && o.status != EncodeStatus::Completed &&
+        o.status != EncodeStatus::ReadFailed) {
+        removeFile(o.output);
+    }
+    return o;
 }
 
-void EncodeEngine::workerDone(const Result& result) {
+// An encoder that reported success has written a file that decodes as the target's codec;
+// what it holds becomes the outcome's written format.
+void EncodeEngine::verifyOutput(EncodeOutcome& o) {
+    const platform::AudioFileInfo info = library_.fileInfo(SafeFileArgument(o.output));
+    if (fileSize(o.output) == 0 || !info.opened || info.codec != expectedCodec(o.type)) {
+        o.status = EncodeStatus::OutputInvalid;
+        return;
+    }
+    o.written.codec = info.codec;
+    o.written.sampleRateHz = info.sampleRateHz;
+    o.written.channels = info.channels;
+    o.written.bitrateKbps = static_cast<int>((info.bitrateBps + 500) / 1000);
+}
+
+void EncodeEngine::workerDone(const EncodeOutcome& outcome) {
     if (worker_.joinable()) worker_.join();
     job_.reset();
-    if (!result.message.empty()) showMessage(result.message);
-    emit finished(result.wma, result.outcome);
+    last_ = outcome;
+    emit finished(outcome.wma, static_cast<int>(outcome.status));
 }
 
 void EncodeEngine::Exit() {

@@ -9,70 +9,66 @@
 #include <thread>
 
 #include "encode/encodeinputs.h"
+#include "encode/encodeoutcome.h"
 #include "platform/audiolibrary.h"
-#include "platform/dialogs.h"
 
 namespace tarvo {
 
 // The encoding engine: decodes a source file through the audio library and feeds a
 // command-line encoder, our MPEG Layer I encoder or the WMA writer, in blocks of 262,144
 // bytes. Preparation (opening the source, checking the settings, starting the encoder) runs
-// on the caller's thread and reports every problem in a message box titled "Tarvo"; the
-// block loop runs in a worker thread that posts progress after every block. Signals are
+// on the caller's thread and returns its outcome; the block loop runs in a worker thread that
+// posts progress after every block. An encoding completes only when the output exists and
+// decodes as the target's codec; its outcome then holds what the file was read back as. The
+// engine shows nothing: the caller turns outcomes into texts (encodemessages.h). Signals are
 // emitted on the thread that owns the engine. One encoding at a time.
 class EncodeEngine : public QObject {
     Q_OBJECT
 public:
     static constexpr std::int64_t kBlockBytes = 262144;
-    // The message shown when an encoding is asked for while one runs.
-    static constexpr const char* kAlreadyRunningText =
-        "An encoding is already running. Wait until it has finished, or press Exit to stop it.";
-    enum Outcome { Completed, Cancelled, Failed };
 
-    EncodeEngine(platform::AudioLibrary& library, platform::Dialogs& dialogs,
-                 QObject* parent = nullptr);
+    explicit EncodeEngine(platform::AudioLibrary& library, QObject* parent = nullptr);
     ~EncodeEngine() override;  // cancels a running encoding and waits for its worker
 
     // Encodes for a type name ("MP3C", "MP3V", "MP3A", "MP1", "MP2", "OGGC", "OGGV", "WMA"; any
     // other name decodes the source with progress and writes nothing).
-    // True when the encoding started; false after a message (busy, no source, a source that
-    // cannot be opened, output equal to the source, unusable settings, missing encoder).
-    bool EncodeFile(const std::string& source, const std::string& type, const std::string& output,
-                    const EncodeInputs& inputs);
+    // Status Started when the encoding runs (finished() follows); otherwise why it did not
+    // start (busy, no source, a source that cannot be opened or holds no audio, output equal
+    // to the source, unusable settings, missing encoder), and nothing was written.
+    EncodeOutcome EncodeFile(const std::string& source, const std::string& type,
+                             const std::string& output, const EncodeInputs& inputs);
     // EncodeFile for "WMA": rate from inputs.rateText, mono when lblSample is
-    // "BASS_SAMPLE_MONO", lblBitrate bit/s. Audio that cannot be converted to that shows
-    // AudioErrorText alone; a writer that cannot be opened shows AudioErrorText(code) with the
-    // code as message-box style and leaves the source channel open until the next encoding
-    // or Exit.
-    bool EncodeWMA(const std::string& source, const std::string& output,
-                   const EncodeInputs& inputs);
+    // "BASS_SAMPLE_MONO", lblBitrate bit/s. A writer that cannot be opened (WriterNotOpened)
+    // leaves the source channel open until the next encoding or Exit.
+    EncodeOutcome EncodeWMA(const std::string& source, const std::string& output,
+                            const EncodeInputs& inputs);
     // The dialog's Exit: cancels a running encoding (the encoder is killed and the partial
     // output removed, finished(.., Cancelled) follows), otherwise releases what the last
     // encoding left open.
     void Exit();
     bool isEncoding() const { return worker_.joinable(); }
+    // The outcome of the encoding that finished() announced last.
+    const EncodeOutcome& lastOutcome() const { return last_; }
 
 signals:
-    // After preparation: the decoded length in bytes and what is written
-    // («22050 Hz, stereo, 80 kbit/s»).
-    void started(qint64 lengthBytes, const QString& formatText);
+    // After preparation: the decoded length in bytes.
+    void started(qint64 lengthBytes);
     // After every block: position and length in bytes, both queried afresh.
     void progress(qint64 positionBytes, qint64 lengthBytes);
-    // The encoding ended; a failure has already been shown.
-    void finished(bool wma, int outcome);
+    // The encoding ended with `status` (an EncodeStatus); lastOutcome() holds the rest.
+    void finished(bool wma, int status);
 
 private:
     struct Job;
-    struct Result;
-    bool prepare(const std::string& source, const std::string& output);
-    bool startWorker(std::unique_ptr<Job> job);
+    EncodeOutcome prepare(const std::string& source, const std::string& output);
+    void startWorker(std::unique_ptr<Job> job);
     void run(Job& job);
-    Result finish(Job& job, bool readFailed, bool writeFailed);
-    void workerDone(const Result& result);
-    void showMessage(const std::string& text);
+    EncodeOutcome finish(Job& job, bool readFailed, bool writeFailed, std::int64_t decoded);
+    void verifyOutput(EncodeOutcome& outcome);
+    void workerDone(const EncodeOutcome& outcome);
 
     platform::AudioLibrary& library_;
-    platform::Dialogs& dialogs_;
+    EncodeOutcome last_;
     platform::AudioHandle channel_ = 0;  // the last encoding's source channel
     std::unique_ptr<Job> job_;
     std::thread worker_;

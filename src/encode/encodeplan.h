@@ -20,18 +20,21 @@ enum class EncoderKind {
 // format before anything is written.
 struct EncodePlan {
     EncoderKind kind = EncoderKind::None;
-    platform::PcmFormat format;  // the decoded audio is converted to this
-    int bitrateKbps = 0;         // the bitrate used; 0 for the quality targets
-    std::string program;         // Process: the program's name ("lame")
-    CommandValues values;        // Process: what its command line is made of
-    bool rawInput = false;       // Process: samples without a WAVE header
-    std::string error;           // not empty: an input cannot be used; says which
+    platform::PcmFormat format;   // the decoded audio is converted to this
+    int bitrateKbps = 0;          // the bitrate used; 0 for the quality targets
+    std::string program;          // Process: the program's name ("lame")
+    CommandValues values;         // Process: what its command line is made of
+    bool rawInput = false;        // Process: samples without a WAVE header
+    std::string unusableSetting;  // not empty: this input ("bitrate") cannot be used ...
+    std::string unusableValue;    // ... with this text
 };
 
-// "MP3C": the input is resampled to the frequency list's rate, which "-s" states. "MP3V",
-// "MP3A", "OGGV": the source's rate, at most two channels. "OGGC": chooseVorbisFormat. "MP2":
-// chooseLayer2Format. "MP1": chooseLayer1Format. "WMA": cmbRate's rate, mono when lblSample
-// says so, lblBitrate bit/s.
+// "MP3C": the input is resampled to the frequency list's rate, which "-s" states and
+// "--resample" makes lame write. "MP3V", "MP3A": the source's rate (the nearest MPEG rate
+// when it is none), forced likewise; at most two channels. "OGGV": the source's rate, at most
+// two channels. A bitrate that the format's own list does not offer is unusable. "OGGC":
+// chooseVorbisFormat. "MP2": chooseLayer2Format. "MP1": chooseLayer1Format. "WMA": cmbRate's rate,
+// mono when lblSample says so, lblBitrate bit/s.
 EncodePlan PlanEncoding(const std::string& type, const EncodeInputs& inputs,
                         platform::PcmFormat source);
 

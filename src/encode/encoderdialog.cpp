@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
+#include "encode/encodemessages.h"
 #include "encode/encoderprograms.h"
 #include "encode/progresstext.h"
 
@@ -54,7 +55,7 @@ void showList(QComboBox* combo, const FormList& list) {
 
 EncoderDialog::EncoderDialog(platform::AudioLibrary& library, platform::Dialogs& dialogs,
                              platform::FileSystem& files, QWidget* parent)
-    : QDialog(parent), dialogs_(dialogs), engine_(library, dialogs) {
+    : QDialog(parent), dialogs_(dialogs), engine_(library) {
     setObjectName("frmSave");
     setModal(false);
     setWindowTitle("Encode File...");
@@ -248,7 +249,9 @@ void EncoderDialog::openFile() {
 
 void EncoderDialog::encode() {
     if (engine_.isEncoding()) {
-        dialogs_.messageBox(EncodeEngine::kAlreadyRunningText, platform::MB_OK, "Tarvo");
+        EncodeOutcome busy;
+        busy.status = EncodeStatus::Busy;
+        ShowEncodeOutcome(dialogs_, busy);
         return;
     }
     // Before any choice the first format is meant; its lists get their defaults first.
@@ -264,30 +267,61 @@ void EncoderDialog::encode() {
     if (!output) return;
     const EncodeInputs inputs = form_.inputs(programFolder_);
     lblUsed_->clear();
-    if (k == 4) {
-        engine_.EncodeWMA(source_, *output, inputs);
-    } else if (k != EncoderForm::kMonkeysAudio) {
-        engine_.EncodeFile(source_, EncoderForm::typeName(k), *output, inputs);
-    }
+    if (k == EncoderForm::kMonkeysAudio) return;
+    const EncodeOutcome outcome =
+        k == 4 ? engine_.EncodeWMA(source_, *output, inputs)
+               : engine_.EncodeFile(source_, EncoderForm::typeName(k), *output, inputs);
+    ShowEncodeOutcome(dialogs_, outcome);
 }
 
 void EncoderDialog::exitDialog() {
     engine_.Exit();
-    hide();
+    closeToNew();
 }
 
 void EncoderDialog::closeEvent(QCloseEvent* event) {
     engine_.Exit();
     QDialog::closeEvent(event);
+    resetToNew();
 }
 
-void EncoderDialog::onStarted(qint64 lengthBytes, const QString& formatText) {
+void EncoderDialog::reject() {
+    exitDialog();
+}
+
+void EncoderDialog::closeToNew() {
+    hide();
+    resetToNew();
+}
+
+void EncoderDialog::resetToNew() {
+    staleRun_ = engine_.isEncoding();
+    form_ = EncoderForm{};
+    source_.clear();
+    txtInput_->clear();
+    setInputWidthTwips(kNarrowInputTwips);
+    cmdOpen_->setEnabled(true);
+    cmdOpen_->setVisible(true);
+    refreshLists();
+    for (QRadioButton* option : optConvtype_) {
+        option->setAutoExclusive(false);
+        option->setChecked(false);
+        option->setAutoExclusive(true);
+    }
+    progEnc_->setRange(0, 100);
+    progEnc_->setValue(0);
+    lblPosition_->setText("0%");
+    lblPL_->setText("0/0 [Position/Length]");
+    lblUsed_->clear();
+}
+
+void EncoderDialog::onStarted(qint64 lengthBytes) {
     progEnc_->setRange(0, std::max(barUnits(lengthBytes, lengthBytes), 0));
     progEnc_->setValue(0);
-    lblUsed_->setText(formatText.isEmpty() ? QString() : "Written as: " + formatText);
 }
 
 void EncoderDialog::onProgress(qint64 positionBytes, qint64 lengthBytes) {
+    if (staleRun_) return;
     const int maximum = std::max(barUnits(lengthBytes, lengthBytes), 0);
     progEnc_->setRange(0, maximum);
     progEnc_->setValue(std::clamp(barUnits(positionBytes, lengthBytes), 0, maximum));
@@ -295,8 +329,18 @@ void EncoderDialog::onProgress(qint64 positionBytes, qint64 lengthBytes) {
     lblPosition_->setText(QString::fromStdString(PercentText(positionBytes, lengthBytes)));
 }
 
-void EncoderDialog::onFinished(bool wma, int outcome) {
-    if (wma && outcome != EncodeEngine::Cancelled) hide();
+void EncoderDialog::onFinished(bool wma, int status) {
+    if (staleRun_) {
+        staleRun_ = false;
+        return;
+    }
+    const EncodeOutcome& outcome = engine_.lastOutcome();
+    if (outcome.succeeded()) {
+        lblUsed_->setText("Written as: " +
+                          QString::fromStdString(WrittenFormatText(outcome.written)));
+    }
+    ShowEncodeOutcome(dialogs_, outcome);
+    if (wma && status != static_cast<int>(EncodeStatus::Cancelled)) closeToNew();
 }
 
 }  // namespace tarvo

@@ -21,7 +21,9 @@ class QRadioButton;
 namespace tarvo {
 
 // The encoder dialog: target format and its settings, the source, the output chosen at
-// Encode, and the progress of the encoding engine. Modeless, without an owner. Controls
+// Encode, and the progress of the encoding engine. Modeless, without an owner. Every close
+// (Exit, the close box, the end of a WMA encoding) returns it to the state of a new one, so
+// each opening starts with empty lists and value fields and no format chosen. Controls
 // carry their names as object names (cmdOpen, cmdEncode, cmdExit, frmConvtype, lblPL,
 // lblPross, frmAPE, optConvtype0..8, cmbMP3Bitrate, ...) so that language texts can reach them.
 class EncoderDialog : public QDialog, public EncoderWindow {
@@ -47,20 +49,24 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void reject() override;  // Escape: as Exit
 
 private:
     void buildControls();
     void refreshLists();
+    void resetToNew();
+    void closeToNew();
     void setInputWidthTwips(int twips);
-    void onStarted(qint64 lengthBytes, const QString& formatText);
+    void onStarted(qint64 lengthBytes);
     void onProgress(qint64 positionBytes, qint64 lengthBytes);
-    void onFinished(bool wma, int outcome);
+    void onFinished(bool wma, int status);
 
     platform::Dialogs& dialogs_;
     EncodeEngine engine_;
     EncoderForm form_;
     std::string source_;
     std::string programFolder_;
+    bool staleRun_ = false;  // an encoding cancelled by a close: its late signals are dropped
 
     QRadioButton* optConvtype_[EncoderForm::kFormatCount] = {};
     QLineEdit* txtInput_ = nullptr;

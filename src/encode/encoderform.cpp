@@ -100,6 +100,18 @@ std::string EncoderForm::defaultExtension(int formatIndex) {
     }
 }
 
+std::vector<int> EncoderForm::offeredKbps(const std::string& type) {
+    if (type == "MP3C") return {kConstantKbps.begin(), kConstantKbps.end()};
+    if (type == "MP2") return {kConstantKbps.begin(), kConstantKbps.begin() + kLayer2Count};
+    if (type == "MP3A" || type == "MP1" || type == "WMA") return {kAbrKbps.begin(), kAbrKbps.end()};
+    if (type == "OGGC") {
+        std::vector<int> kbps;
+        for (int p = 0; p < static_cast<int>(kOggBitrates.size()); ++p) kbps.push_back(64 + 32 * p);
+        return kbps;
+    }
+    return {};
+}
+
 void EncoderForm::fill(FormList& list, const std::vector<std::string>& items) {
     list.items = items;
     list.selected = -1;

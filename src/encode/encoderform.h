@@ -30,6 +30,9 @@ public:
     // Save-dialog filter ("MPEG Layer III (*.MP3)|*.mp3") and default extension ("MP3").
     static std::string saveFilter(int formatIndex);
     static std::string defaultExtension(int formatIndex);
+    // The bitrates (kbit/s) the format's bitrate list offers for a type name ("MP3C", "OGGC",
+    // "WMA", ...); empty for the quality targets and for a name without a list.
+    static std::vector<int> offeredKbps(const std::string& type);
 
     // Refills the lists of format k, selects their defaults and sets the enabling; then the
     // format index becomes k.

@@ -42,6 +42,16 @@ struct EncoderExit {
     bool succeeded() const { return started && exitedNormally && exitCode == 0 && inputComplete; }
 };
 
+// What an audio file holds, as its container and first audio stream state it
+// (AudioLibrary::fileInfo).
+struct AudioFileInfo {
+    bool opened = false;  // false: missing, empty, or no decodable audio stream
+    std::string codec;    // the decoder's short name: "mp3", "mp2", "mp1", "vorbis", "wmav2"
+    int sampleRateHz = 0;
+    int channels = 0;
+    std::int64_t bitrateBps = 0;  // the stated bitrate, else the average; 0 when unknown
+};
+
 // Flags of encodeStart.
 enum EncodeFlags : unsigned {
     kEncodeWaveHeader = 0,  // a WAVE header precedes the samples on the encoder's input
@@ -62,6 +72,12 @@ public:
     virtual void free() = 0;
     // Code of the last failure of this library (AudioError).
     virtual std::int32_t errorGetCode() const = 0;
+    // The decoders' own words about the last failure to open or read a file (error level
+    // only, one line each); empty when they said nothing. The decoders write nothing to the
+    // process's standard error.
+    virtual std::string errorDetail() const = 0;
+    // Opens a file only to read what it holds; needs no init() and touches no channel.
+    virtual AudioFileInfo fileInfo(const std::string& path) = 0;
 
     // Opens a file for decoding; 0 on failure. The output format starts as the source's own
     // rate and channel count.

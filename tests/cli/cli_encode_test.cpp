@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <fstream>
 
 #include "cli/clirun.h"
 #include "encode/audiotools.h"
@@ -45,8 +46,9 @@ TEST(CliEncode, EachFormatEncodesAndTheOutputDecodes) {
          192},
         {{"--format", "mp3-vbr"}, "mp3", 44100, 2, 0},
         {{"--format", "mp3-vbr", "--quality", "0", "--mode", "mono"}, "mp3", 44100, 1, 0},
-        // lame itself lowers the rate for low bitrates.
-        {{"--format", "mp3-abr", "--bitrate", "64"}, "mp3", 24000, 2, 64},
+        // lame is told to keep the rate, which it would lower for a low bitrate; the average
+        // bitrate is the file's own, so not checked.
+        {{"--format", "mp3-abr", "--bitrate", "64"}, "mp3", 44100, 2, 0},
         {{"--format", "mp1"}, "mp1", 44100, 2, 128},
         {{"--format", "mp2"}, "mp2", 22050, 2, 80},
         {{"--format", "mp2", "--bitrate", "160"}, "mp2", 44100, 2, 160},
@@ -108,6 +110,75 @@ TEST(CliEncode, FailuresShowTheDialogsMessage) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(QFile::exists(sandbox.work() + "/out.mp3"));
+}
+
+// An output named like an option ("-b8.mp3", after "--") is written under exactly that name
+// in the working folder by every format and decodes, or the run fails with exit 1 and the
+// message; it never says "Encoded" without the file.
+TEST(CliEncode, OutputNamedLikeAnOption) {
+    CliSandbox sandbox;
+    const std::string source = sandbox.workFile("tone.wav");
+    ASSERT_TRUE(makeTone(source, 44100, 2, 16, 0.5));
+    const std::vector<std::pair<QString, std::string>> formats{
+        {"mp3-cbr", "mp3"}, {"mp3-vbr", "mp3"}, {"mp3-abr", "mp3"}, {"mp1", "mp1"},
+        {"mp2", "mp2"},     {"ogg-cbr", "ogg"}, {"ogg-vbr", "ogg"}, {"wma", "wma"}};
+    for (const auto& [format, ext] : formats) {
+        SCOPED_TRACE(format.toStdString());
+        const std::string name = "-b8." + ext;
+        const CliResult r = sandbox.run(
+            {"encode", "--format", format, "tone.wav", "--", QString::fromStdString(name)});
+        const std::string written = sandbox.workFile(name);
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.err;
+        if (r.exitCode == 0) {
+            EXPECT_EQ(lines(r.out).back(), "Encoded " + name);
+            EXPECT_FALSE(probe(written).codec.empty()) << written;
+            QFile::remove(QString::fromStdString(written));
+        } else {
+            EXPECT_NE(r.err.find("The encoder failed"), std::string::npos) << r.err;
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(written)));
+        }
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+}
+
+// A WAVE file with a header and no samples: "nothing to encode", exit 1, nothing written.
+TEST(CliEncode, EmptySourceHasNothingToEncode) {
+    CliSandbox sandbox;
+    const std::string source = sandbox.workFile("empty.wav");
+    {
+        // RIFF header of 16-bit stereo 44100 Hz with a data chunk of 0 bytes.
+        const unsigned char header[44] = {'R', 'I', 'F',  'F',  36,  0,   0,    0,    'W', 'A', 'V',
+                                          'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
+                                          2,   0,   0x44, 0xAC, 0,   0,   0x10, 0xB1, 2,   0,   4,
+                                          0,   16,  0,    'd',  'a', 't', 'a',  0,    0,   0,   0};
+        std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(header), 44);
+    }
+    for (const QString format : {"mp3-cbr", "ogg-vbr", "mp1", "wma"}) {
+        SCOPED_TRACE(format.toStdString());
+        const CliResult r = sandbox.run({"encode", "--format", format, "empty.wav", "out.x"});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("nothing to encode"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(sandbox.workFile("out.x"))));
+    }
+}
+
+// FFmpeg's own log lines ("[mp3float @ 0x...] Header missing") never reach standard error
+// directly: a damaged MP3 source shows only the program's own texts.
+TEST(CliEncode, DecoderLogStaysOffTheTerminal) {
+    CliSandbox sandbox;
+    ASSERT_TRUE(makeTone(sandbox.workFile("tone.wav"), 44100, 2, 16, 2.0));
+    ASSERT_EQ(sandbox.run({"encode", "--format", "mp3-cbr", "tone.wav", "clean.mp3"}).exitCode, 0);
+    std::string bytes;
+    {
+        std::ifstream in(sandbox.workFile("clean.mp3"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), 20000u);
+    for (std::size_t i = 5000; i + 40 < bytes.size(); i += 3000) bytes.replace(i, 40, 40, '\xff');
+    std::ofstream(sandbox.workFile("damaged.mp3"), std::ios::binary) << bytes;
+    const CliResult r = sandbox.run({"encode", "--format", "ogg-vbr", "damaged.mp3", "out.ogg"});
+    EXPECT_EQ(r.err.find(" @ 0x"), std::string::npos) << r.err;
 }
 
 }  // namespace

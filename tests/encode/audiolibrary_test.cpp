@@ -206,3 +206,27 @@ TEST_F(AudioLibraryTest, AbortUnblocksAFeedFromAnotherThread) {
     EXPECT_FALSE(exit.exitedNormally);
     EXPECT_FALSE(exit.inputComplete);
 }
+
+// fileInfo reads back what a file holds, and opens nothing that is missing, empty or not
+// audio; a source that is not audio gives the decoders' own words without their
+// "[context @ 0x...]" prefix.
+TEST_F(AudioLibraryTest, FileInfoAndErrorDetail) {
+    ASSERT_TRUE(makeTone(path("a.wav"), 22050, 2, 16, 0.5));
+    const platform::AudioFileInfo wave = library.fileInfo(path("a.wav"));
+    EXPECT_TRUE(wave.opened);
+    EXPECT_EQ(wave.codec, "pcm_s16le");
+    EXPECT_EQ(wave.sampleRateHz, 22050);
+    EXPECT_EQ(wave.channels, 2);
+    EXPECT_EQ(wave.bitrateBps, 22050 * 2 * 16);
+    QFile(QString::fromStdString(path("empty.mp3"))).open(QIODevice::WriteOnly);
+    {
+        QFile text(QString::fromStdString(path("text.mp3")));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("this is not audio, whatever its name says\n");
+    }
+    for (const char* name : {"missing.mp3", "empty.mp3", "text.mp3"}) {
+        EXPECT_FALSE(library.fileInfo(path(name)).opened) << name;
+    }
+    EXPECT_EQ(library.streamCreateFile(path("text.mp3")), 0u);
+    EXPECT_EQ(library.errorDetail().find(" @ 0x"), std::string::npos) << library.errorDetail();
+}

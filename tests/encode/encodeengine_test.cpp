@@ -10,6 +10,7 @@
 #include "encode/encoderform.h"
 #include "fakes/fake_dialogs.h"
 #include "platform/ffmpeg/ffmpegaudiolibrary.h"
+#include "shownengine.h"
 
 using namespace tarvo;
 using namespace tarvo::testing;
@@ -138,9 +139,9 @@ Expected expectedFor(int k) {
 }
 
 // Runs one encoding to its end; false when it did not start.
-bool encodeAndWait(EncodeEngine& engine, const std::string& source, int k,
-                   const std::string& output, const EncodeInputs& inputs, int* outcome = nullptr) {
-    QSignalSpy finished(&engine, &EncodeEngine::finished);
+bool encodeAndWait(ShownEngine& engine, const std::string& source, int k, const std::string& output,
+                   const EncodeInputs& inputs, int* outcome = nullptr) {
+    QSignalSpy finished(&engine.engine, &EncodeEngine::finished);
     const bool started = k == 4
                              ? engine.EncodeWMA(source, output, inputs)
                              : engine.EncodeFile(source, EncoderForm::typeName(k), output, inputs);
@@ -167,34 +168,29 @@ TEST_P(EncodeTargets, WritesAValidFileThatCarriesTheSignal) {
         out.path().toStdString() + "/out." + EncoderForm::defaultExtension(target.k);
     platform::ffmpeg::FfmpegAudioLibrary library;
     fakes::FakeDialogs dialogs;
-    EncodeEngine engine(library, dialogs);
+    ShownEngine engine(library, dialogs);
     const EncoderForm form = formFor(target);
-    QSignalSpy started(&engine, &EncodeEngine::started);
+    QSignalSpy started(&engine.engine, &EncodeEngine::started);
     int outcome = -1;
     ASSERT_TRUE(
         encodeAndWait(engine, sourcePath(source), target.k, output, form.inputs(""), &outcome))
         << (dialogs.messageBoxes.empty() ? "" : dialogs.messageBoxes[0].text);
-    EXPECT_EQ(outcome, EncodeEngine::Completed);
+    EXPECT_EQ(outcome, statusOf(EncodeStatus::Completed));
     EXPECT_TRUE(dialogs.messageBoxes.empty()) << dialogs.messageBoxes[0].text;
 
     const StreamInfo info = probe(output);
     EXPECT_EQ(info.codec, expected.codec);
-    // Where the engine chooses the written format, the file has it.
+    // The file has the format the engine chose (lame told the rate it must write), and what
+    // the engine reports as written is what the file holds.
     const EncodePlan plan = PlanEncoding(EncoderForm::typeName(target.k), form.inputs(""),
                                          {source.rate, source.channels});
-    if (target.k == 2 || target.k == 4 || target.k == 7 || target.k == 8) {
-        EXPECT_EQ(info.sampleRate, plan.format.sampleRateHz);
-        EXPECT_EQ(info.channels, plan.format.channels);
-        ASSERT_EQ(started.size(), 1);
-        EXPECT_EQ(started.at(0).at(1).toString().toStdString(),
-                  DescribePlan(EncoderForm::typeName(target.k), plan));
-    }
-    if (target.k == 0 && target.freqPosition == 0) {
-        EXPECT_EQ(info.sampleRate, 8000);
-    }
-    if (target.k == 0 && target.freqPosition == 4) {
-        EXPECT_EQ(info.sampleRate, 22050);
-    }
+    EXPECT_EQ(info.sampleRate, plan.format.sampleRateHz);
+    EXPECT_EQ(info.channels, plan.format.channels);
+    ASSERT_EQ(started.size(), 1);
+    const WrittenFormat written = engine.engine.lastOutcome().written;
+    EXPECT_EQ(written.codec, info.codec);
+    EXPECT_EQ(written.sampleRateHz, info.sampleRate);
+    EXPECT_EQ(written.channels, info.channels);
 
     // The decoded signal, aligned with the source: where a format cannot state its encoder
     // delay (MP3 frames too small for the encoder's tag) the leading delay is not counted.

@@ -10,6 +10,7 @@
 #include "encode/encoderform.h"
 #include "fakes/fake_dialogs.h"
 #include "platform/ffmpeg/ffmpegaudiolibrary.h"
+#include "shownengine.h"
 
 using namespace tarvo;
 using namespace tarvo::testing;
@@ -39,7 +40,7 @@ protected:
     QTemporaryDir dir;
     platform::ffmpeg::FfmpegAudioLibrary library;
     fakes::FakeDialogs dialogs;
-    EncodeEngine engine{library, dialogs};
+    ShownEngine engine{library, dialogs};
 };
 
 }  // namespace
@@ -131,7 +132,7 @@ TEST_F(EncodeEngineTest, ConversionFailureMessages) {
         bool channelSetFormat(platform::AudioHandle, platform::PcmFormat) override { return false; }
         std::int32_t errorGetCode() const override { return platform::kAudioErrorIllegalParam; }
     } refusing;
-    EncodeEngine refused{refusing, dialogs};
+    ShownEngine refused{refusing, dialogs};
     EXPECT_FALSE(refused.EncodeWMA(path("take.wav"), path("o.wma"), inputsFor(4)));
     EXPECT_FALSE(refused.EncodeFile(path("take.wav"), "MP3C", path("o.mp3"), inputsFor(0)));
     const std::string error = AudioErrorText(platform::kAudioErrorIllegalParam);
@@ -157,11 +158,11 @@ TEST_F(EncodeEngineTest, WmaCreateFailureShowsTheLibraryText) {
     EXPECT_EQ(dialogs.messageBoxes[0].style & platform::MB_ICON_MASK, platform::MB_ICONQUESTION);
     EXPECT_EQ(dialogs.messageBoxes[0].title, "Tarvo");
 
-    QSignalSpy finished(&engine, &EncodeEngine::finished);
+    QSignalSpy finished(&engine.engine, &EncodeEngine::finished);
     ASSERT_TRUE(engine.EncodeWMA(path("take.wav"), path("o.wma"), inputsFor(4)));
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_EQ(finished.at(0).at(0).toBool(), true);
-    EXPECT_EQ(finished.at(0).at(1).toInt(), EncodeEngine::Completed);
+    EXPECT_EQ(finished.at(0).at(1).toInt(), statusOf(EncodeStatus::Completed));
     EXPECT_EQ(probe(path("o.wma")).codec, "wmav2");
     engine.Exit();
     EXPECT_EQ(dialogs.messageBoxes.size(), 1u);
@@ -170,11 +171,11 @@ TEST_F(EncodeEngineTest, WmaCreateFailureShowsTheLibraryText) {
 // An encoder that fails (lame cannot create its output): its exit code and messages are shown
 // and nothing is left behind.
 TEST_F(EncodeEngineTest, FailingEncoderIsReported) {
-    QSignalSpy finished(&engine, &EncodeEngine::finished);
+    QSignalSpy finished(&engine.engine, &EncodeEngine::finished);
     const std::string output = path("no/folder/o.mp3");
     ASSERT_TRUE(engine.EncodeFile(path("take.wav"), "MP3C", output, inputsFor(0)));
     ASSERT_TRUE(finished.wait(60000));
-    EXPECT_EQ(finished.at(0).at(1).toInt(), EncodeEngine::Failed);
+    EXPECT_EQ(finished.at(0).at(1).toInt(), statusOf(EncodeStatus::EncoderFailed));
     ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
     EXPECT_NE(lastMessage().find("The encoder failed (exit code"), std::string::npos)
         << lastMessage();
@@ -188,13 +189,13 @@ TEST_F(EncodeEngineTest, ProgressPerBlockAndTypesWithoutEncoder) {
     ASSERT_TRUE(makeTone(path("long.wav"), 44100, 2, 16, 4.0));
     const std::int64_t length = 44100LL * 4 * 4;
     for (const std::string type : {"MP3C", "MAC"}) {
-        QSignalSpy started(&engine, &EncodeEngine::started);
-        QSignalSpy progress(&engine, &EncodeEngine::progress);
-        QSignalSpy finished(&engine, &EncodeEngine::finished);
+        QSignalSpy started(&engine.engine, &EncodeEngine::started);
+        QSignalSpy progress(&engine.engine, &EncodeEngine::progress);
+        QSignalSpy finished(&engine.engine, &EncodeEngine::finished);
         const std::string output = path("p_" + type + ".mp3");
         ASSERT_TRUE(engine.EncodeFile(path("long.wav"), type, output, inputsFor(0)));
         ASSERT_TRUE(finished.wait(60000));
-        EXPECT_EQ(finished.at(0).at(1).toInt(), EncodeEngine::Completed);
+        EXPECT_EQ(finished.at(0).at(1).toInt(), statusOf(EncodeStatus::Completed));
         ASSERT_EQ(started.size(), 1);
         EXPECT_EQ(started.at(0).at(0).toLongLong(), length);
         ASSERT_EQ(progress.size(), (length + 262143) / 262144) << type;
@@ -214,8 +215,8 @@ TEST_F(EncodeEngineTest, ExitCancelsAndASecondEncodeIsRefused) {
     ASSERT_TRUE(makeTone(path("long.wav"), 44100, 2, 16, 120.0));
     for (int k : {0, 7, 4}) {
         dialogs.messageBoxes.clear();
-        QSignalSpy progress(&engine, &EncodeEngine::progress);
-        QSignalSpy finished(&engine, &EncodeEngine::finished);
+        QSignalSpy progress(&engine.engine, &EncodeEngine::progress);
+        QSignalSpy finished(&engine.engine, &EncodeEngine::finished);
         const std::string output = path("cancelled." + EncoderForm::defaultExtension(k));
         const bool started = k == 4 ? engine.EncodeWMA(path("long.wav"), output, inputsFor(k))
                                     : engine.EncodeFile(path("long.wav"), EncoderForm::typeName(k),
@@ -228,7 +229,7 @@ TEST_F(EncodeEngineTest, ExitCancelsAndASecondEncodeIsRefused) {
         ASSERT_TRUE(progress.wait(60000));
         engine.Exit();
         ASSERT_TRUE(finished.wait(60000));
-        EXPECT_EQ(finished.at(0).at(1).toInt(), EncodeEngine::Cancelled) << k;
+        EXPECT_EQ(finished.at(0).at(1).toInt(), statusOf(EncodeStatus::Cancelled)) << k;
         EXPECT_LT(progress.size(), 80);  // stopped well before the 81st block
         EXPECT_FALSE(exists(output)) << k;
         EXPECT_FALSE(exists(path("second.mp3")));

@@ -204,6 +204,9 @@ TEST_F(EncoderDialogTest, EncodeWritesTheOutputAndShowsProgress) {
     ASSERT_TRUE(encodeAndWait());
     EXPECT_EQ(dialogs.fileDialogs.back().request.filter, "MPEG Layer II (*.MP2)|*.mp2");
     EXPECT_EQ(child<QLabel>("lblUsed")->text(), "Written as: 22050 Hz, mono, 80 kbit/s");
+    const auto info = tarvo::testing::probe(path("out.mp2"));
+    EXPECT_EQ(info.sampleRate, 22050);
+    EXPECT_EQ(info.channels, 1);
 }
 
 // A WMA encoding closes the dialog at its end, in the chosen rate and channels.
@@ -235,7 +238,77 @@ TEST_F(EncoderDialogTest, ExitCancelsTheEncoding) {
     child<QPushButton>("cmdExit")->click();
     EXPECT_FALSE(dialog.isVisible());
     ASSERT_TRUE(finished.wait(60000));
-    EXPECT_EQ(finished.at(0).at(1).toInt(), EncodeEngine::Cancelled);
+    EXPECT_EQ(finished.at(0).at(1).toInt(), static_cast<int>(EncodeStatus::Cancelled));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path("long.ogg"))));
     EXPECT_TRUE(dialogs.messageBoxes.empty());
+}
+
+// Each opening after a close starts as a new dialog: empty lists and value fields, no format,
+// no source, and no "100 % " or position text left from the last encoding; Encode then means
+// the first format again, not the one used before.
+TEST_F(EncoderDialogTest, EachOpeningStartsAfresh) {
+    QLocale::setDefault(QLocale::c());
+    dialog.showForSave(path("take 1.wav"));
+    child<QRadioButton>("optConvtype8")->click();
+    dialogs.fileAnswers = {path("first.mp2")};
+    ASSERT_TRUE(encodeAndWait());
+    ASSERT_EQ(child<QLabel>("lblPosition")->text(), "100 % ");
+    child<QPushButton>("cmdExit")->click();
+
+    dialog.showForEncodeFile();
+    EXPECT_EQ(child<QLabel>("lblPosition")->text(), "0%");
+    EXPECT_EQ(child<QLabel>("lblPL")->text(), "0/0 [Position/Length]");
+    EXPECT_EQ(child<QLabel>("lblUsed")->text(), "");
+    EXPECT_EQ(child<QProgressBar>("ProgEnc")->value(), 0);
+    EXPECT_EQ(child<QLineEdit>("txtInput")->text(), "");
+    EXPECT_EQ(dialog.source(), "");
+    EXPECT_FALSE(dialog.form().formatChosen());
+    EXPECT_EQ(dialog.form().fields().lblMp2, "");
+    EXPECT_EQ(dialog.form().fields().lblBitrate, "");
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_FALSE(
+            child<QRadioButton>(QString("optConvtype%1").arg(k).toUtf8().constData())->isChecked())
+            << k;
+    }
+    for (const char* list : {"cmbMP3Bitrate", "cmbMode", "cmbFreq", "cmbOGGBitrate",
+                             "cmbWMABitrate", "cmbRate", "cmbSample", "cmbBitrate"}) {
+        EXPECT_EQ(child<QComboBox>(list)->count(), 0) << list;
+    }
+    dialogs.fileAnswers = {std::nullopt};
+    child<QPushButton>("cmdEncode")->click();
+    EXPECT_EQ(dialogs.fileDialogs.back().request.filter, "MPEG Layer III (*.MP3)|*.mp3");
+
+    // The close box and the end of a WMA encoding start the next opening afresh as well.
+    child<QRadioButton>("optConvtype2")->click();
+    dialog.close();
+    dialog.showForEncodeFile();
+    EXPECT_FALSE(dialog.form().formatChosen());
+    dialog.showForSave(path("take 1.wav"));
+    child<QRadioButton>("optConvtype4")->click();
+    dialogs.fileAnswers = {path("out.wma")};
+    ASSERT_TRUE(encodeAndWait());
+    EXPECT_FALSE(dialog.isVisible());
+    dialog.showForEncodeFile();
+    EXPECT_FALSE(dialog.form().formatChosen());
+    EXPECT_EQ(child<QComboBox>("cmbWMABitrate")->count(), 0);
+}
+
+// A bitrate picked in another format's list (288 in the Ogg list while MPEG Layer III CBR is
+// chosen) never reaches the encoder: the setting is refused and nothing is written.
+TEST_F(EncoderDialogTest, BitrateFromAnotherFormatsListIsRefused) {
+    dialog.showForSave(path("take 1.wav"));
+    child<QRadioButton>("optConvtype2")->click();
+    child<QRadioButton>("optConvtype0")->click();
+    auto* ogg = child<QComboBox>("cmbOGGBitrate");
+    ogg->setCurrentIndex(7);
+    emit ogg->activated(7);
+    ASSERT_EQ(dialog.form().fields().lblBitrate, "288");
+    dialogs.fileAnswers = {path("out.mp3")};
+    child<QPushButton>("cmdEncode")->click();
+    EXPECT_FALSE(dialog.engine().isEncoding());
+    ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
+    EXPECT_EQ(dialogs.messageBoxes[0].text,
+              "The encoder setting bitrate (\"288\") cannot be used. Choose the format and its "
+              "settings again.");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("out.mp3"))));
 }

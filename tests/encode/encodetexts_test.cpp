@@ -5,6 +5,7 @@
 
 #include "encode/audioerrortext.h"
 #include "encode/commandline.h"
+#include "encode/encodeplan.h"
 #include "encode/progresstext.h"
 #include "encode/targetformat.h"
 
@@ -87,35 +88,43 @@ TEST(ProgressText, UsesTheLocaleDecimalSeparator) {
     QLocale::setDefault(QLocale::c());
 }
 
-// The worked examples: program path unquoted, output quoted, "-  -o" for oggenc; the mended
-// types use lame -V, oggenc -q and twolame with raw input.
-TEST(CommandLine, WorkedExamplesAndTheirArgumentLists) {
+// Command lines: program path unquoted, output quoted; lame told the rate to write where one
+// is chosen, ABR as lame's average bitrate, Ogg Vorbis CBR held between equal lowest and
+// highest bitrates, "--" before the file arguments of oggenc and twolame; a relative output
+// behind "./", so that "-b8.mp3" is never read as an option.
+TEST(CommandLine, TextsAndTheirArgumentLists) {
     struct Case {
         std::string type, program, output;
         CommandValues values;
         std::string text;
     };
-    CommandValues cbr{"44.1", "j", "128", "", 0, 0};
-    CommandValues vbr{"", "j", "", "5", 0, 0};
-    CommandValues abr{"", "", "128", "", 0, 0};
-    CommandValues mp2{"", "", "80", "", 22050, 2};
-    CommandValues ogg{"", "", "128", "", 0, 0};
-    CommandValues oggq{"", "", "", "5", 0, 0};
+    CommandValues cbr{"44.1", "j", "128", "", 0, 0, "44.1"};
+    CommandValues vbr{"", "j", "", "5", 0, 0, "22.05"};
+    CommandValues abr{"", "", "128", "", 0, 0, "44.1"};
+    CommandValues mp2{"", "", "80", "", 22050, 2, ""};
+    CommandValues ogg{"", "", "128", "", 0, 0, ""};
+    CommandValues oggq{"", "", "", "5", 0, 0, ""};
     const std::vector<Case> cases{
-        {"MP3C", "D:\\Tools\\lame.exe", "C:\\Sound\\take 1.mp3", cbr,
-         "D:\\Tools\\lame.exe -s 44.1 -m j -b 128 - \"C:\\Sound\\take 1.mp3\""},
-        {"MP3C", "D:\\My Tools\\lame.exe", "C:\\My Sound\\a b.mp3", cbr,
-         "D:\\My Tools\\lame.exe -s 44.1 -m j -b 128 - \"C:\\My Sound\\a b.mp3\""},
-        {"MP3A", "D:\\Tools\\lame.exe", "C:\\Sound\\take 1.mp3", abr,
-         "D:\\Tools\\lame.exe --preset cbr 128 - \"C:\\Sound\\take 1.mp3\""},
-        {"OGGC", "D:\\Tools\\oggenc.exe", "C:\\Sound\\take 1.ogg", ogg,
-         "D:\\Tools\\oggenc.exe --managed -b 128 -  -o \"C:\\Sound\\take 1.ogg\""},
-        {"MP3V", "D:\\Tools\\lame.exe", "C:\\Sound\\take 1.mp3", vbr,
-         "D:\\Tools\\lame.exe -V 5 -m j - \"C:\\Sound\\take 1.mp3\""},
-        {"OGGV", "D:\\Tools\\oggenc.exe", "C:\\Sound\\take 1.ogg", oggq,
-         "D:\\Tools\\oggenc.exe -q 5 -  -o \"C:\\Sound\\take 1.ogg\""},
+        {"MP3C", "/opt/tools/lame", "/home/a/take 1.mp3", cbr,
+         "/opt/tools/lame --resample 44.1 -s 44.1 -m j -b 128 - \"/home/a/take 1.mp3\""},
+        {"MP3C", "/opt/my tools/lame", "/home/my sound/a b.mp3", cbr,
+         "/opt/my tools/lame --resample 44.1 -s 44.1 -m j -b 128 - \"/home/my sound/a b.mp3\""},
+        {"MP3A", "/usr/bin/lame", "/home/a/take 1.mp3", abr,
+         "/usr/bin/lame --resample 44.1 --abr 128 - \"/home/a/take 1.mp3\""},
+        {"MP3V", "/usr/bin/lame", "/home/a/take 1.mp3", vbr,
+         "/usr/bin/lame --resample 22.05 -V 5 -m j - \"/home/a/take 1.mp3\""},
+        {"OGGC", "/usr/bin/oggenc", "/home/a/take 1.ogg", ogg,
+         "/usr/bin/oggenc --managed -b 128 -m 128 -M 128 -o \"/home/a/take 1.ogg\" -- -"},
+        {"OGGV", "/usr/bin/oggenc", "/home/a/take 1.ogg", oggq,
+         "/usr/bin/oggenc -q 5 -o \"/home/a/take 1.ogg\" -- -"},
         {"MP2", "/usr/bin/twolame", "/home/a/take 1.mp2", mp2,
-         "/usr/bin/twolame -r -s 22050 -N 2 -b 80 - \"/home/a/take 1.mp2\""},
+         "/usr/bin/twolame -r -s 22050 -N 2 -b 80 -- - \"/home/a/take 1.mp2\""},
+        {"MP3C", "/usr/bin/lame", "-b8.mp3", cbr,
+         "/usr/bin/lame --resample 44.1 -s 44.1 -m j -b 128 - \"./-b8.mp3\""},
+        {"OGGV", "/usr/bin/oggenc", "-q9 x.ogg", oggq,
+         "/usr/bin/oggenc -q 5 -o \"./-q9 x.ogg\" -- -"},
+        {"MP2", "/usr/bin/twolame", "sub/-x.mp2", mp2,
+         "/usr/bin/twolame -r -s 22050 -N 2 -b 80 -- - \"./sub/-x.mp2\""},
     };
     for (const auto& c : cases) {
         const std::string text = CommandLineText(c.type, c.program, c.values, c.output);
@@ -159,5 +168,44 @@ TEST(TargetFormat, NearestCarriedFormat) {
         EXPECT_EQ(got, c.expected)
             << c.codec << " " << c.rate << "/" << c.channels << " " << c.kbps << " -> "
             << got.sampleRateHz << "/" << got.channels << " " << got.bitrateKbps;
+    }
+}
+
+// A bitrate that the chosen format's own list does not offer never reaches an encoder (288
+// from the Ogg list while MPEG Layer III CBR is chosen); lame is told the rate to write: the
+// chosen frequency, or for ABR and VBR the source's rate or the nearest MPEG rate.
+TEST(EncodePlan, OfferedBitratesAndForcedRates) {
+    struct Case {
+        std::string type, field;  // the type's bitrate field is set to `field`
+        int sourceRate;
+        bool usable;
+        std::string resample;  // lame's --resample; "" when not lame or unusable
+    };
+    const std::vector<Case> cases{
+        {"MP3C", "288", 44100, false, ""},     {"MP3C", "96", 44100, true, "44.1"},
+        {"MP3A", "8", 44100, false, ""},       {"MP3A", "320", 22050, true, "22.05"},
+        {"MP3A", "64", 96000, true, "48"},     {"MP3A", "64", 37800, true, "44.1"},
+        {"MP3A", "64", 11025, true, "11.025"}, {"OGGC", "288", 44100, true, ""},
+        {"OGGC", "100", 44100, false, ""},     {"MP2", "192", 44100, false, ""},
+        {"MP2", "160", 44100, true, ""},       {"MP1", "8", 44100, false, ""},
+        {"MP1", "448", 44100, false, ""},      {"WMA", "24000", 44100, false, ""},
+        {"WMA", "128000", 44100, true, ""},    {"WMA", "128", 44100, false, ""},
+    };
+    for (const auto& c : cases) {
+        EncodeInputs in;
+        in.frequencyText = "44.1";
+        in.rateText = "44100";
+        in.fields.lblMode = "j";
+        in.fields.lblBitrate = in.fields.lblABRBitrate = in.fields.lblMp1 = in.fields.lblMp2 =
+            c.field;
+        const EncodePlan plan = PlanEncoding(c.type, in, {c.sourceRate, 2});
+        SCOPED_TRACE(c.type + " " + c.field + " from " + std::to_string(c.sourceRate));
+        EXPECT_EQ(plan.unusableSetting.empty(), c.usable);
+        if (!c.usable) {
+            EXPECT_EQ(plan.unusableSetting, "bitrate");
+            EXPECT_EQ(plan.unusableValue, c.field);
+            EXPECT_EQ(plan.kind, EncoderKind::None);
+        }
+        EXPECT_EQ(plan.values.resampleKhz, c.resample);
     }
 }

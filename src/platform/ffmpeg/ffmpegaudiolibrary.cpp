@@ -2,6 +2,8 @@
 
 #include "platform/ffmpeg/audiodecoder.h"
 #include "platform/ffmpeg/encoderprocess.h"
+#include "platform/ffmpeg/fileinfo.h"
+#include "platform/ffmpeg/libavlog.h"
 #include "platform/ffmpeg/wavheader.h"
 #include "platform/ffmpeg/wmawriter.h"
 
@@ -13,7 +15,9 @@ struct FfmpegAudioLibrary::Channel {
     bool stopped = false;
 };
 
-FfmpegAudioLibrary::FfmpegAudioLibrary() = default;
+FfmpegAudioLibrary::FfmpegAudioLibrary() {
+    RouteLibavLog();
+}
 
 FfmpegAudioLibrary::~FfmpegAudioLibrary() {
     free();
@@ -77,10 +81,22 @@ std::int32_t FfmpegAudioLibrary::errorGetCode() const {
     return error_;
 }
 
+std::string FfmpegAudioLibrary::errorDetail() const {
+    return errorDetail_;
+}
+
+AudioFileInfo FfmpegAudioLibrary::fileInfo(const std::string& path) {
+    AudioFileInfo info = ReadFileInfo(path);
+    TakeLibavErrors();  // a probe's complaints are not a channel's failure
+    return info;
+}
+
 AudioHandle FfmpegAudioLibrary::streamCreateFile(const std::string& path) {
     if (!initialised_) return failWith<AudioHandle>(kAudioErrorInit, 0);
     std::int32_t code = kAudioOk;
+    TakeLibavErrors();
     auto decoder = AudioDecoder::open(path, code);
+    errorDetail_ = TakeLibavErrors();
     if (!decoder) return failWith<AudioHandle>(code, 0);
     auto ch = std::make_shared<Channel>();
     ch->decoder = std::move(decoder);
@@ -128,7 +144,10 @@ std::int64_t FfmpegAudioLibrary::channelGetData(AudioHandle handle, void* buffer
     if (!ch) return -1;
     if (ch->stopped || maxBytes < 0) return 0;
     const std::int64_t n = ch->decoder->read(static_cast<std::uint8_t*>(buffer), maxBytes);
-    if (n < 0) return failWith<std::int64_t>(kAudioErrorFileOpen, -1);
+    if (n < 0) {
+        errorDetail_ = TakeLibavErrors();
+        return failWith<std::int64_t>(kAudioErrorFileOpen, -1);
+    }
     if (n > 0) {
         if (auto encoder = encoderOf(handle); encoder && encoder->accepting()) {
             encoder->write(buffer, static_cast<std::size_t>(n));

@@ -14,6 +14,7 @@ class WmaWriter;
 
 // The audio library over FFmpeg: decoding channels (AudioDecoder), encoder processes fed
 // from channelGetData (EncoderProcess) and WMA writers (WmaWriter).
+// Creating one routes FFmpeg's log through LibavLog (see libavlog.h).
 class FfmpegAudioLibrary : public AudioLibrary {
 public:
     FfmpegAudioLibrary();
@@ -22,6 +23,8 @@ public:
     bool init() override;
     void free() override;
     std::int32_t errorGetCode() const override;
+    std::string errorDetail() const override;
+    AudioFileInfo fileInfo(const std::string& path) override;
 
     AudioHandle streamCreateFile(const std::string& path) override;
     PcmFormat channelGetFormat(AudioHandle channel) override;
@@ -58,6 +61,7 @@ private:
     mutable std::mutex mutex_;  // guards the tables (encodeAbort comes from other threads)
     bool initialised_ = false;
     std::int32_t error_ = kAudioOk;
+    std::string errorDetail_;
     AudioHandle lastHandle_ = 0;
     std::map<AudioHandle, std::shared_ptr<Channel>> channels_;
     std::map<AudioHandle, std::unique_ptr<WmaWriter>> writers_;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "encode/encodeplan.h"
+#include "platform/audiolibrary.h"
+
+namespace tarvo {
+
+// How an encoding went. The engine returns it and never turns it into a text; the views
+// (the encoder dialog, tarvo-cli) do that with EncodeMessageText.
+enum class EncodeStatus {
+    Started,            // the block loop runs; finished() brings the final outcome
+    Completed,          // the output exists and decodes as the target codec
+    Cancelled,          // Exit during the encoding; the partial output was removed
+    Busy,               // an encoding is already running
+    NoSource,           // no source name
+    OutputIsSource,     // the output would replace its own source
+    SourceUnopenable,   // errorCode, detail: the library's reason
+    NothingToEncode,    // the source decodes to no audio; nothing was written
+    UnusableSetting,    // setting, value: a dialog value the target cannot use
+    CannotConvert,      // errorCode: the audio cannot be converted to plan.format
+    EncoderMissing,     // program: found neither in the program folder nor on PATH
+    EncoderNotStarted,  // commandLine
+    OutputNotCreated,   // errorCode: our own writer could not create the output
+    WriterNotOpened,    // errorCode: the WMA writer could not be opened
+    EncoderFailed,      // commandLine, exit: the encoder ended with an error
+    OutputInvalid,      // commandLine: exit 0, but the output is missing, empty or not the codec
+    WriteFailed,        // writing the output failed; it was removed
+    ReadFailed,         // detail: reading the source failed part way; the output holds the rest
+};
+
+// What the written file holds, read back from it after the encoding.
+struct WrittenFormat {
+    std::string codec;  // FFmpeg's codec name: "mp3", "mp2", "mp1", "vorbis", "wmav2"
+    int sampleRateHz = 0;
+    int channels = 0;
+    int bitrateKbps = 0;  // the stated (or average) bitrate; 0 when the file states none
+};
+
+struct EncodeOutcome {
+    EncodeStatus status = EncodeStatus::Completed;
+    bool wma = false;  // the WMA path (the dialog closes at its end)
+    std::string type;  // the type name asked for ("MP3C")
+    std::string source;
+    std::string output;
+    std::int32_t errorCode = platform::kAudioOk;
+    std::string detail;          // the library's own words, when it gave any
+    std::string setting, value;  // UnusableSetting: which dialog value, and its text
+    EncodePlan plan;             // CannotConvert: what the audio was to become
+    std::string program;         // EncoderMissing: "lame"
+    std::string programFolder;   // EncoderMissing
+    std::string commandLine;     // the encoder's command line as text
+    platform::EncoderExit exit;  // EncoderFailed
+    WrittenFormat written;       // Completed
+    bool succeeded() const { return status == EncodeStatus::Completed; }
+};
+
+}  // namespace tarvo
