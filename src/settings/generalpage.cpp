@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,7 +19,7 @@ namespace tarvo {
 
 GeneralPage::GeneralPage(Registrations& registrations, OptionsDialogCallbacks callbacks,
                          QWidget* recordingSource, QWidget* parent)
-    : QWidget(parent), callbacks_(std::move(callbacks)) {
+    : QWidget(parent), registrations_(registrations), callbacks_(std::move(callbacks)) {
     auto* pageLayout = new QVBoxLayout(this);
     auto* freOption = form::group("freOption", "Options", this);
     pageLayout->addWidget(freOption);
@@ -42,6 +43,7 @@ GeneralPage::GeneralPage(Registrations& registrations, OptionsDialogCallbacks ca
     auto* fraStart = form::group("fraStart", "", freOption);
     auto* startLayout = new QVBoxLayout(fraStart);
     optStart_ = form::option("Optstart", "Start the Windows to circulate automatically", fraStart);
+    optStart_->setAutoExclusive(false);
     startLayout->addWidget(optStart_);
     systemColumn->addWidget(fraStart);
     cmdReg_ = form::button("cmdReg", "Register all connection documents ", freOption);
@@ -61,17 +63,42 @@ GeneralPage::GeneralPage(Registrations& registrations, OptionsDialogCallbacks ca
     connect(chkVerdana_, &QCheckBox::clicked, this, [this](bool checked) {
         if (checked) cmbFonts_->setEditText(kLayoutFontName);
     });
-    connect(fileLanguage_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        if (item && callbacks_.languageChosen)
-            callbacks_.languageChosen(item->text().toStdString());
-    });
+    connect(fileLanguage_, &QListWidget::itemDoubleClicked, this,
+            [this](const QListWidgetItem* item) { chooseLanguage(item); });
+    fileLanguage_->installEventFilter(this);
     connect(cmdReg_, &QPushButton::clicked, this,
-            [&registrations] { registrations.registerFileAssociation(); });
-    connect(optStart_, &QRadioButton::clicked, this,
-            [&registrations] { registrations.registerStartWithSession(); });
+            [this] { registrations_.registerFileAssociation(); });
+    connect(optStart_, &QRadioButton::clicked, this, &GeneralPage::startOptionClicked);
 }
 
 GeneralPage::~GeneralPage() = default;
+
+void GeneralPage::load() {
+    optStart_->setChecked(registrations_.startsWithSession());
+}
+
+void GeneralPage::startOptionClicked(bool ticked) {
+    if (ticked)
+        registrations_.registerStartWithSession();
+    else
+        registrations_.unregisterStartWithSession();
+    optStart_->setChecked(registrations_.startsWithSession());
+}
+
+void GeneralPage::chooseLanguage(const QListWidgetItem* item) {
+    if (item && callbacks_.languageChosen) callbacks_.languageChosen(item->text().toStdString());
+}
+
+bool GeneralPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fileLanguage_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            chooseLanguage(fileLanguage_->currentItem());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void GeneralPage::setFontList(const std::vector<std::string>& names) {
     const QSignalBlocker block(cmbFonts_);

@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QListWidget;
+class QListWidgetItem;
 class QRadioButton;
 class QPushButton;
 
@@ -17,7 +18,10 @@ namespace tarvo {
 // Page 0 of the options dialog, "General", inside the frame freOption ("Options"): the
 // interface column (chkVerdana "  Default Font", the editable font box cmbFonts, the
 // language list fileLanguage) and the system column (Optstart alone in the frame fraStart,
-// cmdReg, then the recording-source controls the dialog's creator supplies).
+// cmdReg, then the recording-source controls the dialog's creator supplies). Optstart shows
+// ticked exactly when the start-with-the-session entry exists: a click on it unticked writes
+// the entry, a click on it ticked removes it. A language of the list is chosen by a
+// double-click or by Enter on the current entry, never by a single click.
 class GeneralPage : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +30,9 @@ public:
     GeneralPage(Registrations& registrations, OptionsDialogCallbacks callbacks,
                 QWidget* recordingSource, QWidget* parent = nullptr);
     ~GeneralPage() override;
+
+    // Its step of the load procedure: Optstart shows whether the start entry exists.
+    void load();
 
     // Fills the font box with `names` and leaves its text empty, running no handler.
     void setFontList(const std::vector<std::string>& names);
@@ -36,6 +43,11 @@ public:
     void setLanguageFolder(const std::string& folder, const std::string& pattern);
 
 private:
+    void chooseLanguage(const QListWidgetItem* item);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void startOptionClicked(bool ticked);
+
+    Registrations& registrations_;
     OptionsDialogCallbacks callbacks_;
     QCheckBox* chkVerdana_ = nullptr;
     QComboBox* cmbFonts_ = nullptr;

@@ -90,6 +90,7 @@ void OptionsDialog::buildLayout(const OptionsDialogParts& parts) {
 
 void OptionsDialog::load() {
     for (const auto& partLoad : partLoads_) partLoad();
+    general_->load();
     recording_->load();
     automatic_->load();
     hidePages();

@@ -36,7 +36,8 @@ public:
                   const OptionsDialogParts& parts = {}, QWidget* parent = nullptr);
     ~OptionsDialog() override;
 
-    // The load procedure: the parts' load steps (device kind "Mixer"); the rate, channel and
+    // The load procedure: the parts' load steps (device kind "Mixer"); Optstart ticked when
+    // the start entry exists; the rate, channel and
     // resolution options of the shared values; the recording mode; the save mode; pages
     // hidden; the font box filled with every second installed font; its text set to the
     // interface font (the main window's font name, or the dialog's own font when none is set
