@@ -67,13 +67,11 @@ bool RecoveryPrompt::Offer(const platform::UnsavedRecording& recording, bool& sa
         const int answer = dialogs_.messageBox(
             Question(recording), platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION, kTitle);
         if (answer == platform::IDYES) {
-            platform::FileDialogRequest request;
-            request.title = "Save the recovered recording";
-            request.filter = "Wave files (*.wav)|*.wav|";
-            request.defaultExt = "wav";
-            request.flags = platform::OFN_OVERWRITEPROMPT | platform::OFN_HIDEREADONLY |
-                            platform::OFN_PATHMUSTEXIST;
-            const std::optional<std::string> name = dialogs_.saveFile(request);
+            const std::optional<std::string> name = dialogs_.saveFile(
+                platform::fileRequest("Wave files (*.wav)|*.wav|", "wav",
+                                      platform::OFN_OVERWRITEPROMPT | platform::OFN_HIDEREADONLY |
+                                          platform::OFN_PATHMUSTEXIST,
+                                      "Save the recovered recording"));
             if (!name) return false;
             if (recovery_.save(recording.id, *name) == 0) {
                 saved = true;

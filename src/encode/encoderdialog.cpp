@@ -16,6 +16,7 @@
 #include "encode/encodemessages.h"
 #include "encode/encoderprograms.h"
 #include "encode/progresstext.h"
+#include "widgets/formbuilder.h"
 
 namespace tarvo {
 
@@ -29,18 +30,6 @@ int barUnits(std::int64_t bytes, std::int64_t lengthBytes) {
     int shift = 0;
     while ((lengthBytes >> shift) > INT_MAX) ++shift;
     return static_cast<int>(bytes >> shift);
-}
-
-QComboBox* makeList(const char* name, QWidget* parent) {
-    auto* list = new QComboBox(parent);
-    list->setObjectName(name);
-    return list;
-}
-
-QGroupBox* makeGroup(const char* name, const QString& caption, QWidget* parent) {
-    auto* group = new QGroupBox(caption, parent);
-    group->setObjectName(name);
-    return group;
 }
 
 void showList(QComboBox* combo, const FormList& list) {
@@ -71,8 +60,7 @@ EncoderDialog::~EncoderDialog() = default;
 void EncoderDialog::buildControls() {
     auto* root = new QVBoxLayout(this);
 
-    auto* lblEnc = new QLabel("- Tarvo -", this);
-    lblEnc->setObjectName("lblEnc");
+    auto* lblEnc = form::label("lblEnc", "- Tarvo -", this);
     lblEnc->setAlignment(Qt::AlignCenter);
     lblEnc->setStyleSheet(
         "QLabel { background: #1f3f6f; color: white; font-weight: bold; "
@@ -82,7 +70,7 @@ void EncoderDialog::buildControls() {
     auto* columns = new QHBoxLayout;
     root->addLayout(columns);
 
-    auto* frmConvtype = makeGroup("frmConvtype", "Encode Format", this);
+    auto* frmConvtype = form::group("frmConvtype", "Encode Format", this);
     auto* formats = new QVBoxLayout(frmConvtype);
     const auto& captions = EncoderForm::formatCaptions();
     for (int k = 0; k < EncoderForm::kFormatCount; ++k) {
@@ -99,13 +87,11 @@ void EncoderDialog::buildControls() {
     auto* right = new QVBoxLayout;
     columns->addLayout(right);
 
-    auto* frmEncoding = makeGroup("frmEncoding", QString(), this);
+    auto* frmEncoding = form::group("frmEncoding", QString(), this);
     auto* sourceRow = new QHBoxLayout(frmEncoding);
-    txtInput_ = new QLineEdit(frmEncoding);
-    txtInput_->setObjectName("txtInput");
+    txtInput_ = form::named(new QLineEdit(frmEncoding), "txtInput");
     txtInput_->setReadOnly(true);
-    cmdOpen_ = new QPushButton("Open file", frmEncoding);
-    cmdOpen_->setObjectName("cmdOpen");
+    cmdOpen_ = form::named(new QPushButton("Open file", frmEncoding), "cmdOpen");
     connect(cmdOpen_, &QPushButton::clicked, this, &EncoderDialog::openFile);
     sourceRow->addWidget(txtInput_);
     sourceRow->addWidget(cmdOpen_);
@@ -113,34 +99,34 @@ void EncoderDialog::buildControls() {
     right->addWidget(frmEncoding);
     setInputWidthTwips(kNarrowInputTwips);
 
-    auto* frmMp3 = makeGroup("frmMp3", "MP3", this);
+    auto* frmMp3 = form::group("frmMp3", "MP3", this);
     auto* mp3 = new QFormLayout(frmMp3);
-    cmbMP3Bitrate_ = makeList("cmbMP3Bitrate", frmMp3);
-    cmbMode_ = makeList("cmbMode", frmMp3);
-    cmbFreq_ = makeList("cmbFreq", frmMp3);
+    cmbMP3Bitrate_ = form::list("cmbMP3Bitrate", frmMp3);
+    cmbMode_ = form::list("cmbMode", frmMp3);
+    cmbFreq_ = form::list("cmbFreq", frmMp3);
     mp3->addRow("Bitrate / quality:", cmbMP3Bitrate_);
     mp3->addRow("Channel mode:", cmbMode_);
     mp3->addRow("Frequency (kHz):", cmbFreq_);
     right->addWidget(frmMp3);
 
-    auto* frmOGG = makeGroup("frmOGG", "OGG", this);
+    auto* frmOGG = form::group("frmOGG", "OGG", this);
     auto* ogg = new QFormLayout(frmOGG);
-    cmbOGGBitrate_ = makeList("cmbOGGBitrate", frmOGG);
+    cmbOGGBitrate_ = form::list("cmbOGGBitrate", frmOGG);
     ogg->addRow("Bitrate / quality:", cmbOGGBitrate_);
     right->addWidget(frmOGG);
 
-    auto* frmAPE = makeGroup("frmAPE", "APE", this);
+    auto* frmAPE = form::group("frmAPE", "APE", this);
     auto* ape = new QFormLayout(frmAPE);
-    cmbBitrate_ = makeList("cmbBitrate", frmAPE);
+    cmbBitrate_ = form::list("cmbBitrate", frmAPE);
     ape->addRow("Compression:", cmbBitrate_);
     frmAPE->setEnabled(false);
     right->addWidget(frmAPE);
 
-    auto* frmWMA = makeGroup("frmWMA", "WMAudio", this);
+    auto* frmWMA = form::group("frmWMA", "WMAudio", this);
     auto* wma = new QFormLayout(frmWMA);
-    cmbWMABitrate_ = makeList("cmbWMABitrate", frmWMA);
-    cmbRate_ = makeList("cmbRate", frmWMA);
-    cmbSample_ = makeList("cmbSample", frmWMA);
+    cmbWMABitrate_ = form::list("cmbWMABitrate", frmWMA);
+    cmbRate_ = form::list("cmbRate", frmWMA);
+    cmbSample_ = form::list("cmbSample", frmWMA);
     wma->addRow("Bitrate:", cmbWMABitrate_);
     wma->addRow("Sample rate:", cmbRate_);
     wma->addRow("Channels:", cmbSample_);
@@ -158,21 +144,16 @@ void EncoderDialog::buildControls() {
     connect(cmbRate_, &QComboBox::activated, this, [this](int p) { form_.selectRate(p); });
     connect(cmbSample_, &QComboBox::activated, this, [this](int p) { form_.selectSample(p); });
 
-    auto* frmAppearance = makeGroup("frmAppearance", QString(), this);
+    auto* frmAppearance = form::group("frmAppearance", QString(), this);
     auto* progress = new QGridLayout(frmAppearance);
-    auto* lblPross = new QLabel("Encoder Progress :", frmAppearance);
-    lblPross->setObjectName("lblPross");
-    lblPosition_ = new QLabel("0%", frmAppearance);
-    lblPosition_->setObjectName("lblPosition");
-    progEnc_ = new QProgressBar(frmAppearance);
-    progEnc_->setObjectName("ProgEnc");
+    auto* lblPross = form::label("lblPross", "Encoder Progress :", frmAppearance);
+    lblPosition_ = form::label("lblPosition", "0%", frmAppearance);
+    progEnc_ = form::named(new QProgressBar(frmAppearance), "ProgEnc");
     progEnc_->setRange(0, 100);
     progEnc_->setValue(0);
     progEnc_->setTextVisible(false);
-    lblPL_ = new QLabel("0/0 [Position/Length]", frmAppearance);
-    lblPL_->setObjectName("lblPL");
-    lblUsed_ = new QLabel(frmAppearance);
-    lblUsed_->setObjectName("lblUsed");
+    lblPL_ = form::label("lblPL", "0/0 [Position/Length]", frmAppearance);
+    lblUsed_ = form::label("lblUsed", "", frmAppearance);
     progress->addWidget(lblPross, 0, 0);
     progress->addWidget(lblPosition_, 0, 1, Qt::AlignRight);
     progress->addWidget(progEnc_, 1, 0, 1, 2);
@@ -181,10 +162,8 @@ void EncoderDialog::buildControls() {
     root->addWidget(frmAppearance);
 
     auto* buttons = new QHBoxLayout;
-    cmdEncode_ = new QPushButton("Encode", this);
-    cmdEncode_->setObjectName("cmdEncode");
-    cmdExit_ = new QPushButton("Exit", this);
-    cmdExit_->setObjectName("cmdExit");
+    cmdEncode_ = form::named(new QPushButton("Encode", this), "cmdEncode");
+    cmdExit_ = form::named(new QPushButton("Exit", this), "cmdExit");
     connect(cmdEncode_, &QPushButton::clicked, this, &EncoderDialog::encode);
     connect(cmdExit_, &QPushButton::clicked, this, &EncoderDialog::exitDialog);
     buttons->addStretch();
@@ -236,12 +215,8 @@ void EncoderDialog::chooseFormat(int k) {
 }
 
 void EncoderDialog::openFile() {
-    platform::FileDialogRequest request;
-    request.filter = "All Files (*.*)|*.*";
-    request.filterIndex = 1;
-    request.defaultExt = "*.*";
-    request.flags = platform::OFN_FILEMUSTEXIST;
-    const auto name = dialogs_.openFile(request);
+    const auto name = dialogs_.openFile(
+        platform::fileRequest("All Files (*.*)|*.*", "*.*", platform::OFN_FILEMUSTEXIST));
     if (!name || name->empty()) return;
     txtInput_->setText(QString::fromStdString(*name));
     source_ = txtInput_->text().toStdString();
@@ -258,12 +233,9 @@ void EncoderDialog::encode() {
     if (!form_.formatChosen()) chooseFormat(0);
     progEnc_->setValue(0);
     const int k = form_.formatIndex();
-    platform::FileDialogRequest request;
-    request.filter = EncoderForm::saveFilter(k);
-    request.filterIndex = 1;
-    request.defaultExt = EncoderForm::defaultExtension(k);
-    request.flags = platform::OFN_OVERWRITEPROMPT;
-    const auto output = dialogs_.saveFile(request);
+    const auto output = dialogs_.saveFile(platform::fileRequest(EncoderForm::saveFilter(k),
+                                                                EncoderForm::defaultExtension(k),
+                                                                platform::OFN_OVERWRITEPROMPT));
     if (!output) return;
     const EncodeInputs inputs = form_.inputs(programFolder_);
     lblUsed_->clear();

@@ -155,12 +155,9 @@ void Session::endPlayAtOnce(bool stop, bool play, bool pause) {
 }
 
 void Session::Open() {
-    platform::FileDialogRequest request;
-    request.filter = kWaveFilesFilter;
-    request.filterIndex = 1;
-    request.defaultExt = "WAV";
-    request.flags = platform::OFN_FILEMUSTEXIST;
-    if (auto chosen = dialogs_.openFile(request)) state_.OpenedFile = *chosen;
+    if (auto chosen = dialogs_.openFile(
+            platform::fileRequest(kWaveFilesFilter, "WAV", platform::OFN_FILEMUSTEXIST)))
+        state_.OpenedFile = *chosen;
     setButtons({{SessionButton::Play, true}});
     visualiserOffReinitialised();
 }
@@ -412,12 +409,8 @@ void Session::askToSaveUnsaved() {
 }
 
 Session::SaveOutcome Session::saveThroughDialog(const char* filter, const char* defaultExt) {
-    platform::FileDialogRequest request;
-    request.filter = filter;
-    request.filterIndex = 1;
-    request.defaultExt = defaultExt;
-    request.flags = platform::OFN_OVERWRITEPROMPT;
-    auto chosen = dialogs_.saveFile(request);
+    auto chosen =
+        dialogs_.saveFile(platform::fileRequest(filter, defaultExt, platform::OFN_OVERWRITEPROMPT));
     // A shutdown without questions may have run while the dialog was open.
     if (!chosen || closed_) return SaveOutcome::Cancelled;
     state_.SaveName = *chosen;

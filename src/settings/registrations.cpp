@@ -28,6 +28,14 @@ void Registrations::registerStartWithSession() {
                               startValue(folder_, fileName_));
 }
 
+bool Registrations::startsWithSession() {
+    return registry_.hasDefaultValue(platform::RegistryRoot::LocalMachine, kRunKey, "");
+}
+
+void Registrations::unregisterStartWithSession() {
+    registry_.removeKey(platform::RegistryRoot::LocalMachine, kRunKey, "");
+}
+
 std::string Registrations::startValue(const std::string& folder, const std::string& fileName) {
     if (folder.empty()) return fileName;
     if ((folder.back() == '/' || folder.back() == '\\')) return folder + fileName;

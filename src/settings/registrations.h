@@ -7,7 +7,8 @@
 namespace tarvo {
 
 // The two system registrations the options dialog makes on request. They are written each
-// time they are asked for, never read back and never removed; nothing is reported.
+// time they are asked for; the start entry can also be read back and removed. Nothing is
+// reported.
 class Registrations {
 public:
     // `executablePath` is the running program's file (absolute).
@@ -20,6 +21,10 @@ public:
     // Start together with the session: "Software\Microsoft\Windows\CurrentVersion\Run" under
     // the machine root = startValue(folder of the executable, its file name).
     void registerStartWithSession();
+    // True when the start entry exists.
+    bool startsWithSession();
+    // Removes the start entry.
+    void unregisterStartWithSession();
 
     // `folder` followed by a separator and `fileName`; a folder that already ends in a
     // separator ("/" or a drive root such as "C:\") is followed directly by the name. The

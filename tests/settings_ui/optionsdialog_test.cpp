@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -19,6 +20,8 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/optionsparts.h"
+#include "capture/captureengine.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_mci.h"
@@ -50,7 +53,12 @@ protected:
         dialogs.fonts = {"Font A", "Font B", "Font C", "Font D", "Font E"};
     }
     OptionsDialogServices services() {
-        return {values, dialogs, clock, dates, wave, registrations};
+        return {values,
+                dialogs,
+                clock,
+                dates,
+                [this](const std::string& path) { return wave.ShortPathOf(path); },
+                registrations};
     }
     OptionsDialogCallbacks callbacks() {
         return {.setRecordEnabled = [this](bool on) { record.push_back(on); },
@@ -59,7 +67,7 @@ protected:
     }
     // A dialog in its layout state, then loaded.
     OptionsDialog& load() {
-        dialog = std::make_unique<OptionsDialog>(services(), callbacks());
+        dialog = std::make_unique<OptionsDialog>(services(), callbacks(), makeOptionsDialogParts());
         dialog->load();
         dialog->show();
         return *dialog;
@@ -436,8 +444,18 @@ TEST_F(OptionsDialogTest, FontBox) {
     EXPECT_EQ(fontBox, Strings{"Font E"});
 }
 
-// The language list shows the folder's *.lng files by name; double-clicking one hands its
-// name on.
+// A style whose item views activate an entry on a single click, as some desktops are set.
+class SingleClickActivation : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_ItemView_ActivateItemOnSingleClick) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// The language list shows the folder's *.lng files by name; a double-click or Enter hands the
+// entry's name on, a single click never does, even where a single click activates entries.
 TEST_F(OptionsDialogTest, LanguageList) {
     QTemporaryDir dir;
     for (const char* name : {"German.lng", "English.lng", "notes.txt", "finnish.lng"})
@@ -446,6 +464,9 @@ TEST_F(OptionsDialogTest, LanguageList) {
     dialog->setLanguageFolder(dir.path().toStdString(), "*.lng");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     auto* list = control<QListWidget>("fileLanguage");
+    SingleClickActivation singleClick;
+    list->setStyle(&singleClick);
+    ASSERT_TRUE(list->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick));
     Strings shown;
     for (int i = 0; i < list->count(); ++i) shown.push_back(list->item(i)->text().toStdString());
     EXPECT_EQ(shown, (Strings{"English.lng", "finnish.lng", "German.lng"}));
@@ -455,19 +476,46 @@ TEST_F(OptionsDialogTest, LanguageList) {
     EXPECT_EQ(languages, Strings{});
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, german);
     EXPECT_EQ(languages, Strings{"German.lng"});
+    list->setCurrentRow(0);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(languages, Strings{"German.lng"});
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(languages, (Strings{"German.lng", "finnish.lng", "finnish.lng"}));
+    list->setStyle(nullptr);
 }
 
-// The two registration controls write their registrations each time, without a message.
+// The association button writes its registration each time, without a message. The start
+// option shows ticked exactly when the start entry exists, at each load: a click on it
+// unticked writes the entry, a click on it ticked removes it.
 TEST_F(OptionsDialogTest, Registrations) {
     load();
     click("cmdReg");
-    click("Optstart");
-    click("Optstart");
-    ASSERT_EQ(registry.writes.size(), 5u);
+    click("cmdReg");
+    ASSERT_EQ(registry.writes.size(), 6u);
     EXPECT_EQ(registry.writes[2].value, "tarvo %1");
-    EXPECT_EQ(registry.writes[3].value, "/opt/tarvo/bin/tarvo");
-    EXPECT_EQ(registry.writes[4], registry.writes[3]);
     EXPECT_EQ(control<QPushButton>("cmdReg")->text(), "Register all connection documents ");
+
+    const fakes::FakeRegistry::Key start{platform::RegistryRoot::LocalMachine,
+                                         Registrations::kRunKey, ""};
+    registry.writes.clear();
+    EXPECT_FALSE(checked("Optstart"));
+    click("Optstart");
+    EXPECT_TRUE(checked("Optstart"));
+    EXPECT_EQ(registry.values.at(start), "/opt/tarvo/bin/tarvo");
+    ASSERT_EQ(registry.writes.size(), 1u);
+    load();
+    EXPECT_TRUE(checked("Optstart"));
+    click("Optstart");
+    EXPECT_FALSE(checked("Optstart"));
+    EXPECT_EQ(registry.values.count(start), 0u);
+    EXPECT_EQ(registry.removals, std::vector<fakes::FakeRegistry::Key>{start});
+    load();
+    EXPECT_FALSE(checked("Optstart"));
+    click("Optstart");
+    EXPECT_TRUE(checked("Optstart"));
+    EXPECT_EQ(registry.writes.size(), 2u);
     EXPECT_TRUE(dialogs.messageBoxes.empty());
 }
 
@@ -505,7 +553,7 @@ class OptionsDialogHostTest : public OptionsDialogTest {};
 // Touching the host loads the dialog once; closing it unloads it, so the next touch loads it
 // afresh and the load procedure runs again on the current values.
 TEST_F(OptionsDialogHostTest, CloseUnloadsAndTheNextTouchReloads) {
-    OptionsDialogHost host(services(), callbacks());
+    OptionsDialogHost host(services(), callbacks(), makeOptionsDialogParts());
     EXPECT_FALSE(host.loaded());
     host.setTimesLabel("T");
     EXPECT_EQ(host.timesLabel(), "T");

@@ -50,5 +50,22 @@ TEST(Registrations, StartWithSession) {
     EXPECT_EQ(Registrations::startValue("C:\\Tarvo", "Tarvo.exe"), "C:\\Tarvo\\Tarvo.exe");
 }
 
+// The start entry is read back and removed under the key it is written to; the association
+// stays untouched by both.
+TEST(Registrations, StartEntryReadBackAndRemoved) {
+    fakes::FakeRegistry registry;
+    Registrations registrations(registry, "/opt/tarvo/bin/tarvo");
+    registrations.registerFileAssociation();
+    EXPECT_FALSE(registrations.startsWithSession());
+    registrations.registerStartWithSession();
+    EXPECT_TRUE(registrations.startsWithSession());
+    registrations.unregisterStartWithSession();
+    EXPECT_FALSE(registrations.startsWithSession());
+    EXPECT_EQ(registry.removals, (std::vector<fakes::FakeRegistry::Key>{
+                                     {RegistryRoot::LocalMachine,
+                                      "Software\\Microsoft\\Windows\\CurrentVersion\\Run", ""}}));
+    EXPECT_EQ(registry.values.size(), 3u);
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -121,6 +121,25 @@ TEST_F(XdgRegistryTest, AutostartEntry) {
     EXPECT_EQ(read(registry.applicationEntryPath()), "<missing>");
 }
 
+// The start entry reads back as present exactly while its file exists; removing it deletes
+// that file only. Keys without a desktop counterpart read back as absent and stay untouched.
+TEST_F(XdgRegistryTest, AutostartEntryReadBackAndRemoved) {
+    XdgRegistry registry("/opt/tarvo/bin/tarvo", folders());
+    Registrations registrations(registry, "/opt/tarvo/bin/tarvo");
+    registrations.registerFileAssociation();
+    EXPECT_FALSE(registrations.startsWithSession());
+    registrations.registerStartWithSession();
+    EXPECT_TRUE(registrations.startsWithSession());
+    EXPECT_FALSE(registry.hasDefaultValue(RegistryRoot::ClassesRoot, "MyApp", ""));
+    registry.removeKey(RegistryRoot::ClassesRoot, "MyApp", "shell\\open\\command");
+    registrations.unregisterStartWithSession();
+    EXPECT_FALSE(registrations.startsWithSession());
+    EXPECT_EQ(read(registry.autostartEntryPath()), "<missing>");
+    EXPECT_EQ(read(registry.applicationEntryPath()), applicationEntry("/opt/tarvo/bin/tarvo %f"));
+    registrations.unregisterStartWithSession();
+    EXPECT_FALSE(registrations.startsWithSession());
+}
+
 // Executable paths with reserved characters are quoted and escaped as the desktop entry
 // format wants, so that the path reaches the program as one argument.
 TEST_F(XdgRegistryTest, ExecQuoting) {

@@ -240,6 +240,12 @@ std::string fileName(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+// The key whose value starts a program with the session.
+bool isStartKey(RegistryRoot root, const std::string& key, const std::string& subKey) {
+    return root == RegistryRoot::LocalMachine && subKey.empty() &&
+           lower(key) == lower("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+}
+
 std::string mimeTypeList() {
     std::vector<std::string> all;
     for (const auto& [extension, types] : mimeTypesByExtension())
@@ -276,9 +282,7 @@ std::string XdgRegistry::mimeAppsPath() const {
 void XdgRegistry::setDefaultValue(RegistryRoot root, const std::string& key,
                                   const std::string& subKey, const std::string& value) {
     if (root == RegistryRoot::LocalMachine) {
-        if (lower(key) == lower("Software\\Microsoft\\Windows\\CurrentVersion\\Run") &&
-            subKey.empty())
-            writeAutostartEntry(value);
+        if (isStartKey(root, key, subKey)) writeAutostartEntry(value);
         return;
     }
     if (key.empty()) return;
@@ -294,6 +298,16 @@ void XdgRegistry::setDefaultValue(RegistryRoot root, const std::string& key,
     } else if (lower(subKey) == "shell\\open\\command") {
         installApplicationEntry(execForCommand(value), true);
     }
+}
+
+bool XdgRegistry::hasDefaultValue(RegistryRoot root, const std::string& key,
+                                  const std::string& subKey) {
+    return isStartKey(root, key, subKey) &&
+           QFileInfo::exists(QString::fromStdString(autostartEntryPath()));
+}
+
+void XdgRegistry::removeKey(RegistryRoot root, const std::string& key, const std::string& subKey) {
+    if (isStartKey(root, key, subKey)) QFile::remove(QString::fromStdString(autostartEntryPath()));
 }
 
 std::string XdgRegistry::execForCommand(const std::string& command) const {

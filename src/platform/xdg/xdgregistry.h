@@ -22,6 +22,8 @@ namespace tarvo::platform {
 //   LocalMachine Software\...\CurrentVersion\Run = path
 //                                                  writes <configHome>/autostart/tarvo.desktop
 //                                                  starting that program with the session
+// Of these, only the start entry is read back (hasDefaultValue: the autostart file exists)
+// and removed (removeKey deletes that file); the others answer false and are not removed.
 // Linux has no machine-wide counterpart that a user may write, so the start entry is per
 // user. Other keys and extensions without a known MIME type are not translated (the
 // registration does not happen). Every file is written atomically (a new file renamed over
@@ -41,6 +43,9 @@ public:
 
     void setDefaultValue(RegistryRoot root, const std::string& key, const std::string& subKey,
                          const std::string& value) override;
+    bool hasDefaultValue(RegistryRoot root, const std::string& key,
+                         const std::string& subKey) override;
+    void removeKey(RegistryRoot root, const std::string& key, const std::string& subKey) override;
 
     std::string applicationEntryPath() const;
     std::string autostartEntryPath() const;
