@@ -7,7 +7,7 @@ TARVO_PACKAGES=(
     libpulse-dev
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
     libfluidsynth-dev
-    libcurl4-openssl-dev
+    libcurl4-openssl-dev libsodium-dev
     libgtest-dev googletest
     # run: sound server, synthesiser sounds, encoders, desktop helpers
     pulseaudio pulseaudio-utils
@@ -15,7 +15,7 @@ TARVO_PACKAGES=(
     lame vorbis-tools twolame ffmpeg
     xdg-utils fonts-dejavu-core
     # tests: signal tools, speech fixtures, virtual display, fuzzing compiler
-    sox espeak-ng xvfb xauth clang libclang-rt-dev
+    sox espeak-ng xvfb xauth clang libclang-rt-dev minisign
     # benchmarks: CPU hogs beside a soak recording
     stress-ng
 )
