@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     tarvo::SharedValues values;
-    tarvo::config(path, values);
+    tarvo::LoadIniFile(path, values);
     // What was read is written back and read again unchanged.
     tarvo::SaveIniFile(path, values);
     tarvo::SharedValues again;
-    tarvo::config(path, again);
+    tarvo::LoadIniFile(path, again);
     if (again.LanguageFile != values.LanguageFile || again.FontName != values.FontName) {
         // Texts with line breaks cannot survive a line-based file, and a value that reads
         // as a header is taken as one; anything else must.

@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
                 std::printf(
                     "visualiser style %d, %dx%d px: CPU %.3f s in %.2f s of running display = "
                     "%.2f %% of one core; %lld passes drawn (%.1f per second), %lld empty\n",
-                    style, widget.width(), widget.height(), cpu, elapsed, 100 * cpu / elapsed, drawn,
-                    drawn / elapsed, empty);
+                    style, widget.width(), widget.height(), cpu, elapsed, 100 * cpu / elapsed,
+                    drawn, drawn / elapsed, empty);
                 widget.setVis(false);
                 widget.Finished();
                 app.quit();

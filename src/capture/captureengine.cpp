@@ -93,8 +93,9 @@ private:
 
 }  // namespace
 
-CaptureEngine::CaptureEngine(platform::Mci& mci, platform::Dialogs& dialogs, platform::FileSystem& files,
-                 SharedValues& values, SessionState& session)
+CaptureEngine::CaptureEngine(platform::Mci& mci, platform::Dialogs& dialogs,
+                             platform::FileSystem& files, SharedValues& values,
+                             SessionState& session)
     : mci_(mci), dialogs_(dialogs), files_(files), values_(values), session_(session) {}
 
 void CaptureEngine::OpenCapture() {
@@ -256,8 +257,8 @@ bool CaptureEngine::CheckCaptureFault() {
         text = "Recording stopped: the disk is full.\r\nWhile it runs, the recording is held in " +
                folder + ", and that disk has no room left.\r\n" + kept;
     } else if (fault == "diskerror") {
-        text = "Recording stopped: the recording could not be written to " + folder + ".\r\n" +
-               kept;
+        text =
+            "Recording stopped: the recording could not be written to " + folder + ".\r\n" + kept;
     } else {
         text =
             "Recording stopped: the sound input was lost (the sound server ended or the device "

@@ -30,7 +30,7 @@ namespace tarvo {
 class CaptureEngine {
 public:
     CaptureEngine(platform::Mci& mci, platform::Dialogs& dialogs, platform::FileSystem& files,
-            SharedValues& values, SessionState& session);
+                  SharedValues& values, SessionState& session);
 
     // "close all"; "open new type waveaudio alias capture". Discards the previous recording.
     void OpenCapture();

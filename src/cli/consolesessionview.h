@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "session/sessionview.h"
 #include "cli/console.h"
+#include "session/sessionview.h"
 #include "settings/sharedvalues.h"
 #include "visualiser/visualiser.h"
 #include "widgets/sliderbarmodel.h"

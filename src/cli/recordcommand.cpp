@@ -8,9 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "session/savenames.h"
-#include "session/session.h"
-#include "session/workingfolder.h"
 #include "capture/captureengine.h"
 #include "cli/consoledialogs.h"
 #include "cli/consolesessionview.h"
@@ -20,6 +17,9 @@
 #include "platform/qt/qteventpump.h"
 #include "platform/qt/qtsettingsstore.h"
 #include "platform/stdfs/stdfilesystem.h"
+#include "session/savenames.h"
+#include "session/session.h"
+#include "session/workingfolder.h"
 #include "settings/inilocation.h"
 #include "settings/settings.h"
 

@@ -152,7 +152,8 @@ bool EncodeEngine::EncodeFile(const std::string& source, const std::string& type
             Layer1Format{plan.format.sampleRateHz, plan.format.channels, plan.bitrateKbps});
         job->layer1File.open(output, std::ios::binary | std::ios::trunc);
         if (!job->layer1File) {
-            showMessage(AudioErrorText(platform::kAudioErrorCreate) + "\r\n\r\n" + inQuotes(output));
+            showMessage(AudioErrorText(platform::kAudioErrorCreate) + "\r\n\r\n" +
+                        inQuotes(output));
             return false;
         }
     } else if (plan.kind == EncoderKind::Wma) {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <optional>
 
-#include "encode/layer1/layer1encoder.h"
 #include "common/parseinteger.h"
+#include "encode/layer1/layer1encoder.h"
 #include "encode/targetformat.h"
 
 namespace tarvo {

@@ -53,7 +53,7 @@ void showList(QComboBox* combo, const FormList& list) {
 }  // namespace
 
 EncoderDialog::EncoderDialog(platform::AudioLibrary& library, platform::Dialogs& dialogs,
-                 platform::FileSystem& files, QWidget* parent)
+                             platform::FileSystem& files, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), engine_(library, dialogs) {
     setObjectName("frmSave");
     setModal(false);

@@ -28,7 +28,7 @@ class EncoderDialog : public QDialog, public EncoderWindow {
     Q_OBJECT
 public:
     EncoderDialog(platform::AudioLibrary& library, platform::Dialogs& dialogs,
-            platform::FileSystem& files, QWidget* parent = nullptr);
+                  platform::FileSystem& files, QWidget* parent = nullptr);
     ~EncoderDialog() override;
 
     void showForSave(const std::string& sourceName) override;

@@ -1,7 +1,7 @@
 #include "session/session.h"
 
-#include "session/savenames.h"
 #include "encode/encoderwindow.h"
+#include "session/savenames.h"
 #include "settings/settings.h"
 #include "visualiser/visualiser.h"
 

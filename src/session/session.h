@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "session/sessionview.h"
 #include "capture/captureengine.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -10,6 +9,7 @@
 #include "platform/filesystem.h"
 #include "platform/settingsstore.h"
 #include "platform/sound.h"
+#include "session/sessionview.h"
 #include "settings/datetext.h"
 #include "settings/sharedvalues.h"
 
@@ -24,10 +24,11 @@ class Session {
 public:
     // `iniPath` is the INI file read at start-up and written at shutdown. Automatic saves go
     // to `workingFolder` (no trailing separator; empty: the process's current folder).
-    Session(CaptureEngine& wave, SharedValues& values, SessionState& state, platform::Dialogs& dialogs,
-            platform::Sound& sound, platform::Clock& clock, platform::EventPump& events,
-            platform::SettingsStore& store, platform::FileSystem& files, SessionView& view,
-            const DateText& dates, std::string iniPath, std::string workingFolder);
+    Session(CaptureEngine& wave, SharedValues& values, SessionState& state,
+            platform::Dialogs& dialogs, platform::Sound& sound, platform::Clock& clock,
+            platform::EventPump& events, platform::SettingsStore& store,
+            platform::FileSystem& files, SessionView& view, const DateText& dates,
+            std::string iniPath, std::string workingFolder);
 
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

@@ -71,8 +71,8 @@ void keepPlaceWhenHidden(QWidget* widget) {
 
 }  // namespace
 
-OptionsDialog::OptionsDialog(const OptionsDialogServices& services, OptionsDialogCallbacks callbacks,
-                       QWidget* parent)
+OptionsDialog::OptionsDialog(const OptionsDialogServices& services,
+                             OptionsDialogCallbacks callbacks, QWidget* parent)
     : QDialog(parent), services_(services), callbacks_(std::move(callbacks)) {
     setObjectName("frmOptions");
     setWindowTitle("Options");

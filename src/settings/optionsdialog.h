@@ -61,7 +61,7 @@ class OptionsDialog : public QDialog {
     Q_OBJECT
 public:
     OptionsDialog(const OptionsDialogServices& services, OptionsDialogCallbacks callbacks,
-               QWidget* parent = nullptr);
+                  QWidget* parent = nullptr);
     ~OptionsDialog() override;
 
     // The load procedure: device kind "Mixer"; the rate, channel and resolution options of

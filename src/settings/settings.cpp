@@ -104,8 +104,8 @@ void SaveIniFile(const std::string& iniPath, const SharedValues& values) {
     // program) is rewritten in place.
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) return;
-    const std::string text = "[Language]\r\n" + values.LanguageFile + "\r\n[Font]\r\n" +
-                             values.FontName + "\r\n";
+    const std::string text =
+        "[Language]\r\n" + values.LanguageFile + "\r\n[Font]\r\n" + values.FontName + "\r\n";
     file.write(text.data(), static_cast<qint64>(text.size()));
     file.commit();
 }

@@ -11,7 +11,7 @@ constexpr std::uint32_t kHeaderSize = sizeof(platform::WaveHeader);
 }
 
 VisualiserInput::VisualiserInput(platform::WaveIn& waveIn, platform::Dialogs& dialogs,
-                 std::function<void(std::uintptr_t)> onBlockDone)
+                                 std::function<void(std::uintptr_t)> onBlockDone)
     : waveIn_(waveIn), dialogs_(dialogs), onBlockDone_(std::move(onBlockDone)) {}
 
 VisualiserInput::~VisualiserInput() {
@@ -63,7 +63,7 @@ std::int32_t VisualiserInput::ReverseBits(std::int32_t index, std::uint8_t bits)
 }
 
 void VisualiserInput::SpectrumTransform(const std::array<std::int16_t, kPoints>& samples,
-                                std::array<float, kPoints>& specReal) {
+                                        std::array<float, kPoints>& specReal) {
     for (int i = 0; i < kPoints; ++i) {
         specReal[bitRev_[i]] = static_cast<float>(samples[i]);
         specImag_[bitRev_[i]] = 0.0f;
@@ -96,7 +96,8 @@ void VisualiserInput::SpectrumTransform(const std::array<std::int16_t, kPoints>&
     }
 }
 
-VisualiserInput::PendingBlock VisualiserInput::CaptureBlock(int style, platform::WaveHeader& header) {
+VisualiserInput::PendingBlock VisualiserInput::CaptureBlock(int style,
+                                                            platform::WaveHeader& header) {
     const bool spectrum = IsSpectrumStyle(style);
     header.data = spectrum ? reinterpret_cast<std::uint8_t*>(block16_.data()) : block8_.data();
     header.bufferLengthBytes = spectrum ? kBlock16LengthBytes : kBlock8LengthBytes;

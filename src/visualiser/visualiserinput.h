@@ -28,7 +28,7 @@ public:
     // `onBlockDone` runs on the input service's thread whenever a block comes back, with
     // the header's `user` value; it must only hand the notification on.
     VisualiserInput(platform::WaveIn& waveIn, platform::Dialogs& dialogs,
-            std::function<void(std::uintptr_t user)> onBlockDone);
+                    std::function<void(std::uintptr_t user)> onBlockDone);
     // Closes the input.
     ~VisualiserInput();
     VisualiserInput(const VisualiserInput&) = delete;

@@ -10,7 +10,8 @@
 
 namespace tarvo {
 
-VisualiserWidget::VisualiserWidget(platform::WaveIn& waveIn, platform::Dialogs& dialogs, QWidget* parent)
+VisualiserWidget::VisualiserWidget(platform::WaveIn& waveIn, platform::Dialogs& dialogs,
+                                   QWidget* parent)
     : QWidget(parent), input_(waveIn, dialogs, [this](std::uintptr_t serial) {
           QMetaObject::invokeMethod(
               this, [this, serial] { onBlockDone(serial); }, Qt::QueuedConnection);
@@ -179,8 +180,8 @@ void VisualiserWidget::DrawScope() {
     update();
 }
 
-double VisualiserWidget::LineHeight(const std::array<float, VisualiserInput::kPoints>& specReal, int x,
-                        std::int32_t divisor) {
+double VisualiserWidget::LineHeight(const std::array<float, VisualiserInput::kPoints>& specReal,
+                                    int x, std::int32_t divisor) {
     if (divisor == 0) return 0.0;
     const long a = std::lrint(specReal[2 * x]) / divisor;
     const long b = std::lrint(specReal[2 * x + 1]) / divisor;

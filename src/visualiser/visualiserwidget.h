@@ -9,9 +9,9 @@
 
 #include "platform/dialogs.h"
 #include "platform/wavein.h"
-#include "visualiser/visualiserinput.h"
 #include "visualiser/propertybag.h"
 #include "visualiser/visualiser.h"
+#include "visualiser/visualiserinput.h"
 
 namespace tarvo {
 
@@ -39,7 +39,8 @@ public:
     static constexpr QRgb kScopeColour = 0x00FF00;
 
     // Created idle, style 1 (the property's default), sized to the design size.
-    VisualiserWidget(platform::WaveIn& waveIn, platform::Dialogs& dialogs, QWidget* parent = nullptr);
+    VisualiserWidget(platform::WaveIn& waveIn, platform::Dialogs& dialogs,
+                     QWidget* parent = nullptr);
     // Closes the input.
     ~VisualiserWidget() override;
 

@@ -22,8 +22,8 @@ std::int32_t dragPositionFor(std::int32_t maximum, std::int32_t cueLeft, std::in
 
 // Persisted properties of a slider; a missing one takes its default.
 struct SliderBarProperties {
-    std::optional<std::int32_t> maximum = std::nullopt;     // default 100
-    std::optional<std::int32_t> minimum = std::nullopt;     // default 1
+    std::optional<std::int32_t> maximum = std::nullopt;    // default 100
+    std::optional<std::int32_t> minimum = std::nullopt;    // default 1
     std::optional<std::int32_t> position = std::nullopt;   // default 50
     std::optional<std::uint32_t> bckColor = std::nullopt;  // 0x00BBGGRR; default 0 (black)
     std::optional<std::uint32_t> cueColor = std::nullopt;  // 0x00BBGGRR; default 2

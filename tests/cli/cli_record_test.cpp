@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 
-#include "session/savenames.h"
 #include "cli/clirun.h"
 #include "platform/qt/qtsettingsstore.h"
+#include "session/savenames.h"
 #include "settings/datetext.h"
 #include "settings/settings.h"
 

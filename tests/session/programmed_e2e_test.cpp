@@ -7,12 +7,12 @@
 #include <QTimer>
 #include <cmath>
 
-#include "session/savenames.h"
-#include "session/session.h"
-#include "session/sessionrig.h"
 #include "platform/mci/mciservice.h"
 #include "platform/qt/qtclock.h"
 #include "platform/wave_reader.h"
+#include "session/savenames.h"
+#include "session/session.h"
+#include "session/sessionrig.h"
 
 namespace tarvo {
 namespace {

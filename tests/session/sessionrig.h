@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "session/session.h"
-#include "session/sessionview.h"
 #include "encode/encoderwindow.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
@@ -20,6 +18,8 @@
 #include "fakes/fake_settingsstore.h"
 #include "fakes/fake_sound.h"
 #include "platform/stdfs/stdfilesystem.h"
+#include "session/session.h"
+#include "session/sessionview.h"
 #include "visualiser/visualiser.h"
 #include "widgets/sliderbarmodel.h"
 

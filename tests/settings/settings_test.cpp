@@ -122,12 +122,12 @@ TEST_F(IniFile, ReaderEdgeCases) {
         const char* wantFont;
     };
     const Case cases[] = {
-        {"[language]\r\nA.lng\r\n", "", "keep"},            // letter case differs
-        {"[Language] \r\nA.lng\r\n", "", "keep"},           // trailing blank
-        {"[path]\r\nC:\\Tools\r\n", "", "keep"},            // only a path section
-        {"[path]\r\n[Language]\r\nB.lng\r\n", "B.lng", "keep"},  // path value read as header
+        {"[language]\r\nA.lng\r\n", "", "keep"},                   // letter case differs
+        {"[Language] \r\nA.lng\r\n", "", "keep"},                  // trailing blank
+        {"[path]\r\nC:\\Tools\r\n", "", "keep"},                   // only a path section
+        {"[path]\r\n[Language]\r\nB.lng\r\n", "B.lng", "keep"},    // path value read as header
         {"[Font]\nArial\n[Language]\nC.lng\n", "C.lng", "Arial"},  // LF line ends
-        {"[Language]\r\n", "", "keep"},                    // header without a value line
+        {"[Language]\r\n", "", "keep"},                            // header without a value line
         {"", "", "keep"},
     };
     for (const auto& c : cases) {

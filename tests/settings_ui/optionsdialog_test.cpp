@@ -49,7 +49,9 @@ protected:
         values.StopTime = at(15, 30);
         dialogs.fonts = {"Font A", "Font B", "Font C", "Font D", "Font E"};
     }
-    OptionsDialogServices services() { return {values, dialogs, clock, dates, wave, registrations}; }
+    OptionsDialogServices services() {
+        return {values, dialogs, clock, dates, wave, registrations};
+    }
     OptionsDialogCallbacks callbacks() {
         return {.setRecordEnabled = [this](bool on) { record.push_back(on); },
                 .fontBoxChanged = [this](const std::string& t) { fontBox.push_back(t); },

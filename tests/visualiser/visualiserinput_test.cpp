@@ -84,8 +84,8 @@ TEST(SpectrumTransform, MatchesDirectDft) {
         for (int k = 0; k < VisualiserInput::kPoints; ++k) {
             std::complex<double> x = 0;
             for (int n = 0; n < VisualiserInput::kPoints; ++n) {
-                const double angle =
-                    2 * std::numbers::pi * ((k * n) % VisualiserInput::kPoints) / VisualiserInput::kPoints;
+                const double angle = 2 * std::numbers::pi * ((k * n) % VisualiserInput::kPoints) /
+                                     VisualiserInput::kPoints;
                 x += static_cast<double>(c.samples[n]) * std::polar(1.0, angle);
             }
             worst = std::max({worst, std::abs(re[k] - x.real()), std::abs(im[k] - x.imag())});

@@ -79,12 +79,13 @@ TEST_F(SliderBarWidget, ArrowKeysStepLikeADrag) {
 TEST_F(SliderBarWidget, ReportsPropertyChanges) {
     bar.setPosition(11);  // refused: not reported
     bar.setPosition(3);   // accepted
-    bar.setMaximum(1);     // refused, still reported
-    bar.setMinimum(0);     // refused, still reported
+    bar.setMaximum(1);    // refused, still reported
+    bar.setMinimum(0);    // refused, still reported
     bar.setSliderEnabled(false);
     bar.setCueImage(QPixmap(4, 4));
     bar.setCueColor(0x008000);  // colours are not reported
-    EXPECT_EQ(changed, (std::vector<QString>{"Position", "Maximum", "Minimum", "Enabled", "CueImage"}));
+    EXPECT_EQ(changed,
+              (std::vector<QString>{"Position", "Maximum", "Minimum", "Enabled", "CueImage"}));
     EXPECT_FALSE(bar.isEnabled());
     EXPECT_EQ(colorFromBgr(bar.CueColor()), QColor(0, 128, 0));
 }
