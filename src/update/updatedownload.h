@@ -36,6 +36,9 @@ enum class UpdateProblem {
 };
 
 struct UpdateReport {
+    UpdateReport() = default;
+    explicit UpdateReport(UpdateProblem p) : problem(p) {}
+
     UpdateProblem problem = UpdateProblem::TransferError;
     std::int64_t received = 0;
     std::int64_t expected = 0;

@@ -104,7 +104,7 @@ TEST(UpdateDownload, LengthCheckAtHeaders) {
         const std::vector<std::string> tail(view.lines.end() - 5, view.lines.end());
         EXPECT_EQ(tail, (std::vector<std::string>{
                             "! " + message, tarvo::UpdateStateText(9), tarvo::UpdateStateText(10),
-                            "! " + tarvo::UpdateProblemText({UpdateProblem::LengthUnknown},
+                            "! " + tarvo::UpdateProblemText(tarvo::UpdateReport(UpdateProblem::LengthUnknown),
                                                              "settings.ini"),
                             "finished"}));
         EXPECT_EQ(std::filesystem::file_size(target), 3u);

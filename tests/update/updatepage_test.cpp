@@ -320,6 +320,9 @@ TEST_F(UpdatePageTest, SecondUpdateWhileRunningIsIgnored) {
 // says what to do.
 TEST_F(UpdatePageTest, MissingConfigurationIsExplained) {
     ReadOnlyProgram readOnly;
+    UpdateReport unwritable(UpdateProblem::TargetNotWritable);
+    unwritable.detail = target;
+    const std::string notWritable = tarvo::UpdateProblemText(unwritable, "settings.ini");
     struct Case {
         const char* name;
         std::string server, publicKey;
@@ -333,8 +336,7 @@ TEST_F(UpdatePageTest, MissingConfigurationIsExplained) {
         {"no key", server.base(), "", false, problem(UpdateProblem::NoPublicKey)},
         {"not a key", server.base(), "RWQ", false, problem(UpdateProblem::BadPublicKey)},
         {"program not writable", server.base(), key.publicLine(), true,
-         tarvo::UpdateProblemText({UpdateProblem::TargetNotWritable, 0, 0, 0, target},
-                                  "settings.ini")},
+         notWritable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

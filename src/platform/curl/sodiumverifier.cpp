@@ -45,7 +45,8 @@ std::optional<std::vector<unsigned char>> ReadFile(const std::string& path) {
 SodiumVerifier::SodiumVerifier() {
     // Safe to call more than once; fails only without a random source, which verifying
     // does not need.
-    (void)sodium_init();
+    const int ready = sodium_init();
+    (void)ready;
 }
 
 bool SodiumVerifier::isPublicKey(const std::string& publicKey) {
