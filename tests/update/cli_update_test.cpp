@@ -17,7 +17,7 @@ using tarvo::test::ReadText;
 using tarvo::test::WriteText;
 namespace fs = std::filesystem;
 
-struct Run {
+struct Outcome {
     int exitCode = -1;
     std::string out, err;
 };
@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(key.make(folder, "server"));
     }
 
-    Run run(const QStringList& args) {
+    Outcome run(const QStringList& args) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(folder + "/config"));
@@ -79,11 +79,11 @@ protected:
 // --check prints the version text; without a server it says what to set and fails.
 TEST_F(CliUpdateTest, CheckPrintsTheVersionText) {
     server.set(tarvo::kVersionPath, HttpServer::ok("Tarvo 1.146\n"));
-    const Run ok = run({"update", "--check", "--server", QString::fromStdString(server.base())});
+    const Outcome ok = run({"update", "--check", "--server", QString::fromStdString(server.base())});
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
     EXPECT_EQ(ok.out, "Tarvo 1.146\n");
 
-    const Run none = run({"update", "--check"});
+    const Outcome none = run({"update", "--check"});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_NE(none.err.find("No update server is configured"), std::string::npos) << none.err;
     EXPECT_NE(none.err.find("--server URL"), std::string::npos) << none.err;
@@ -95,7 +95,7 @@ TEST_F(CliUpdateTest, UpdateReplacesTheWindowProgramOnlyWhenSigned) {
     const QStringList args{"update", "--server", QString::fromStdString(server.base()),
                            "--public-key", QString::fromStdString(key.publicLine())};
     publish(QByteArray(1024, 'n'), false);
-    const Run refused = run(args);
+    const Outcome refused = run(args);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.err.find("does not match its signature"), std::string::npos)
         << refused.err;
@@ -103,7 +103,7 @@ TEST_F(CliUpdateTest, UpdateReplacesTheWindowProgramOnlyWhenSigned) {
     EXPECT_FALSE(fs::exists(target + ".old"));
 
     publish(QByteArray(1024, 'n'), true);
-    const Run done = run(args);
+    const Outcome done = run(args);
     EXPECT_EQ(done.exitCode, 0) << done.err;
     EXPECT_NE(done.err.find("Already download 1024 Bytes(100%)"), std::string::npos) << done.err;
     EXPECT_EQ(ReadText(target), std::string(1024, 'n'));

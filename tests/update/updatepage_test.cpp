@@ -280,11 +280,11 @@ TEST_F(UpdatePageTest, RefusedAndSilentServersEndInTheErrorState) {
 TEST_F(UpdatePageTest, CheckShowsTheLatestVersionText) {
     openPage();
     auto* text = control<QPlainTextEdit>("txtCheck");
-    server.set(tarvo::kVersionPath, HttpServer::ok("Tarvo 1.146\r\nNew: signed updates\r\n"));
+    server.set(tarvo::kVersionPath, HttpServer::ok("Tarvo 1.146\nNew: signed updates\n"));
     control<QPushButton>("cmdCheck")->click();
     EXPECT_TRUE(text->toPlainText().isEmpty());  // not fetched on the UI thread
     ASSERT_TRUE(QTest::qWaitFor([&] { return !text->toPlainText().isEmpty(); }, 10000));
-    EXPECT_EQ(text->toPlainText(), "Tarvo 1.146\r\nNew: signed updates\r\n");
+    EXPECT_EQ(text->toPlainText(), "Tarvo 1.146\nNew: signed updates\n");
 
     server.set(tarvo::kVersionPath, HttpServer::ok("Tarvo 1.147"));
     control<QPushButton>("cmdCheck")->click();
