@@ -219,6 +219,10 @@ TEST_F(UpdatePageTest, FailuresLeaveTheProgramUnchanged) {
         {"content length 0",
          [&] { server.set(tarvo::kProgramPath, HttpServer::ok(QByteArray(), "0")); },
          {"Read the long range data come amiss...", problem(UpdateProblem::LengthUnknown)}},
+        // libcurl itself refuses such an answer: a transfer error, before any header.
+        {"content length not a number",
+         [&] { server.set(tarvo::kProgramPath, HttpServer::ok(program, "abc")); },
+         {transferError}},
         {"cut mid-body",
          [&] { server.set(tarvo::kProgramPath, HttpServer::ok(program.left(700), "1500")); },
          {transferError}},
