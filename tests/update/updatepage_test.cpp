@@ -352,6 +352,10 @@ TEST_F(UpdatePageTest, MissingConfigurationIsExplained) {
         EXPECT_EQ(dialogs.messages(), std::vector<std::string>{c.message});
         EXPECT_FALSE(controller->download().running());
     }
+    dialogs.messageBoxes.clear();
+    configure("", key.publicLine());
+    control<QPushButton>("cmdCheck")->click();
+    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{problem(UpdateProblem::NoServer)});
     EXPECT_TRUE(server.requests.empty());
     EXPECT_NE(problem(UpdateProblem::NoServer).find("Update\\Server"), std::string::npos);
     EXPECT_NE(problem(UpdateProblem::NoServer).find("settings.ini"), std::string::npos);
