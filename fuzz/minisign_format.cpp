@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (const auto bytes = DecodeBase64(text)) {
         // Every four characters give three bytes, less one per padding character.
-        const std::size_t padding = (size > 0 && text[size - 1] == '=') + (size > 1 && text[size - 2] == '=');
+        const std::size_t padding =
+            (size > 0 && text[size - 1] == '=') + (size > 1 && text[size - 2] == '=');
         if (bytes->size() != size / 4 * 3 - padding) __builtin_trap();
     }
     return 0;

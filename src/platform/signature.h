@@ -6,12 +6,12 @@ namespace tarvo::platform {
 
 // What checking a detached signature of a file found.
 enum class SignatureCheck {
-    Good,               // signed by the key, trusted comment intact
-    KeyUnreadable,      // the public key text is not a signing public key
+    Good,                 // signed by the key, trusted comment intact
+    KeyUnreadable,        // the public key text is not a signing public key
     SignatureUnreadable,  // the signature text is not a signature file
-    OtherKey,           // signed by a different key
-    Bad,                // the file or the trusted comment does not match the signature
-    FileUnreadable,     // the file could not be read
+    OtherKey,             // signed by a different key
+    Bad,                  // the file or the trusted comment does not match the signature
+    FileUnreadable,       // the file could not be read
 };
 
 // Checks minisign signatures: `publicKey` is the one-line public key (the base64 line,

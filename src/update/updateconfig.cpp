@@ -40,9 +40,8 @@ std::optional<std::string> UpdateServerBase(const std::string& server) {
         const std::size_t close = authority.find(']');
         if (close == std::string::npos || close == 1) return std::nullopt;
         const std::string inside = authority.substr(1, close - 1);
-        if (!std::all_of(inside.begin(), inside.end(), [](unsigned char c) {
-                return std::isxdigit(c) || c == ':' || c == '.';
-            }))
+        if (!std::all_of(inside.begin(), inside.end(),
+                         [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; }))
             return std::nullopt;
         host.clear();
         const std::string rest = authority.substr(close + 1);

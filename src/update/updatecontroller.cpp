@@ -39,13 +39,11 @@ void UpdateController::checkVersion() {
         return;
     }
     std::weak_ptr<int> alive = alive_;
-    services_.internet.openUrlAsync(base + kVersionPath,
-                                    [this, alive](const platform::FetchResult& result) {
-                                        if (!alive.lock() || !result.ok) return;
-                                        if (txtCheck_)
-                                            txtCheck_->setPlainText(
-                                                QString::fromStdString(result.body));
-                                    });
+    services_.internet.openUrlAsync(
+        base + kVersionPath, [this, alive](const platform::FetchResult& result) {
+            if (!alive.lock() || !result.ok) return;
+            if (txtCheck_) txtCheck_->setPlainText(QString::fromStdString(result.body));
+        });
 }
 
 void UpdateController::startUpdate() {

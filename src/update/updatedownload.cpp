@@ -27,8 +27,7 @@ std::optional<UpdateReport> CheckServer(const UpdateConfig& config, std::string&
     return std::nullopt;
 }
 
-UpdateDownload::UpdateDownload(platform::Internet& internet,
-                               platform::SignatureVerifier& verifier,
+UpdateDownload::UpdateDownload(platform::Internet& internet, platform::SignatureVerifier& verifier,
                                platform::FileSystem& files, platform::EventPump& pump,
                                UpdateDownloadView& view)
     : internet_(internet), verifier_(verifier), files_(files), pump_(pump), view_(view) {}
@@ -136,8 +135,8 @@ void UpdateDownload::readBody() {
         const std::vector<std::uint8_t> chunk = internet_.getChunk(kChunkBytes);
         ++n;
         const std::int64_t shown = n * static_cast<std::int64_t>(kChunkBytes);
-        const int percent = static_cast<int>(
-            std::floor(static_cast<double>(shown) / expectedLength_ * 100.0));
+        const int percent =
+            static_cast<int>(std::floor(static_cast<double>(shown) / expectedLength_ * 100.0));
         view_.showDownloaded(shown, percent);
         if (chunk.empty()) break;  // the body ended early
         const auto size = static_cast<qint64>(chunk.size());

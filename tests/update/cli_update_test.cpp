@@ -54,8 +54,8 @@ protected:
         process.setProcessEnvironment(env);
         process.start(QString::fromStdString(cli), args);
         // The server answers from this thread's event loop while the program runs.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return process.state() == QProcess::NotRunning; }, 60000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000));
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 process.readAllStandardOutput().toStdString(),
                 process.readAllStandardError().toStdString()};
@@ -79,7 +79,8 @@ protected:
 // --check prints the version text; without a server it says what to set and fails.
 TEST_F(CliUpdateTest, CheckPrintsTheVersionText) {
     server.set(tarvo::kVersionPath, HttpServer::ok("Tarvo 1.146\n"));
-    const Outcome ok = run({"update", "--check", "--server", QString::fromStdString(server.base())});
+    const Outcome ok =
+        run({"update", "--check", "--server", QString::fromStdString(server.base())});
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
     EXPECT_EQ(ok.out, "Tarvo 1.146\n");
 
@@ -97,8 +98,7 @@ TEST_F(CliUpdateTest, UpdateReplacesTheWindowProgramOnlyWhenSigned) {
     publish(QByteArray(1024, 'n'), false);
     const Outcome refused = run(args);
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_NE(refused.err.find("does not match its signature"), std::string::npos)
-        << refused.err;
+    EXPECT_NE(refused.err.find("does not match its signature"), std::string::npos) << refused.err;
     EXPECT_EQ(ReadText(target), "old window program");
     EXPECT_FALSE(fs::exists(target + ".old"));
 

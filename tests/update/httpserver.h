@@ -16,9 +16,9 @@ namespace tarvo::test {
 class HttpServer {
 public:
     struct Route {
-        QByteArray raw;      // written as is
-        bool hang = false;   // read the request, answer nothing, keep the connection
-        int delayMs = 0;     // wait before answering
+        QByteArray raw;     // written as is
+        bool hang = false;  // read the request, answer nothing, keep the connection
+        int delayMs = 0;    // wait before answering
     };
 
     HttpServer() {

@@ -47,9 +47,15 @@ struct MinisignKey {
     // Signs `file` into `signatureFile`; `legacy` signs the file itself, not its hash.
     bool sign(const std::string& file, const std::string& signatureFile, bool legacy = false,
               const std::string& trustedComment = "test") const {
-        QStringList args{"-S", "-s", QString::fromStdString(secretFile), "-m",
-                         QString::fromStdString(file), "-x", QString::fromStdString(signatureFile),
-                         "-t", QString::fromStdString(trustedComment)};
+        QStringList args{"-S",
+                         "-s",
+                         QString::fromStdString(secretFile),
+                         "-m",
+                         QString::fromStdString(file),
+                         "-x",
+                         QString::fromStdString(signatureFile),
+                         "-t",
+                         QString::fromStdString(trustedComment)};
         if (legacy) args.append("-l");
         return RunMinisign(args);
     }

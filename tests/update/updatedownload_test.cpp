@@ -85,8 +85,8 @@ TEST(UpdateDownload, LengthCheckAtHeaders) {
     const std::string noLength = "Err...";
     const std::string badLength = "Read the long range data come amiss...";
     const std::pair<std::optional<std::string>, std::string> cases[] = {
-        {std::nullopt, noLength},     {"", noLength},          {"0", badLength},
-        {"-5", badLength},            {"abc", badLength},      {"12 34", badLength},
+        {std::nullopt, noLength},   {"", noLength},     {"0", badLength},
+        {"-5", badLength},          {"abc", badLength}, {"12 34", badLength},
         {"99999999999", badLength},
     };
     for (const auto& [header, message] : cases) {
@@ -102,11 +102,12 @@ TEST(UpdateDownload, LengthCheckAtHeaders) {
         ASSERT_TRUE(download.start({"http://127.0.0.1:9", "key"}, target));
         for (int state : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) internet.state(state);
         const std::vector<std::string> tail(view.lines.end() - 5, view.lines.end());
-        EXPECT_EQ(tail, (std::vector<std::string>{
-                            "! " + message, tarvo::UpdateStateText(9), tarvo::UpdateStateText(10),
-                            "! " + tarvo::UpdateProblemText(tarvo::UpdateReport(UpdateProblem::LengthUnknown),
-                                                             "settings.ini"),
-                            "finished"}));
+        EXPECT_EQ(tail,
+                  (std::vector<std::string>{
+                      "! " + message, tarvo::UpdateStateText(9), tarvo::UpdateStateText(10),
+                      "! " + tarvo::UpdateProblemText(
+                                 tarvo::UpdateReport(UpdateProblem::LengthUnknown), "settings.ini"),
+                      "finished"}));
         EXPECT_EQ(std::filesystem::file_size(target), 3u);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()),
                                 std::filesystem::directory_iterator()),

@@ -126,7 +126,8 @@ protected:
                 server.remove(tarvo::kSignaturePath);
                 return;
         }
-        server.set(tarvo::kSignaturePath, HttpServer::ok(QByteArray::fromStdString(ReadText(signature))));
+        server.set(tarvo::kSignaturePath,
+                   HttpServer::ok(QByteArray::fromStdString(ReadText(signature))));
     }
 
     template <typename T>
@@ -204,11 +205,14 @@ TEST_F(UpdatePageTest, FailuresLeaveTheProgramUnchanged) {
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"wrong signature", [&] { publish(program, Signed::OtherContent); },
+        {"wrong signature",
+         [&] { publish(program, Signed::OtherContent); },
          {problem(UpdateProblem::SignatureBad)}},
-        {"another key", [&] { publish(program, Signed::OtherKey); },
+        {"another key",
+         [&] { publish(program, Signed::OtherKey); },
          {problem(UpdateProblem::SignatureOtherKey)}},
-        {"no signature", [&] { publish(program, Signed::None); },
+        {"no signature",
+         [&] { publish(program, Signed::None); },
          {problem(UpdateProblem::SignatureMissing, 404)}},
         {"no content length",
          [&] {
@@ -230,7 +234,9 @@ TEST_F(UpdatePageTest, FailuresLeaveTheProgramUnchanged) {
          [&] { server.remove(tarvo::kProgramPath); },
          {problem(UpdateProblem::ServerRefused, 404)}},
         {"server never answers",
-         [&] { server.set(tarvo::kProgramPath, HttpServer::Route{{}, true}); },
+         [&] {
+             server.set(tarvo::kProgramPath, HttpServer::Route{{}, true});
+         },
          {transferError}},
     };
     for (const Case& c : cases) {
@@ -293,9 +299,11 @@ TEST_F(UpdatePageTest, CheckShowsTheLatestVersionText) {
     server.set(tarvo::kVersionPath, HttpServer::ok("Tarvo 1.147"));
     control<QPushButton>("cmdCheck")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText() == "Tarvo 1.147"; }, 10000));
-    EXPECT_EQ(server.requests, (std::vector<std::string>{tarvo::kVersionPath, tarvo::kVersionPath}));
+    EXPECT_EQ(server.requests,
+              (std::vector<std::string>{tarvo::kVersionPath, tarvo::kVersionPath}));
 
-    server.set(tarvo::kVersionPath, HttpServer::Route{"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\ncut"});
+    server.set(tarvo::kVersionPath,
+               HttpServer::Route{"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\ncut"});
     control<QPushButton>("cmdCheck")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 3; }, 10000));
     QTest::qWait(300);
@@ -339,8 +347,7 @@ TEST_F(UpdatePageTest, MissingConfigurationIsExplained) {
          problem(UpdateProblem::BadServer)},
         {"no key", server.base(), "", false, problem(UpdateProblem::NoPublicKey)},
         {"not a key", server.base(), "RWQ", false, problem(UpdateProblem::BadPublicKey)},
-        {"program not writable", server.base(), key.publicLine(), true,
-         notWritable},
+        {"program not writable", server.base(), key.publicLine(), true, notWritable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

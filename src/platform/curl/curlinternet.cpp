@@ -23,11 +23,9 @@ bool SameName(const std::string& a, const std::string& b) {
 }
 
 std::string TrimLine(std::string text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.pop_back();
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
     std::size_t start = 0;
-    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])))
-        ++start;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
     return text.substr(start);
 }
 
@@ -120,8 +118,7 @@ int OnTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 // Runs one GET on the calling thread; true when libcurl finished without a failure.
-bool Transfer(const std::string& url, const std::string& method, int timeoutSeconds,
-              Progress& p) {
+bool Transfer(const std::string& url, const std::string& method, int timeoutSeconds, Progress& p) {
     CURL* easy = curl_easy_init();
     if (!easy) return false;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());

@@ -92,13 +92,11 @@ std::optional<MinisignPublicKey> ParseMinisignPublicKey(std::string_view text) {
 
 std::optional<MinisignSignature> ParseMinisignSignature(std::string_view text) {
     const std::vector<std::string_view> lines = Lines(text);
-    if (lines.size() < 4 || !StartsWith(lines[0], kUntrusted) ||
-        !StartsWith(lines[2], kTrusted))
+    if (lines.size() < 4 || !StartsWith(lines[0], kUntrusted) || !StartsWith(lines[2], kTrusted))
         return std::nullopt;
     const auto sig = DecodeBase64(Trim(lines[1]));
     const auto global = DecodeBase64(Trim(lines[3]));
-    if (!sig || sig->size() != 2 + 8 + 64 || !global || global->size() != 64)
-        return std::nullopt;
+    if (!sig || sig->size() != 2 + 8 + 64 || !global || global->size() != 64) return std::nullopt;
     MinisignSignature out;
     if ((*sig)[0] != 'E') return std::nullopt;
     if ((*sig)[1] == 'D')
