@@ -25,6 +25,7 @@
 #include "update/minisigntool.h"
 #include "update/updateconfig.h"
 #include "update/updatecontroller.h"
+#include "update/updatepage.h"
 #include "update/updatetexts.h"
 
 namespace {
@@ -49,17 +50,6 @@ QByteArray Program(int size) {
     QByteArray body(size, '\0');
     for (int i = 0; i < size; ++i) body[i] = static_cast<char>('a' + i % 26);
     return body;
-}
-
-// The update page's controls with their object names.
-QWidget* BuildUpdatePageWidgets(QWidget* parent) {
-    auto* page = new QWidget(parent);
-    (new QPushButton("Check The Edition", page))->setObjectName("cmdCheck");
-    (new QPlainTextEdit(page))->setObjectName("txtCheck");
-    (new QPushButton("Update Tarvo", page))->setObjectName("cmdUpdate");
-    (new QLabel(page))->setObjectName("lblProgressInfo");
-    (new QProgressBar(page))->setObjectName("XpPb");
-    return page;
 }
 
 // A file system whose program file cannot be written, as under /usr for a user.
@@ -97,9 +87,11 @@ protected:
 
     // The page with its behaviour over `files`.
     void openPage(tarvo::platform::FileSystem& files) {
-        page.reset(BuildUpdatePageWidgets(nullptr));
-        controller = new tarvo::UpdateController(
-            page.get(), {internet, verifier, files, pump, dialogs, store, "settings.ini", target});
+        auto* updatePage = new tarvo::UpdatePage(
+            nullptr, tarvo::UpdatePageServices{internet, verifier, files, pump, dialogs, store,
+                                               "settings.ini", target});
+        page.reset(updatePage);
+        controller = updatePage->controller();
     }
     void openPage() { openPage(realFiles); }
 
