@@ -28,6 +28,8 @@ UpdateController::UpdateController(QWidget* page, UpdatePageServices services)
       download_(services_.internet, services_.verifier, services_.files, services_.pump, *this) {
     if (cmdCheck_) connect(cmdCheck_, &QPushButton::clicked, this, [this] { checkVersion(); });
     if (cmdUpdate_) connect(cmdUpdate_, &QPushButton::clicked, this, [this] { startUpdate(); });
+    // The bar's text is its value, so that a last value past 100 reads as such.
+    if (xpPb_) xpPb_->setFormat(QStringLiteral("%v%"));
 }
 
 UpdateController::~UpdateController() = default;

@@ -178,6 +178,7 @@ TEST_F(UpdatePageTest, GoodSignatureInstallsAndKeepsTheBackup) {
     EXPECT_EQ(dialogs.messageBoxes[0].title, "Tarvo");
     EXPECT_EQ(control<QLabel>("lblProgressInfo")->text(), "Already download 1024 Bytes(102%)");
     EXPECT_EQ(control<QProgressBar>("XpPb")->value(), 102);
+    EXPECT_EQ(control<QProgressBar>("XpPb")->text(), "102%");
     EXPECT_EQ(server.requests,
               (std::vector<std::string>{tarvo::kProgramPath, tarvo::kSignaturePath}));
     // One real transfer passes every state in order.
