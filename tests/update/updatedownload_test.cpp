@@ -115,4 +115,38 @@ TEST(UpdateDownload, LengthCheckAtHeaders) {
     }
 }
 
+// A body shorter or longer than its announced length is never kept, and the message gives
+// both counts.
+TEST(UpdateDownload, BodyOfAnotherLengthIsNotKept) {
+    static int argc = 1;
+    static char name[] = "updatedownload_test";
+    static char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const std::string target = dir.path().toStdString() + "/tarvo";
+    std::ofstream(target) << "old";
+    for (const std::size_t size : {700u, 1200u}) {
+        SCOPED_TRACE(size);
+        tarvo::fakes::FakeInternet internet;
+        internet.headers["Content-Length"] = "1000";
+        internet.body.assign(size, 'n');
+        NoSignatures verifier;
+        tarvo::platform::StdFileSystem files;
+        tarvo::fakes::FakeEventPump pump;
+        RecordingView view;
+        tarvo::UpdateDownload download(internet, verifier, files, pump, view);
+        ASSERT_TRUE(download.start({"http://127.0.0.1:9", "key"}, target));
+        for (int state : {8, 12}) internet.state(state);
+        tarvo::UpdateReport report(UpdateProblem::Incomplete);
+        report.received = static_cast<std::int64_t>(size);
+        report.expected = 1000;
+        EXPECT_EQ(view.lines.end()[-2], "! " + tarvo::UpdateProblemText(report, "settings.ini"));
+        EXPECT_EQ(internet.requests.size(), 1u);  // no signature fetched
+        EXPECT_EQ(std::filesystem::file_size(target), 3u);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+}
+
 }  // namespace

@@ -52,6 +52,20 @@ QByteArray Program(int size) {
     return body;
 }
 
+// The window system's event pump, noting the page's status text and bar value each time the
+// download lets events through, which it does before every chunk.
+class WatchingPump : public tarvo::platform::EventPump {
+public:
+    std::function<void()> onPump;
+    void processPendingEvents(bool excludeUserInput, int maxWaitMs) override {
+        if (onPump) onPump();
+        real_.processPendingEvents(excludeUserInput, maxWaitMs);
+    }
+
+private:
+    tarvo::platform::QtEventPump real_;
+};
+
 // A file system whose program file cannot be written, as under /usr for a user.
 class ReadOnlyProgram : public tarvo::platform::StdFileSystem {
 public:
@@ -154,7 +168,7 @@ protected:
     tarvo::fakes::FakeSettingsStore store;
     tarvo::fakes::FakeDialogs dialogs;
     tarvo::platform::StdFileSystem realFiles;
-    tarvo::platform::QtEventPump pump;
+    WatchingPump pump;
     tarvo::platform::curl::CurlInternet internet{2};  // seconds: a silent server fails fast
     tarvo::platform::curl::SodiumVerifier verifier;
     std::unique_ptr<QWidget> page;
@@ -184,6 +198,38 @@ TEST_F(UpdatePageTest, GoodSignatureInstallsAndKeepsTheBackup) {
     // One real transfer passes every state in order.
     EXPECT_EQ(controller->download().states(),
               (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}));
+}
+
+// Each chunk of 512 bytes shows the count of chunks times 512 and the percentage of the
+// announced length, rounded down, in the status text and the bar: both may pass the length.
+TEST_F(UpdatePageTest, ProgressCountsWholeChunks) {
+    openPage();
+    struct Case {
+        int size;
+        std::vector<std::pair<std::string, int>> shown;
+    };
+    const Case cases[] = {
+        {1000,
+         {{"Already download 512 Bytes(51%)", 51}, {"Already download 1024 Bytes(102%)", 102}}},
+        {1024,
+         {{"Already download 512 Bytes(50%)", 50}, {"Already download 1024 Bytes(100%)", 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<std::pair<std::string, int>> seen;
+        const auto note = [&] {
+            const std::string text = control<QLabel>("lblProgressInfo")->text().toStdString();
+            if (text.rfind("Already download", 0) == 0)
+                seen.emplace_back(text, control<QProgressBar>("XpPb")->value());
+        };
+        pump.onPump = note;
+        publish(Program(c.size), Signed::Good);
+        update();
+        note();
+        pump.onPump = nullptr;
+        EXPECT_EQ(seen, c.shown);
+        EXPECT_EQ(fs::file_size(target), static_cast<std::uintmax_t>(c.size));
+    }
 }
 
 // Whatever goes wrong, the program file stays byte for byte as it was, no temporary file
