@@ -35,10 +35,11 @@ struct UpdatePageServices {
 // The behaviour of the options dialog's "Update" page: finds the page's controls by their
 // object names (cmdCheck, txtCheck, cmdUpdate, lblProgressInfo, XpPb) and handles them.
 // cmdCheck fetches kVersionPath on a worker and shows the body unchanged in txtCheck when it
-// arrives (a failed fetch leaves txtCheck as it was); cmdUpdate runs an UpdateDownload of the
-// target, a second click while one runs is ignored. The server and the key are read from the
-// settings store at each click. Message boxes have the caption "Tarvo" and the exclamation
-// icon, the completion message the information icon. A child of the page: it goes with it.
+// arrives, the latest click's only (a failed fetch leaves txtCheck as it was). cmdUpdate
+// runs an UpdateDownload of the target; a second click while one runs is ignored. The server
+// and the key are read from the settings store at each click. Message boxes have the caption
+// "Tarvo" and the exclamation icon, the completion message the information icon. A child of
+// the page: it goes with it.
 class UpdateController : public QObject, private UpdateDownloadView {
     Q_OBJECT
 public:
@@ -66,6 +67,7 @@ private:
     QProgressBar* xpPb_ = nullptr;
     UpdateDownload download_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    int checkSerial_ = 0;  // counts cmdCheck clicks
 };
 
 }  // namespace tarvo
