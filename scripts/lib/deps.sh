@@ -7,7 +7,7 @@ TARVO_PACKAGES=(
     libpulse-dev
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
     libfluidsynth-dev
-    libcurl4-openssl-dev
+    libcurl4-openssl-dev libsodium-dev
     libgtest-dev googletest
     # run: sound server, synthesiser sounds, encoders, desktop helpers
     pulseaudio pulseaudio-utils
@@ -15,9 +15,9 @@ TARVO_PACKAGES=(
     lame vorbis-tools twolame ffmpeg
     xdg-utils fonts-dejavu-core
     # tests: signal tools, speech fixtures, virtual display and input, fuzzing compiler,
-    # MPEG audio decoder
+    # MPEG audio decoder, signature tool
     sox espeak-ng xvfb xauth xdotool clang libclang-rt-dev
-    mpg123
+    mpg123 minisign
     # benchmarks: CPU hogs beside a soak recording
     stress-ng
 )

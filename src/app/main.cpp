@@ -12,6 +12,8 @@
 #include "capture/captureengine.h"
 #include "capture/recovery.h"
 #include "encode/encoderdialog.h"
+#include "platform/curl/curlinternet.h"
+#include "platform/curl/sodiumverifier.h"
 #include "platform/ffmpeg/ffmpegaudiolibrary.h"
 #include "platform/mci/mciservice.h"
 #include "platform/mci/spoolrecovery.h"
@@ -55,6 +57,8 @@ int main(int argc, char* argv[]) {
     tarvo::platform::PulseWaveIn waveIn;
     tarvo::platform::ffmpeg::FfmpegAudioLibrary audioLibrary;
     tarvo::platform::QtShell shell;
+    tarvo::platform::curl::CurlInternet internet;
+    tarvo::platform::curl::SodiumVerifier verifier;
     const std::string executable = QCoreApplication::applicationFilePath().toStdString();
     tarvo::platform::XdgRegistry registry(executable);
     tarvo::Registrations registrations(registry, executable);
@@ -81,7 +85,11 @@ int main(int argc, char* argv[]) {
     tarvo::OptionsDialogHost options(
         {values, dialogs, clock, dates,
          [&wave](const std::string& path) { return wave.ShortPathOf(path); }, registrations},
-        {}, tarvo::makeOptionsDialogParts());
+        {},
+        tarvo::makeOptionsDialogParts(tarvo::UpdatePageServices{
+            internet, verifier, files, events, dialogs, store, tarvo::settingsStorePath(files),
+            // The program's own file, links resolved: what an update replaces.
+            QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath().toStdString()}));
     tarvo::LanguageAndFont language(values, dialogs, files.programFolder(), options,
                                     {.main = [&window] { return &window; },
                                      .encoder = [&encoder] { return &encoder; },

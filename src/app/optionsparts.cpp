@@ -5,15 +5,15 @@
 
 namespace tarvo {
 
-OptionsDialogParts makeOptionsDialogParts() {
+OptionsDialogParts makeOptionsDialogParts(std::optional<UpdatePageServices> update) {
     return {.recordingSource =
                 [](QWidget* parent) {
                     auto* panel = new RecordingSourcePanel(parent);
                     return OptionsDialogPart{panel, [panel] { panel->load(); }};
                 },
             .update =
-                [](QWidget* parent) {
-                    return OptionsDialogPart{new UpdatePage(parent), {}};
+                [update](QWidget* parent) {
+                    return OptionsDialogPart{new UpdatePage(parent, update), {}};
                 }};
 }
 

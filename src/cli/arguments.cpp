@@ -16,7 +16,7 @@ namespace {
 constexpr std::int64_t kMaxLengthMs = 2147483647;  // positions are 32-bit milliseconds
 
 // Every command, in the order the help lists them.
-constexpr const char* kCommands[] = {"record", "encode", "sources", "recover"};
+constexpr const char* kCommands[] = {"record", "encode", "sources", "recover", "update"};
 
 // "record, encode, sources or recover": the commands for a message.
 std::string commandList() {
@@ -360,6 +360,24 @@ Arguments ParseArguments(const std::vector<std::string>& args, const DateText& d
         if (s.positionals.size() > 2)
             return failure("recover", "unexpected argument '" + s.positionals[2] + "'");
         a.recover.output = s.positionals[1];
+        return a;
+    }
+    if (first == "update") {
+        if (wantsHelp(args, 1)) return help(Command::Update, UpdateHelp());
+        const Scanned s =
+            scan(args, 1, {{"--check", false}, {"--server", true}, {"--public-key", true}});
+        if (!s.error.empty()) return failure("update", s.error);
+        if (!s.positionals.empty())
+            return failure("update", "unexpected argument '" + s.positionals[0] + "'");
+        Arguments a;
+        a.outcome = Arguments::Run;
+        a.command = Command::Update;
+        a.update.check = s.values.count("--check") > 0;
+        if (const std::string* v = s.value("--server")) a.update.server = *v;
+        if (const std::string* v = s.value("--public-key")) {
+            if (a.update.check) return failure("update", "--public-key does not apply to --check");
+            a.update.publicKey = *v;
+        }
         return a;
     }
     if (!first.empty() && first[0] == '-') return failure("", "unknown option '" + first + "'");

@@ -43,7 +43,15 @@ struct RecoverRequest {
     bool discard = false;
 };
 
-enum class Command { None, Record, Encode, Sources, Recover };
+// `update`: with `check`, the server's version text; otherwise the verified download of the
+// window program. Unset values come from the settings store.
+struct UpdateRequest {
+    bool check = false;
+    std::optional<std::string> server;
+    std::optional<std::string> publicKey;
+};
+
+enum class Command { None, Record, Encode, Sources, Recover, Update };
 
 struct Arguments {
     enum Outcome { Run, Help, Version, Error } outcome = Error;
@@ -52,6 +60,7 @@ struct Arguments {
     RecordRequest record;
     EncodeRequest encode;
     RecoverRequest recover;
+    UpdateRequest update;
 };
 
 // The rates the window records at (samples per second).

@@ -11,6 +11,7 @@
 #include "cli/recordcommand.h"
 #include "cli/recovercommand.h"
 #include "cli/sourcescommand.h"
+#include "cli/updatecommand.h"
 #include "platform/stdfs/stdfilesystem.h"
 #include "settings/datetext.h"
 
@@ -54,6 +55,8 @@ int main(int argc, char* argv[]) {
             return tarvo::cli::RunSources(console);
         case tarvo::cli::Command::Recover:
             return tarvo::cli::RunRecover(arguments.recover, console);
+        case tarvo::cli::Command::Update:
+            return tarvo::cli::RunUpdate(arguments.update, console);
         case tarvo::cli::Command::None:
             break;
     }

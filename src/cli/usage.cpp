@@ -15,6 +15,7 @@ const char* const kProgramHelp =
     "  encode    encode an audio file to MP3, MPEG Layer I or II, Ogg Vorbis or WMA\n"
     "  sources   list the recording sources of the sound server, the default one marked\n"
     "  recover   list, save or discard recordings that a run ended without saving\n"
+    "  update    show the update server's version text, or install its new program\n"
     "\n"
     "Options:\n"
     "  --help      show this text ('tarvo-cli COMMAND --help' for a command)\n"
@@ -95,6 +96,27 @@ const char* const kRecoverHelp =
 
 std::string RecoverHelp() {
     return kRecoverHelp;
+}
+
+std::string UpdateHelp() {
+    return "Usage: tarvo-cli update --check [--server URL]\n"
+           "       tarvo-cli update [--server URL] [--public-key KEY]\n"
+           "\n"
+           "With --check, prints the version text the update server publishes\n"
+           "(/Update/Tarvo.txt). Without it, downloads the new window program\n"
+           "(/Update/Tarvo.exe), checks its minisign signature (/Update/Tarvo.exe.minisig)\n"
+           "against the public key and only then replaces the program 'tarvo' in this\n"
+           "program's folder, keeping the previous one as 'tarvo.old'. The progress is shown\n"
+           "on standard error.\n"
+           "\n"
+           "  --server URL      the update server: http:// or https://, host, optional :port\n"
+           "  --public-key KEY  the server's minisign public key (the one-line form)\n"
+           "                    Values not given are read from Update\\Server and\n"
+           "                    Update\\PublicKey in the [Tarvo] section of settings.ini in\n"
+           "                    Tarvo's configuration folder.\n"
+           "\n"
+           "Exit status: 0 the version text was printed or the new program is in place,\n"
+           "1 anything else (the reason on standard error), 2 bad arguments.\n";
 }
 
 std::string ProgramHelp() {

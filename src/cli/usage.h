@@ -15,5 +15,6 @@ std::string RecordHelp(const DateText& dates, const QDateTime& now);
 std::string EncodeHelp();
 std::string SourcesHelp();
 std::string RecoverHelp();
+std::string UpdateHelp();
 
 }  // namespace tarvo::cli

@@ -12,7 +12,8 @@
 
 namespace tarvo {
 
-UpdatePage::UpdatePage(QWidget* parent) : QWidget(parent) {
+UpdatePage::UpdatePage(QWidget* parent, std::optional<UpdatePageServices> services)
+    : QWidget(parent) {
     auto* pageLayout = new QVBoxLayout(this);
     auto* xpFrame3 = form::group("xpFrame3", "Update Tarvo", this);
     pageLayout->addWidget(xpFrame3);
@@ -47,6 +48,8 @@ UpdatePage::UpdatePage(QWidget* parent) : QWidget(parent) {
     grid->addWidget(xpPb_, 7, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     pageLayout->addStretch(1);
+
+    if (services) controller_ = new UpdateController(this, std::move(*services));
 }
 
 UpdatePage::~UpdatePage() = default;

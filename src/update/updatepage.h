@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
+
+#include "update/updatecontroller.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -13,12 +16,16 @@ namespace tarvo {
 // button cmdCheck ("Check The Edition"), the label Label4 ("View Version:") over the
 // read-only text txtCheck, the button cmdUpdate ("Update Tarvo"), the label Label2
 // ("Appearance:") over the white status label lblProgressInfo, and the label Label5 ("Update
-// the degree of progress:") over the progress bar XpPb (0 to 100). Laid out without actions.
+// the degree of progress:") over the progress bar XpPb (0 to 100). With services, an
+// UpdateController gives the buttons their behaviour; without, the page is laid out only.
 class UpdatePage : public QWidget {
     Q_OBJECT
 public:
-    explicit UpdatePage(QWidget* parent = nullptr);
+    explicit UpdatePage(QWidget* parent = nullptr,
+                        std::optional<UpdatePageServices> services = std::nullopt);
     ~UpdatePage() override;
+
+    UpdateController* controller() const { return controller_; }
 
 private:
     QPushButton* cmdCheck_ = nullptr;
@@ -26,6 +33,7 @@ private:
     QPushButton* cmdUpdate_ = nullptr;
     QLabel* lblProgressInfo_ = nullptr;
     QProgressBar* xpPb_ = nullptr;
+    UpdateController* controller_ = nullptr;
 };
 
 }  // namespace tarvo

@@ -1,0 +1,111 @@
+#include "cli/updatecommand.h"
+
+#include <QEventLoop>
+
+#include "platform/curl/curlinternet.h"
+#include "platform/curl/sodiumverifier.h"
+#include "platform/qt/qteventpump.h"
+#include "platform/qt/qtsettingsstore.h"
+#include "platform/stdfs/stdfilesystem.h"
+#include "settings/inilocation.h"
+#include "update/updatedownload.h"
+#include "update/updatetexts.h"
+
+namespace tarvo::cli {
+namespace {
+
+// The download's progress on standard error, its messages as message boxes there.
+class ConsoleDownloadView : public UpdateDownloadView {
+public:
+    ConsoleDownloadView(Console& console, std::string settingsFile, QEventLoop& loop)
+        : console_(console), settingsFile_(std::move(settingsFile)), loop_(loop) {}
+
+    bool installed = false;
+
+    void showState(int state) override { show(UpdateStateText(state)); }
+    void showStarted() override { show(kUpdateWaitText); }
+    void showDownloaded(std::int64_t bytes, int percent) override {
+        show(UpdateDownloadedText(bytes, percent));
+    }
+    void showProblem(const UpdateReport& report) override {
+        flush();
+        console_.message("Tarvo", UpdateProblemText(report, settingsFile_, true));
+    }
+    void showInstalled(const std::string& backupPath) override {
+        flush();
+        console_.message("Tarvo", kUpdateCompleteText);
+        console_.result("The previous program is kept as " + backupPath);
+    }
+    void finished(bool done) override {
+        flush();
+        installed = done;
+        loop_.quit();
+    }
+
+private:
+    // Lines shown at most once a second off a terminal; the latest is always shown before
+    // a message, so the last progress line is never lost.
+    void show(const std::string& line) {
+        console_.progress().show({line});
+        pending_ = line;
+    }
+    void flush() {
+        if (!pending_.empty()) console_.progress().show({pending_}, true);
+        pending_.clear();
+        console_.progress().close();
+    }
+
+    std::string pending_;
+    Console& console_;
+    std::string settingsFile_;
+    QEventLoop& loop_;
+};
+
+}  // namespace
+
+int RunUpdate(const UpdateRequest& request, Console& console) {
+    platform::StdFileSystem files;
+    const std::string settingsFile = settingsStorePath(files);
+    platform::QtSettingsStore store(settingsFile);
+    UpdateConfig config = LoadUpdateConfig(store);
+    if (request.server) config.server = *request.server;
+    if (request.publicKey) config.publicKey = *request.publicKey;
+    platform::curl::CurlInternet internet;
+
+    if (request.check) {
+        std::string base;
+        if (auto problem = CheckServer(config, base)) {
+            console.message("Tarvo", UpdateProblemText(*problem, settingsFile, true));
+            return 1;
+        }
+        const platform::FetchResult result = internet.openUrl(base + kVersionPath);
+        if (!result.ok) {
+            console.message("Tarvo", "With the host the correspondence come amiss...");
+            return 1;
+        }
+        if (result.status < 200 || result.status > 299) {
+            console.note("the update server answered with HTTP status " +
+                         std::to_string(result.status) + ".");
+            return 1;
+        }
+        std::fwrite(result.body.data(), 1, result.body.size(), stdout);
+        if (!result.body.empty() && result.body.back() != '\n') std::fputc('\n', stdout);
+        return 0;
+    }
+
+    const std::string target = files.programFolder() + "/tarvo";
+    if (!files.exists(target)) {
+        console.note("there is no window program to update at " + target + ".");
+        return 1;
+    }
+    platform::curl::SodiumVerifier verifier;
+    platform::QtEventPump pump;
+    QEventLoop loop;
+    ConsoleDownloadView view(console, settingsFile, loop);
+    UpdateDownload download(internet, verifier, files, pump, view);
+    download.start(config, target);
+    if (download.running()) loop.exec();
+    return view.installed ? 0 : 1;
+}
+
+}  // namespace tarvo::cli

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/internet.h"
+
+namespace tarvo::platform::curl {
+
+// HTTP over libcurl. Every transfer runs on a worker thread of its own; results and state
+// numbers are posted to the thread that constructed this object, which must run a Qt event
+// loop. States come from libcurl's callbacks as the transfer passes them: 1 before the
+// transfer starts, 2 and 3 when the resolved address gets its socket, 4 and 5 when the
+// connection stands and the request is about to go, 6 when it went out, 7 at the status
+// line, 8 after the last header, 9 and 10 around closing the connection (never kept for
+// reuse), then 12, or 11 when libcurl reports a failure. The body is kept in memory.
+// Destroying the object stops running transfers and drops their pending results.
+class CurlInternet : public Internet {
+public:
+    // `timeoutSeconds`: how long a request may wait to connect, and how long a connection
+    // may carry nothing (at least 1).
+    explicit CurlInternet(int timeoutSeconds = 60);
+    ~CurlInternet() override;
+    CurlInternet(const CurlInternet&) = delete;
+    CurlInternet& operator=(const CurlInternet&) = delete;
+
+    FetchResult openUrl(const std::string& url) override;
+    void openUrlAsync(const std::string& url,
+                      std::function<void(const FetchResult&)> onDone) override;
+    bool execute(const std::string& url, const std::string& method,
+                 std::function<void(int state)> onState) override;
+    std::string getHeader(const std::string& name) override;
+    int statusCode() override;
+    std::vector<std::uint8_t> getChunk(std::size_t maxBytes) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tarvo::platform::curl

@@ -1,0 +1,92 @@
+#include "update/updatecontroller.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "update/updatetexts.h"
+
+namespace tarvo {
+namespace {
+
+template <typename T>
+T* Find(QWidget* page, const char* name) {
+    return page ? page->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
+
+}  // namespace
+
+UpdateController::UpdateController(QWidget* page, UpdatePageServices services)
+    : QObject(page),
+      services_(std::move(services)),
+      cmdCheck_(Find<QPushButton>(page, "cmdCheck")),
+      txtCheck_(Find<QPlainTextEdit>(page, "txtCheck")),
+      cmdUpdate_(Find<QPushButton>(page, "cmdUpdate")),
+      lblProgressInfo_(Find<QLabel>(page, "lblProgressInfo")),
+      xpPb_(Find<QProgressBar>(page, "XpPb")),
+      download_(services_.internet, services_.verifier, services_.files, services_.pump, *this) {
+    if (cmdCheck_) connect(cmdCheck_, &QPushButton::clicked, this, [this] { checkVersion(); });
+    if (cmdUpdate_) connect(cmdUpdate_, &QPushButton::clicked, this, [this] { startUpdate(); });
+    // The bar's text is its value, so that a last value past 100 reads as such.
+    if (xpPb_) xpPb_->setFormat(QStringLiteral("%v%"));
+}
+
+UpdateController::~UpdateController() = default;
+
+void UpdateController::checkVersion() {
+    std::string base;
+    if (auto problem = CheckServer(LoadUpdateConfig(services_.store), base)) {
+        showProblem(*problem);
+        return;
+    }
+    std::weak_ptr<int> alive = alive_;
+    const int serial = ++checkSerial_;
+    services_.internet.openUrlAsync(
+        base + kVersionPath, [this, alive, serial](const platform::FetchResult& result) {
+            // Only the latest click's answer is shown.
+            if (!alive.lock() || !result.ok || serial != checkSerial_) return;
+            if (txtCheck_) txtCheck_->setPlainText(QString::fromStdString(result.body));
+        });
+}
+
+void UpdateController::startUpdate() {
+    download_.start(LoadUpdateConfig(services_.store), services_.target);
+}
+
+void UpdateController::showState(int state) {
+    if (lblProgressInfo_) lblProgressInfo_->setText(QString::fromStdString(UpdateStateText(state)));
+}
+
+void UpdateController::showStarted() {
+    setProgress(0);
+    if (lblProgressInfo_) lblProgressInfo_->setText(QString::fromLatin1(kUpdateWaitText));
+}
+
+void UpdateController::showDownloaded(std::int64_t bytes, int percent) {
+    if (lblProgressInfo_)
+        lblProgressInfo_->setText(QString::fromStdString(UpdateDownloadedText(bytes, percent)));
+    setProgress(percent);
+}
+
+void UpdateController::setProgress(int percent) {
+    if (!xpPb_) return;
+    // The last value may pass 100: the bar grows its range to hold it, and shrinks back to
+    // 0-100 at the next start.
+    xpPb_->setMaximum(std::max(100, percent));
+    xpPb_->setValue(percent);
+}
+
+void UpdateController::showProblem(const UpdateReport& report) {
+    services_.dialogs.messageBox(UpdateProblemText(report, services_.settingsFile),
+                                 platform::MB_OK | platform::MB_ICONEXCLAMATION, "Tarvo");
+}
+
+void UpdateController::showInstalled(const std::string&) {
+    services_.dialogs.messageBox(kUpdateCompleteText,
+                                 platform::MB_OK | platform::MB_ICONINFORMATION, "Tarvo");
+}
+
+void UpdateController::finished(bool) {}
+
+}  // namespace tarvo

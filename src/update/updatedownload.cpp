@@ -1,0 +1,240 @@
+#include "update/updatedownload.h"
+
+#include <QTemporaryFile>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "common/parseinteger.h"
+
+namespace tarvo {
+namespace {
+
+constexpr std::size_t kChunkBytes = 512;
+
+std::string FolderOf(const std::string& path) {
+    return std::filesystem::path(path).parent_path().string();
+}
+
+}  // namespace
+
+std::optional<UpdateReport> CheckServer(const UpdateConfig& config, std::string& base) {
+    if (config.server.find_first_not_of(" \t\r\n") == std::string::npos)
+        return UpdateReport{UpdateProblem::NoServer};
+    const auto usable = UpdateServerBase(config.server);
+    if (!usable) return UpdateReport{UpdateProblem::BadServer};
+    base = *usable;
+    return std::nullopt;
+}
+
+UpdateDownload::UpdateDownload(platform::Internet& internet, platform::SignatureVerifier& verifier,
+                               platform::FileSystem& files, platform::EventPump& pump,
+                               UpdateDownloadView& view)
+    : internet_(internet), verifier_(verifier), files_(files), pump_(pump), view_(view) {}
+
+UpdateDownload::~UpdateDownload() = default;
+
+bool UpdateDownload::start(const UpdateConfig& config, const std::string& target) {
+    if (running_) return false;
+    std::string base;
+    if (auto problem = CheckServer(config, base)) {
+        view_.showProblem(*problem);
+        view_.finished(false);
+        return true;
+    }
+    UpdateProblem keyProblem = UpdateProblem::NoPublicKey;
+    const bool haveKey = config.publicKey.find_first_not_of(" \t\r\n") != std::string::npos;
+    if (!haveKey || !verifier_.isPublicKey(config.publicKey)) {
+        if (haveKey) keyProblem = UpdateProblem::BadPublicKey;
+        view_.showProblem(UpdateReport{keyProblem});
+        view_.finished(false);
+        return true;
+    }
+    const std::string folder = FolderOf(target);
+    if (target.empty() || !files_.isWritableFile(target) || !files_.isWritableFolder(folder)) {
+        UpdateReport report{UpdateProblem::TargetNotWritable};
+        report.detail = target;
+        view_.showProblem(report);
+        view_.finished(false);
+        return true;
+    }
+
+    base_ = base;
+    publicKey_ = config.publicKey;
+    target_ = target;
+    expectedLength_ = 0;
+    states_.clear();
+    temp_.reset();
+    std::weak_ptr<int> alive = alive_;
+    const bool started = internet_.execute(base_ + kProgramPath, "GET", [this, alive](int state) {
+        if (alive.lock()) onState(state);
+    });
+    if (!started) return false;  // the service still runs a transfer of someone else's
+    running_ = true;
+    view_.showStarted();  // the first state arrives later, through the event loop
+    return true;
+}
+
+void UpdateDownload::onState(int state) {
+    if (!running_) return;
+    states_.push_back(state);
+    switch (state) {
+        case 8:
+            checkLength();
+            break;
+        case 11:
+            fail(UpdateReport{UpdateProblem::TransferError});
+            break;
+        case 12:
+            readBody();
+            break;
+        default:
+            if (state >= 1 && state <= 10) view_.showState(state);
+            break;
+    }
+}
+
+void UpdateDownload::checkLength() {
+    if (expectedLength_ != 0) return;
+    const std::string header = internet_.getHeader("Content-Length");
+    if (header.empty()) {
+        view_.showProblem(UpdateReport{UpdateProblem::NoLength});
+        return;
+    }
+    const auto length = ParseInteger(header);
+    if (length) expectedLength_ = *length;
+    if (expectedLength_ <= 0) {
+        expectedLength_ = 0;
+        view_.showProblem(UpdateReport{UpdateProblem::BadLength});
+    }
+}
+
+void UpdateDownload::readBody() {
+    const int status = internet_.statusCode();
+    if (status < 200 || status > 299) {
+        UpdateReport report{UpdateProblem::ServerRefused};
+        report.httpStatus = status;
+        fail(report);
+        return;
+    }
+    if (expectedLength_ <= 0) {
+        fail(UpdateReport{UpdateProblem::LengthUnknown});
+        return;
+    }
+    temp_ = std::make_unique<QTemporaryFile>(
+        QString::fromStdString(FolderOf(target_) + "/.tarvo-update-XXXXXX"));
+    if (!temp_->open()) {
+        fail(UpdateReport{UpdateProblem::TempFileFailed});
+        return;
+    }
+    std::int64_t n = 0;
+    std::int64_t written = 0;
+    bool writeFailed = false;
+    do {
+        pump_.processPendingEvents(true, 0);
+        const std::vector<std::uint8_t> chunk = internet_.getChunk(kChunkBytes);
+        ++n;
+        const std::int64_t shown = n * static_cast<std::int64_t>(kChunkBytes);
+        const int percent =
+            static_cast<int>(std::floor(static_cast<double>(shown) / expectedLength_ * 100.0));
+        view_.showDownloaded(shown, percent);
+        if (chunk.empty()) break;  // the body ended early
+        const auto size = static_cast<qint64>(chunk.size());
+        if (temp_->write(reinterpret_cast<const char*>(chunk.data()), size) != size)
+            writeFailed = true;
+        written += size;
+    } while (n * static_cast<std::int64_t>(kChunkBytes) < expectedLength_);
+    // Whatever the server sent beyond the announced length is counted, never kept.
+    for (auto rest = internet_.getChunk(kChunkBytes); !rest.empty();
+         rest = internet_.getChunk(kChunkBytes))
+        written += static_cast<std::int64_t>(rest.size());
+    if (!temp_->flush()) writeFailed = true;
+    temp_->close();
+    if (writeFailed) {
+        fail(UpdateReport{UpdateProblem::TempFileFailed});
+        return;
+    }
+    if (written != expectedLength_) {
+        UpdateReport report{UpdateProblem::Incomplete};
+        report.received = written;
+        report.expected = expectedLength_;
+        fail(report);
+        return;
+    }
+    std::weak_ptr<int> alive = alive_;
+    internet_.openUrlAsync(base_ + kSignaturePath,
+                           [this, alive](const platform::FetchResult& result) {
+                               if (alive.lock()) onSignature(result);
+                           });
+}
+
+void UpdateDownload::onSignature(const platform::FetchResult& result) {
+    if (!result.ok || result.status < 200 || result.status > 299) {
+        UpdateReport report{UpdateProblem::SignatureMissing};
+        report.httpStatus = result.status;
+        fail(report);
+        return;
+    }
+    using platform::SignatureCheck;
+    switch (verifier_.verifyFile(temp_->fileName().toStdString(), result.body, publicKey_)) {
+        case SignatureCheck::Good:
+            install();
+            return;
+        case SignatureCheck::KeyUnreadable:
+            fail(UpdateReport{UpdateProblem::BadPublicKey});
+            return;
+        case SignatureCheck::SignatureUnreadable:
+            fail(UpdateReport{UpdateProblem::SignatureUnreadable});
+            return;
+        case SignatureCheck::OtherKey:
+            fail(UpdateReport{UpdateProblem::SignatureOtherKey});
+            return;
+        case SignatureCheck::Bad:
+            fail(UpdateReport{UpdateProblem::SignatureBad});
+            return;
+        case SignatureCheck::FileUnreadable:
+            fail(UpdateReport{UpdateProblem::TempFileFailed});
+            return;
+    }
+}
+
+void UpdateDownload::install() {
+    namespace fs = std::filesystem;
+    const fs::path target(target_);
+    const fs::path fresh(temp_->fileName().toStdString());
+    const fs::path backup(target_ + ".old");
+    std::error_code ec;
+    const fs::perms perms = fs::status(target, ec).permissions();
+    if (!ec) fs::permissions(fresh, perms, fs::perm_options::replace, ec);
+    if (!ec) {
+        fs::remove(backup, ec);
+        ec.clear();
+        // A second name for the running program; a copy where links are not possible.
+        fs::create_hard_link(target, backup, ec);
+        if (ec) {
+            ec.clear();
+            fs::copy_file(target, backup, fs::copy_options::overwrite_existing, ec);
+        }
+    }
+    if (!ec) fs::rename(fresh, target, ec);  // atomic: the old file or the new, never none
+    if (ec) {
+        UpdateReport report{UpdateProblem::InstallFailed};
+        report.detail = ec.message();
+        fail(report);
+        return;
+    }
+    temp_->setAutoRemove(false);
+    temp_.reset();
+    running_ = false;
+    view_.showInstalled(backup.string());
+    view_.finished(true);
+}
+
+void UpdateDownload::fail(const UpdateReport& report) {
+    temp_.reset();  // removes the temporary file
+    running_ = false;
+    view_.showProblem(report);
+    view_.finished(false);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/eventpump.h"
+#include "platform/filesystem.h"
+#include "platform/internet.h"
+#include "platform/signature.h"
+#include "update/updateconfig.h"
+
+class QTemporaryFile;
+
+namespace tarvo {
+
+// Why a download installed nothing. The program file is unchanged in every case.
+enum class UpdateProblem {
+    NoServer,             // no server configured
+    BadServer,            // the configured server is not a usable base URL
+    NoPublicKey,          // no public key configured
+    BadPublicKey,         // the configured public key is not one
+    TargetNotWritable,    // the program file or its folder cannot be written
+    TransferError,        // the transfer failed (state 11)
+    NoLength,             // the answer had no Content-Length (state 8)
+    BadLength,            // its Content-Length is 0, negative or not a 32-bit number (state 8)
+    LengthUnknown,        // the body arrived without a usable length: nothing was kept
+    ServerRefused,        // the server answered with an error status (`httpStatus`)
+    Incomplete,           // `received` bytes arrived instead of `expected`
+    TempFileFailed,       // the temporary file beside the program could not be written
+    SignatureMissing,     // the server has no signature for it
+    SignatureUnreadable,  // what the server published is not a signature
+    SignatureOtherKey,    // signed, but not by the configured key
+    SignatureBad,         // the signature does not match the download
+    InstallFailed,        // the new file could not be put in place (`detail`)
+};
+
+struct UpdateReport {
+    UpdateReport() = default;
+    explicit UpdateReport(UpdateProblem p) : problem(p) {}
+
+    UpdateProblem problem = UpdateProblem::TransferError;
+    std::int64_t received = 0;
+    std::int64_t expected = 0;
+    int httpStatus = 0;
+    std::string detail;  // the system's reason for InstallFailed
+};
+
+// What a download shows; the view turns each call into the program's texts.
+class UpdateDownloadView {
+public:
+    virtual ~UpdateDownloadView() = default;
+    // A transfer state other than 8, 11 and 12 was reached.
+    virtual void showState(int state) = 0;
+    // A download starts: status empty, progress 0, then "Please wait...".
+    virtual void showStarted() = 0;
+    // After each chunk: `bytes` = chunks so far x 512, `percent` = bytes / expected x 100
+    // rounded down; both may pass the length and 100.
+    virtual void showDownloaded(std::int64_t bytes, int percent) = 0;
+    // A problem, shown at once; the download may go on (NoLength, BadLength) or end.
+    virtual void showProblem(const UpdateReport& report) = 0;
+    // The new program is in place; the previous one was kept at `backupPath`.
+    virtual void showInstalled(const std::string& backupPath) = 0;
+    // The download ended (after showInstalled or the last showProblem).
+    virtual void finished(bool installed) = 0;
+};
+
+// Downloads the new program from the update server and puts it in place of `target`:
+// GET kProgramPath, its Content-Length checked when the headers arrive, the body read in
+// 512-byte chunks into a temporary file beside the target, then kSignaturePath fetched and
+// checked against the configured public key; only then is the target kept as
+// "<target>.old" and the new file renamed over it, with the target's permissions.
+class UpdateDownload {
+public:
+    UpdateDownload(platform::Internet& internet, platform::SignatureVerifier& verifier,
+                   platform::FileSystem& files, platform::EventPump& pump,
+                   UpdateDownloadView& view);
+    ~UpdateDownload();
+    UpdateDownload(const UpdateDownload&) = delete;
+    UpdateDownload& operator=(const UpdateDownload&) = delete;
+
+    // Starts a download; false when one is running (the call is ignored). A configuration
+    // or target problem is shown and ends the attempt at once (finished(false)).
+    bool start(const UpdateConfig& config, const std::string& target);
+    bool running() const { return running_; }
+
+    // The state numbers in the order received, for the current download.
+    const std::vector<int>& states() const { return states_; }
+
+private:
+    void onState(int state);
+    void checkLength();
+    void readBody();
+    void onSignature(const platform::FetchResult& result);
+    void install();
+    void fail(const UpdateReport& report);
+
+    platform::Internet& internet_;
+    platform::SignatureVerifier& verifier_;
+    platform::FileSystem& files_;
+    platform::EventPump& pump_;
+    UpdateDownloadView& view_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // callbacks check it
+
+    bool running_ = false;
+    std::string base_, publicKey_, target_;
+    std::int32_t expectedLength_ = 0;
+    std::vector<int> states_;
+    std::unique_ptr<QTemporaryFile> temp_;
+};
+
+// The problem a configuration has before anything is fetched (NoServer, BadServer), or
+// nothing with the server's base URL.
+std::optional<UpdateReport> CheckServer(const UpdateConfig& config, std::string& base);
+
+}  // namespace tarvo

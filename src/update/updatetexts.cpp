@@ -1,0 +1,117 @@
+#include "update/updatetexts.h"
+
+namespace tarvo {
+namespace {
+
+std::string NotChanged() {
+    return "\r\nTarvo was not changed.";
+}
+
+std::string WhereToSet(const std::string& settingsFile, bool forConsole, const std::string& key,
+                       const std::string& option, const std::string& example) {
+    std::string text = "Set " + key + " in the [Tarvo] section of " + settingsFile + ", e.g.\r\n" +
+                       key + "=" + example;
+    if (forConsole) text += "\r\nor give " + option + ".";
+    return text;
+}
+
+}  // namespace
+
+std::string UpdateStateText(int state) {
+    switch (state) {
+        case 1:
+            return "Just check to seek the host...";
+        case 2:
+            return "Have already found out the host...";
+        case 3:
+            return "Just contact the host...";
+        case 4:
+            return "Already linked the host...";
+        case 5:
+            return "Just send out the claim...";
+        case 6:
+            return "Succeed to send out the claim...";
+        case 7:
+            return "Just receive the response...";
+        case 9:
+            return "Just break to open the conjunction...";
+        case 10:
+            return "Already break to open the conjunction...";
+        default:
+            return {};
+    }
+}
+
+std::string UpdateDownloadedText(std::int64_t bytes, int percent) {
+    return "Already download " + std::to_string(bytes) + " Bytes(" + std::to_string(percent) + "%)";
+}
+
+std::string UpdateProblemText(const UpdateReport& report, const std::string& settingsFile,
+                              bool forConsole) {
+    const std::string serverExample = "https://updates.example.org";
+    switch (report.problem) {
+        case UpdateProblem::NoServer:
+            return "No update server is configured.\r\n" +
+                   WhereToSet(settingsFile, forConsole, "Update\\Server", "--server URL",
+                              serverExample);
+        case UpdateProblem::BadServer:
+            return "The update server setting is not an address of the form http://host or "
+                   "https://host:port.\r\n" +
+                   WhereToSet(settingsFile, forConsole, "Update\\Server", "--server URL",
+                              serverExample);
+        case UpdateProblem::NoPublicKey:
+            return "No public key for checking updates is configured, so no update can be "
+                   "installed.\r\n" +
+                   WhereToSet(settingsFile, forConsole, "Update\\PublicKey", "--public-key KEY",
+                              "RWQ... (the update server's minisign public key)");
+        case UpdateProblem::BadPublicKey:
+            return "The configured public key for checking updates is not a minisign public "
+                   "key.\r\n" +
+                   WhereToSet(settingsFile, forConsole, "Update\\PublicKey", "--public-key KEY",
+                              "RWQ... (the update server's minisign public key)");
+        case UpdateProblem::TargetNotWritable:
+            return "Tarvo cannot replace its own program file " + report.detail +
+                   " (it was installed for all users, or you lack the rights).\r\n"
+                   "Update Tarvo with the system's package manager instead.";
+        case UpdateProblem::TransferError:
+            return "With the host the correspondence come amiss...";
+        case UpdateProblem::NoLength:
+            return "Err...";
+        case UpdateProblem::BadLength:
+            return "Read the long range data come amiss...";
+        case UpdateProblem::LengthUnknown:
+            return "The server did not say how long the new program is, so nothing was "
+                   "installed." +
+                   NotChanged();
+        case UpdateProblem::ServerRefused:
+            return "The update server has no new program for Tarvo (HTTP status " +
+                   std::to_string(report.httpStatus) + ")." + NotChanged();
+        case UpdateProblem::Incomplete:
+            return "The download was incomplete: " + std::to_string(report.received) + " of " +
+                   std::to_string(report.expected) + " bytes arrived." + NotChanged();
+        case UpdateProblem::TempFileFailed:
+            return "The new program could not be written beside the old one." + NotChanged();
+        case UpdateProblem::SignatureMissing:
+            return "The update server published no signature for the new program, so it "
+                   "was not installed." +
+                   NotChanged();
+        case UpdateProblem::SignatureUnreadable:
+            return "The new program's signature from the update server cannot be read, so "
+                   "it was not installed." +
+                   NotChanged();
+        case UpdateProblem::SignatureOtherKey:
+            return "The new program was signed with a different key than the configured "
+                   "one, so it was not installed." +
+                   NotChanged();
+        case UpdateProblem::SignatureBad:
+            return "The new program does not match its signature (it was damaged or "
+                   "altered), so it was not installed." +
+                   NotChanged();
+        case UpdateProblem::InstallFailed:
+            return "The new program could not be put in place: " + report.detail + "." +
+                   NotChanged();
+    }
+    return {};
+}
+
+}  // namespace tarvo

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+
+#include "update/httpserver.h"
+#include "update/minisigntool.h"
+#include "update/updateconfig.h"
+
+namespace {
+
+using tarvo::test::HttpServer;
+using tarvo::test::ReadText;
+using tarvo::test::WriteText;
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+class CliUpdateTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "cli_update_test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path().toStdString();
+        // The console program runs from a folder of its own, beside a window program that
+        // it may replace; it finds its folder through its real path, so it is linked or
+        // copied there, not symlinked.
+        cli = folder + "/tarvo-cli";
+        std::error_code ec;
+        fs::create_hard_link(TARVO_CLI, cli, ec);
+        if (ec) fs::copy_file(TARVO_CLI, cli);
+        target = folder + "/tarvo";
+        WriteText(target, "old window program");
+        fs::permissions(target, fs::perms(0755));
+        ASSERT_TRUE(key.make(folder, "server"));
+    }
+
+    Outcome run(const QStringList& args) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(folder + "/config"));
+        process.setProcessEnvironment(env);
+        process.start(QString::fromStdString(cli), args);
+        // The server answers from this thread's event loop while the program runs.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000));
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                process.readAllStandardOutput().toStdString(),
+                process.readAllStandardError().toStdString()};
+    }
+
+    void publish(const QByteArray& program, bool signedByKey) {
+        const std::string file = folder + "/published";
+        WriteText(file, program.toStdString() + (signedByKey ? "" : "tampered"));
+        ASSERT_TRUE(key.sign(file, file + ".minisig"));
+        server.set(tarvo::kProgramPath, HttpServer::ok(program));
+        server.set(tarvo::kSignaturePath,
+                   HttpServer::ok(QByteArray::fromStdString(ReadText(file + ".minisig"))));
+    }
+
+    QTemporaryDir dir{QString(TARVO_BUILD_DIR) + "/cli_update_XXXXXX"};
+    std::string folder, cli, target;
+    tarvo::test::MinisignKey key;
+    HttpServer server;
+};
+
+// --check prints the version text; without a server it says what to set and fails.
+TEST_F(CliUpdateTest, CheckPrintsTheVersionText) {
+    server.set(tarvo::kVersionPath, HttpServer::ok("Tarvo 1.146\n"));
+    const Outcome ok =
+        run({"update", "--check", "--server", QString::fromStdString(server.base())});
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_EQ(ok.out, "Tarvo 1.146\n");
+
+    const Outcome none = run({"update", "--check"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.err.find("No update server is configured"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("--server URL"), std::string::npos) << none.err;
+}
+
+// The verified download replaces the window program beside the console program and exits
+// 0; a signature that does not fit exits 1 and leaves it as it was.
+TEST_F(CliUpdateTest, UpdateReplacesTheWindowProgramOnlyWhenSigned) {
+    const QStringList args{"update", "--server", QString::fromStdString(server.base()),
+                           "--public-key", QString::fromStdString(key.publicLine())};
+    publish(QByteArray(1024, 'n'), false);
+    const Outcome refused = run(args);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("does not match its signature"), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadText(target), "old window program");
+    EXPECT_FALSE(fs::exists(target + ".old"));
+
+    publish(QByteArray(1024, 'n'), true);
+    const Outcome done = run(args);
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_NE(done.err.find("Already download 1024 Bytes(100%)"), std::string::npos) << done.err;
+    EXPECT_EQ(ReadText(target), std::string(1024, 'n'));
+    EXPECT_EQ(ReadText(target + ".old"), "old window program");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0755));
+}
+
+}  // namespace

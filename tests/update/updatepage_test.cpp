@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+
+#include "fakes/fake_dialogs.h"
+#include "fakes/fake_settingsstore.h"
+#include "platform/curl/curlinternet.h"
+#include "platform/curl/sodiumverifier.h"
+#include "platform/qt/qteventpump.h"
+#include "platform/stdfs/stdfilesystem.h"
+#include "update/httpserver.h"
+#include "update/minisigntool.h"
+#include "update/updateconfig.h"
+#include "update/updatecontroller.h"
+#include "update/updatepage.h"
+#include "update/updatetexts.h"
+
+namespace {
+
+using tarvo::UpdateProblem;
+using tarvo::UpdateReport;
+using tarvo::test::HttpServer;
+using tarvo::test::MinisignKey;
+using tarvo::test::ReadText;
+using tarvo::test::WriteText;
+namespace fs = std::filesystem;
+
+const std::string kOldProgram = "#!/bin/sh\necho old program\n";
+
+QByteArray Hash(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QByteArray Program(int size) {
+    QByteArray body(size, '\0');
+    for (int i = 0; i < size; ++i) body[i] = static_cast<char>('a' + i % 26);
+    return body;
+}
+
+// The window system's event pump, noting the page's status text and bar value each time the
+// download lets events through, which it does before every chunk.
+class WatchingPump : public tarvo::platform::EventPump {
+public:
+    std::function<void()> onPump;
+    void processPendingEvents(bool excludeUserInput, int maxWaitMs) override {
+        if (onPump) onPump();
+        real_.processPendingEvents(excludeUserInput, maxWaitMs);
+    }
+
+private:
+    tarvo::platform::QtEventPump real_;
+};
+
+// A file system whose program file cannot be written, as under /usr for a user.
+class ReadOnlyProgram : public tarvo::platform::StdFileSystem {
+public:
+    bool isWritableFile(const std::string&) override { return false; }
+};
+
+class UpdatePageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "updatepage_test";
+        static char* argv[] = {name, nullptr};
+        if (!qApp) new QApplication(argc, argv);
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path().toStdString();
+        ASSERT_TRUE(key.make(folder, "server"));
+        ASSERT_TRUE(otherKey.make(folder, "stranger"));
+        fs::create_directory(folder + "/bin");
+        target = folder + "/bin/tarvo";
+        WriteText(target, kOldProgram);
+        fs::permissions(target, fs::perms(0755));
+        oldHash = Hash(target);
+        configure(server.base(), key.publicLine());
+    }
+
+    void configure(const std::string& base, const std::string& publicKey) {
+        store.values[{"Tarvo", "Update", "Server"}] = base;
+        store.values[{"Tarvo", "Update", "PublicKey"}] = publicKey;
+    }
+
+    // The page with its behaviour over `files`.
+    void openPage(tarvo::platform::FileSystem& files) {
+        auto* updatePage = new tarvo::UpdatePage(
+            nullptr, tarvo::UpdatePageServices{internet, verifier, files, pump, dialogs, store,
+                                               "settings.ini", target});
+        page.reset(updatePage);
+        controller = updatePage->controller();
+    }
+    void openPage() { openPage(realFiles); }
+
+    // Publishes `program` with a signature: by the server's key, by another key, of other
+    // content, or none.
+    enum class Signed { Good, OtherKey, OtherContent, None };
+    void publish(const QByteArray& program, Signed how) {
+        const std::string file = folder + "/published";
+        WriteText(file, program.toStdString());
+        const std::string signature = folder + "/published.minisig";
+        server.set(tarvo::kProgramPath, HttpServer::ok(program));
+        switch (how) {
+            case Signed::Good:
+                ASSERT_TRUE(key.sign(file, signature));
+                break;
+            case Signed::OtherKey:
+                ASSERT_TRUE(otherKey.sign(file, signature));
+                break;
+            case Signed::OtherContent:
+                WriteText(file, program.toStdString() + "!");
+                ASSERT_TRUE(key.sign(file, signature));
+                break;
+            case Signed::None:
+                server.remove(tarvo::kSignaturePath);
+                return;
+        }
+        server.set(tarvo::kSignaturePath,
+                   HttpServer::ok(QByteArray::fromStdString(ReadText(signature))));
+    }
+
+    template <typename T>
+    T* control(const char* name) {
+        return page->findChild<T*>(name);
+    }
+
+    // Clicks Update and waits for the download to end.
+    void update() {
+        control<QPushButton>("cmdUpdate")->click();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !controller->download().running(); }, 20000));
+    }
+
+    std::string problem(UpdateProblem p, int status = 0) {
+        UpdateReport report{p};
+        report.httpStatus = status;
+        return tarvo::UpdateProblemText(report, "settings.ini");
+    }
+
+    bool programUnchanged() {
+        bool leftovers = false;
+        for (const auto& entry : fs::directory_iterator(folder + "/bin"))
+            leftovers |= entry.path().filename() != "tarvo";
+        return Hash(target) == oldHash && !leftovers;
+    }
+
+    QTemporaryDir dir;
+    std::string folder, target;
+    QByteArray oldHash;
+    MinisignKey key, otherKey;
+    HttpServer server;
+    tarvo::fakes::FakeSettingsStore store;
+    tarvo::fakes::FakeDialogs dialogs;
+    tarvo::platform::StdFileSystem realFiles;
+    WatchingPump pump;
+    tarvo::platform::curl::CurlInternet internet{2};  // seconds: a silent server fails fast
+    tarvo::platform::curl::SodiumVerifier verifier;
+    std::unique_ptr<QWidget> page;
+    tarvo::UpdateController* controller = nullptr;
+};
+
+// A signed program replaces the target by rename: new content, the old one kept beside it
+// as the backup, the executable bit kept, the completion message with the information icon.
+TEST_F(UpdatePageTest, GoodSignatureInstallsAndKeepsTheBackup) {
+    openPage();
+    const QByteArray program = Program(1000);
+    publish(program, Signed::Good);
+    update();
+
+    EXPECT_EQ(ReadText(target), program.toStdString());
+    EXPECT_EQ(ReadText(target + ".old"), kOldProgram);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0755));
+    ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
+    EXPECT_EQ(dialogs.messageBoxes[0].text, tarvo::kUpdateCompleteText);
+    EXPECT_EQ(dialogs.messageBoxes[0].style, tarvo::platform::MB_ICONINFORMATION);
+    EXPECT_EQ(dialogs.messageBoxes[0].title, "Tarvo");
+    EXPECT_EQ(control<QLabel>("lblProgressInfo")->text(), "Already download 1024 Bytes(102%)");
+    EXPECT_EQ(control<QProgressBar>("XpPb")->value(), 102);
+    EXPECT_EQ(control<QProgressBar>("XpPb")->text(), "102%");
+    EXPECT_EQ(server.requests,
+              (std::vector<std::string>{tarvo::kProgramPath, tarvo::kSignaturePath}));
+    // One real transfer passes every state in order.
+    EXPECT_EQ(controller->download().states(),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}));
+}
+
+// Each chunk of 512 bytes shows the count of chunks times 512 and the percentage of the
+// announced length, rounded down, in the status text and the bar: both may pass the length.
+TEST_F(UpdatePageTest, ProgressCountsWholeChunks) {
+    openPage();
+    struct Case {
+        int size;
+        std::vector<std::pair<std::string, int>> shown;
+    };
+    const Case cases[] = {
+        {1000,
+         {{"Already download 512 Bytes(51%)", 51}, {"Already download 1024 Bytes(102%)", 102}}},
+        {1024,
+         {{"Already download 512 Bytes(50%)", 50}, {"Already download 1024 Bytes(100%)", 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<std::pair<std::string, int>> seen;
+        const auto note = [&] {
+            const std::string text = control<QLabel>("lblProgressInfo")->text().toStdString();
+            if (text.rfind("Already download", 0) == 0)
+                seen.emplace_back(text, control<QProgressBar>("XpPb")->value());
+        };
+        pump.onPump = note;
+        publish(Program(c.size), Signed::Good);
+        update();
+        note();
+        pump.onPump = nullptr;
+        EXPECT_EQ(seen, c.shown);
+        EXPECT_EQ(fs::file_size(target), static_cast<std::uintmax_t>(c.size));
+    }
+}
+
+// Whatever goes wrong, the program file stays byte for byte as it was, no temporary file
+// stays beside it, and the messages say why (never the completion message).
+TEST_F(UpdatePageTest, FailuresLeaveTheProgramUnchanged) {
+    openPage();
+    const QByteArray program = Program(1500);
+    const std::string transferError = "With the host the correspondence come amiss...";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"wrong signature",
+         [&] { publish(program, Signed::OtherContent); },
+         {problem(UpdateProblem::SignatureBad)}},
+        {"another key",
+         [&] { publish(program, Signed::OtherKey); },
+         {problem(UpdateProblem::SignatureOtherKey)}},
+        {"no signature",
+         [&] { publish(program, Signed::None); },
+         {problem(UpdateProblem::SignatureMissing, 404)}},
+        {"no content length",
+         [&] {
+             publish(program, Signed::Good);
+             server.set(tarvo::kProgramPath, HttpServer::ok(program, QByteArray()));
+         },
+         {"Err...", problem(UpdateProblem::LengthUnknown)}},
+        {"content length 0",
+         [&] { server.set(tarvo::kProgramPath, HttpServer::ok(QByteArray(), "0")); },
+         {"Read the long range data come amiss...", problem(UpdateProblem::LengthUnknown)}},
+        // libcurl itself refuses such an answer: a transfer error, before any header.
+        {"content length not a number",
+         [&] { server.set(tarvo::kProgramPath, HttpServer::ok(program, "abc")); },
+         {transferError}},
+        {"cut mid-body",
+         [&] { server.set(tarvo::kProgramPath, HttpServer::ok(program.left(700), "1500")); },
+         {transferError}},
+        {"program missing on the server",
+         [&] { server.remove(tarvo::kProgramPath); },
+         {problem(UpdateProblem::ServerRefused, 404)}},
+        {"server never answers",
+         [&] {
+             server.set(tarvo::kProgramPath, HttpServer::Route{{}, true});
+         },
+         {transferError}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messageBoxes.clear();
+        c.arrange();
+        update();
+        EXPECT_EQ(dialogs.messages(), c.messages);
+        for (const auto& box : dialogs.messageBoxes) {
+            EXPECT_EQ(box.style, tarvo::platform::MB_ICONEXCLAMATION);
+            EXPECT_EQ(box.title, "Tarvo");
+        }
+        EXPECT_TRUE(programUnchanged());
+    }
+}
+
+// A refused connection ends in the error state; a server that never answers does too,
+// after the time-out, while the event loop keeps running (the window does not freeze).
+TEST_F(UpdatePageTest, RefusedAndSilentServersEndInTheErrorState) {
+    std::string refused;
+    {
+        HttpServer closed;
+        refused = closed.base();
+    }
+    configure(refused, key.publicLine());
+    openPage();
+    update();
+    EXPECT_EQ(controller->download().states().back(), 11);
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<std::string>{"With the host the correspondence come amiss..."});
+
+    configure(server.base(), key.publicLine());
+    server.set(tarvo::kProgramPath, HttpServer::Route{{}, true});
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    control<QPushButton>("cmdUpdate")->click();
+    EXPECT_LT(clock.elapsed(), 500);  // the click returns at once
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller->download().running(); }, 20000));
+    EXPECT_GE(clock.elapsed(), 1500);
+    EXPECT_GE(ticks, 20);
+    EXPECT_EQ(controller->download().states().back(), 11);
+    EXPECT_TRUE(programUnchanged());
+}
+
+// Check shows the server's text unchanged when it arrives, each click fetching it again;
+// a failed fetch leaves the box as it was.
+TEST_F(UpdatePageTest, CheckShowsTheLatestVersionText) {
+    openPage();
+    auto* text = control<QPlainTextEdit>("txtCheck");
+    server.set(tarvo::kVersionPath, HttpServer::ok("Tarvo 1.146\nNew: signed updates\n"));
+    control<QPushButton>("cmdCheck")->click();
+    EXPECT_TRUE(text->toPlainText().isEmpty());  // not fetched on the UI thread
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text->toPlainText().isEmpty(); }, 10000));
+    EXPECT_EQ(text->toPlainText(), "Tarvo 1.146\nNew: signed updates\n");
+
+    server.set(tarvo::kVersionPath, HttpServer::ok("Tarvo 1.147"));
+    control<QPushButton>("cmdCheck")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText() == "Tarvo 1.147"; }, 10000));
+    EXPECT_EQ(server.requests,
+              (std::vector<std::string>{tarvo::kVersionPath, tarvo::kVersionPath}));
+
+    server.set(tarvo::kVersionPath,
+               HttpServer::Route{"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\ncut"});
+    control<QPushButton>("cmdCheck")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 3; }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(text->toPlainText(), "Tarvo 1.147");
+    EXPECT_TRUE(dialogs.messageBoxes.empty());
+}
+
+// A second Update while a download runs is ignored: one request, one outcome.
+TEST_F(UpdatePageTest, SecondUpdateWhileRunningIsIgnored) {
+    openPage();
+    const QByteArray program = Program(1024);
+    publish(program, Signed::Good);
+    server.set(tarvo::kProgramPath, HttpServer::Route{HttpServer::ok(program), false, 500});
+    control<QPushButton>("cmdUpdate")->click();
+    QTest::qWait(100);
+    control<QPushButton>("cmdUpdate")->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller->download().running(); }, 20000));
+    EXPECT_EQ(server.requests,
+              (std::vector<std::string>{tarvo::kProgramPath, tarvo::kSignaturePath}));
+    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{tarvo::kUpdateCompleteText});
+    EXPECT_EQ(control<QLabel>("lblProgressInfo")->text(), "Already download 1024 Bytes(100%)");
+    EXPECT_EQ(control<QProgressBar>("XpPb")->value(), 100);
+}
+
+// Without a server, a key, or a writable program file nothing is fetched and the message
+// says what to do.
+TEST_F(UpdatePageTest, MissingConfigurationIsExplained) {
+    ReadOnlyProgram readOnly;
+    UpdateReport unwritable(UpdateProblem::TargetNotWritable);
+    unwritable.detail = target;
+    const std::string notWritable = tarvo::UpdateProblemText(unwritable, "settings.ini");
+    struct Case {
+        const char* name;
+        std::string server, publicKey;
+        bool readOnlyProgram;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no server", "", key.publicLine(), false, problem(UpdateProblem::NoServer)},
+        {"server with a path", server.base() + "/x", key.publicLine(), false,
+         problem(UpdateProblem::BadServer)},
+        {"no key", server.base(), "", false, problem(UpdateProblem::NoPublicKey)},
+        {"not a key", server.base(), "RWQ", false, problem(UpdateProblem::BadPublicKey)},
+        {"program not writable", server.base(), key.publicLine(), true, notWritable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messageBoxes.clear();
+        configure(c.server, c.publicKey);
+        openPage(c.readOnlyProgram ? static_cast<tarvo::platform::FileSystem&>(readOnly)
+                                   : realFiles);
+        control<QPushButton>("cmdUpdate")->click();
+        EXPECT_EQ(dialogs.messages(), std::vector<std::string>{c.message});
+        EXPECT_FALSE(controller->download().running());
+    }
+    dialogs.messageBoxes.clear();
+    configure("", key.publicLine());
+    control<QPushButton>("cmdCheck")->click();
+    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{problem(UpdateProblem::NoServer)});
+    EXPECT_TRUE(server.requests.empty());
+    EXPECT_NE(problem(UpdateProblem::NoServer).find("Update\\Server"), std::string::npos);
+    EXPECT_NE(problem(UpdateProblem::NoServer).find("settings.ini"), std::string::npos);
+    EXPECT_TRUE(programUnchanged());
+}
+
+}  // namespace
