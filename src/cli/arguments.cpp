@@ -118,12 +118,17 @@ Arguments parseRecord(const std::vector<std::string>& args, const DateText& date
                             {"--seconds", true},
                             {"--start", true},
                             {"--stop", true},
-                            {"--auto-save", false}});
+                            {"--auto-save", false},
+                            {"--source", true}});
     if (!s.error.empty()) return failure(cmd, s.error);
     Arguments a;
     a.outcome = Arguments::Run;
     a.command = Command::Record;
     RecordRequest& r = a.record;
+    if (const std::string* v = s.value("--source")) {
+        if (v->empty()) return failure(cmd, "--source needs a source's name or a kind");
+        r.source = *v;
+    }
     if (const std::string* v = s.value("--rate")) {
         const auto rate = ParseInteger(*v);
         const auto& rates = RecordingRates();
@@ -308,6 +313,22 @@ Arguments ParseArguments(const std::vector<std::string>& args, const DateText& d
         a.command = Command::Sources;
         return a;
     }
+    if (first == "level") {
+        if (wantsHelp(args, 1)) return help(Command::Level, LevelHelp());
+        const Scanned s = scan(args, 1, {});
+        if (!s.error.empty()) return failure("level", s.error);
+        if (s.positionals.empty()) return failure("level", "missing PERCENT (0 to 100)");
+        if (s.positionals.size() > 1)
+            return failure("level", "unexpected argument '" + s.positionals[1] + "'");
+        const auto percent = ParseInteger(s.positionals[0]);
+        if (!percent || *percent < 0 || *percent > 100)
+            return failure("level", "PERCENT: '" + s.positionals[0] + "' is not 0 to 100");
+        Arguments a;
+        a.outcome = Arguments::Run;
+        a.command = Command::Level;
+        a.levelPercent = static_cast<int>(*percent);
+        return a;
+    }
     if (first == "recover") {
         if (wantsHelp(args, 1)) return help(Command::Recover, RecoverHelp());
         const Scanned s = scan(args, 1, {{"--discard", false}});
@@ -338,7 +359,7 @@ Arguments ParseArguments(const std::vector<std::string>& args, const DateText& d
         return a;
     }
     if (!first.empty() && first[0] == '-') return failure("", "unknown option '" + first + "'");
-    return failure("", "unknown command '" + first + "' (record, encode, sources or recover)");
+    return failure("", "unknown command '" + first + "' (record, encode, sources, level or recover)");
 }
 
 }  // namespace tarvo::cli

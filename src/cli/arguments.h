@@ -21,6 +21,7 @@ struct RecordRequest {
     std::optional<QDateTime> stop;
     bool autoSave = false;  // save under the generated "From_" name
     std::string output;     // otherwise: the WAVE file to write
+    std::string source;     // --source: a source's name or a kind word; empty: the default
 };
 
 // `encode`: the encoder dialog's format index and the list positions chosen on the command
@@ -43,7 +44,7 @@ struct RecoverRequest {
     bool discard = false;
 };
 
-enum class Command { None, Record, Encode, Sources, Recover };
+enum class Command { None, Record, Encode, Sources, Recover, Level };
 
 struct Arguments {
     enum Outcome { Run, Help, Version, Error } outcome = Error;
@@ -52,6 +53,7 @@ struct Arguments {
     RecordRequest record;
     EncodeRequest encode;
     RecoverRequest recover;
+    int levelPercent = 0;  // `level`: 0 to 100
 };
 
 // The rates the window records at (samples per second).
