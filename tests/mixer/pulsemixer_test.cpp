@@ -43,6 +43,22 @@ void writeTone(const std::string& path, double frequencyHz, double seconds) {
     out << data;
 }
 
+// A one-track MIDI file: 120 bpm, a square-wave lead holding A4 for 3 s.
+void writeMidi(const std::string& path) {
+    const unsigned char track[] = {
+        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // tempo 500000 us per quarter
+        0x00, 0xC0, 80,                            // program: square lead
+        0x00, 0x90, 69,   0x7F,                    // note on A4
+        0x96, 0x40, 0x80, 69,   0x40,              // 2880 ticks later: note off
+        0x00, 0xFF, 0x2F, 0x00,                    // end of track
+    };
+    const unsigned char header[] = {'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
+                                    1,   0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, sizeof track};
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    out.write(reinterpret_cast<const char*>(track), sizeof track);
+}
+
 std::uint32_t kindOf(std::string_view item) {
     for (const SourceMenuItem& menuItem : SourceMenuItems())
         if (menuItem.name == item) return *menuItem.componentType;
@@ -181,6 +197,21 @@ TEST_F(PulseMixerTest, RecordsFromTheChosenSource) {
     // No hole at the move: every 50 ms holds sound.
     for (std::size_t at = kRate / 10; at + kRate / 20 <= samples.size(); at += kRate / 20)
         ASSERT_GT(rms(samples, at, kRate / 20), 0.05) << "silent at sample " << at;
+}
+
+// Choosing SYNTHESIZER records the MIDI file being played.
+TEST_F(PulseMixerTest, RecordsTheSynthesiser) {
+    const std::string song = folder / "song.mid";
+    writeMidi(song);
+    ASSERT_EQ(send("open " + song + " type sequencer alias midi"), 0u);
+    SelectSourceKind(mixer, kindOf("SYNTHESIZER"));
+    ASSERT_EQ(send("play midi"), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double frequency = recordedFrequency(2);
+    EXPECT_EQ(send("close midi"), 0u);
+    // Near A4 (the sound font's lead is not tuned exactly), far from the default source's
+    // 1 kHz.
+    EXPECT_NEAR(frequency, 450, 30);
 }
 
 // The level sets the default sink and every source, keeping each one's balance.
