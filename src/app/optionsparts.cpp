@@ -5,10 +5,10 @@
 
 namespace tarvo {
 
-OptionsDialogParts makeOptionsDialogParts() {
+OptionsDialogParts makeOptionsDialogParts(platform::Mixer& mixer, platform::Dialogs& dialogs) {
     return {.recordingSource =
-                [](QWidget* parent) {
-                    auto* panel = new RecordingSourcePanel(parent);
+                [&mixer, &dialogs](QWidget* parent) {
+                    auto* panel = new RecordingSourcePanel(mixer, dialogs, parent);
                     return OptionsDialogPart{panel, [panel] { panel->load(); }};
                 },
             .update =
