@@ -13,6 +13,7 @@
 #include "platform/mci/wavefile.h"
 #include "platform/pulse/pulsemixer.h"
 #include "platform/pulse/pulsesound.h"
+#include "platform/pulse/pulsewavein.h"
 #include "platform/pulse/selectedsource.h"
 #include "platform/audio_analysis.h"
 #include "platform/test_folder.h"
@@ -108,13 +109,25 @@ protected:
         if (!wave) return {};
         return firstChannel(wave->data.data(), wave->data.size(), 1, 16);
     }
-    // Records `seconds` from the chosen source; the strongest frequency after the first
-    // tenth of a second.
-    double recordedFrequency(double seconds) {
+    // The recorded length in milliseconds.
+    int lengthMs() {
+        char reply[64] = "";
+        if (mci->mciSendString("status capture length", reply, sizeof reply) != 0) return -1;
+        return std::atoi(reply);
+    }
+    // Waits until the recording holds `ms` (at most 20 s, for a loaded machine).
+    void recordUntil(int ms) {
+        const auto give_up = Clock::now() + std::chrono::seconds(20);
+        while (lengthMs() < ms && Clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Records 2 s from the chosen source; the strongest frequency after the first tenth
+    // of a second.
+    double recordedFrequency() {
         startRecording();
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        recordUntil(2000);
         const std::vector<double> samples = stopRecording();
-        if (samples.size() < kRate) return 0;
+        if (samples.size() < kRate) return -static_cast<double>(samples.size());
         return dominantFrequency(samples, kRate, 2000, kRate / 10);
     }
 
@@ -177,22 +190,22 @@ TEST_F(PulseMixerTest, RecordsFromTheChosenSource) {
     ASSERT_TRUE(sound.play(tone));
 
     SelectSourceKind(mixer, kindOf("WAVEOUT"));
-    EXPECT_NEAR(recordedFrequency(2), 440, 10);
+    EXPECT_NEAR(recordedFrequency(), 440, 10);
     SelectSourceKind(mixer, kindOf("UNDEFINED"));
-    EXPECT_NEAR(recordedFrequency(2), 1000, 10);
+    EXPECT_NEAR(recordedFrequency(), 1000, 10);
 
     startRecording();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    recordUntil(1500);
     SelectSourceKind(mixer, kindOf("WAVEOUT"));
-    const auto chosen = Clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const double afterChoice = std::chrono::duration<double>(Clock::now() - chosen).count();
+    const int chosenMs = lengthMs();
+    recordUntil(chosenMs + 1500);
     const std::vector<double> samples = stopRecording();
     sound.stop();
     ASSERT_GT(samples.size(), 2.5 * kRate);
     EXPECT_NEAR(dominantFrequency(samples, kRate, 2000, kRate / 10), 1000, 10);
-    const std::size_t tail = samples.size() - static_cast<std::size_t>(afterChoice * kRate) +
-                             kRate / 2;
+    // Half a second after the choice the recording holds the played tone (the server's
+    // queue still holds what came before the move).
+    const std::size_t tail = static_cast<std::size_t>(chosenMs) * kRate / 1000 + kRate / 2;
     EXPECT_NEAR(dominantFrequency(samples, kRate, 2000, tail), 440, 10);
     // No hole at the move: every 50 ms holds sound.
     for (std::size_t at = kRate / 10; at + kRate / 20 <= samples.size(); at += kRate / 20)
@@ -207,11 +220,62 @@ TEST_F(PulseMixerTest, RecordsTheSynthesiser) {
     SelectSourceKind(mixer, kindOf("SYNTHESIZER"));
     ASSERT_EQ(send("play midi"), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const double frequency = recordedFrequency(2);
+    startRecording();
+    recordUntil(2000);
+    const std::vector<double> samples = stopRecording();
     EXPECT_EQ(send("close midi"), 0u);
-    // Near A4 (the sound font's lead is not tuned exactly), far from the default source's
-    // 1 kHz.
-    EXPECT_NEAR(frequency, 450, 30);
+    ASSERT_GT(samples.size(), kRate);
+    // The note (A4; the sound font's lead is not tuned exactly) is far stronger than the
+    // default source's 1 kHz.
+    double note = 0;
+    for (double f = 430; f <= 480; f += 5) note = std::max(note, tonePower(samples, kRate, f));
+    EXPECT_GT(note, 10 * tonePower(samples, kRate, 1000));
+}
+
+// The server index of a source, from pactl's short list.
+std::string sourceIndex(const std::string& name) {
+    const std::string list = pactl({"list", "short", "sources"});
+    for (std::size_t at = 0; at < list.size();) {
+        std::size_t end = list.find('\n', at);
+        if (end == std::string::npos) end = list.size();
+        const std::string row = list.substr(at, end - at);
+        const std::size_t tab = row.find('\t');
+        if (row.substr(tab + 1, row.find('\t', tab + 1) - tab - 1) == name) return row.substr(0, tab);
+        at = end + 1;
+    }
+    return "?";
+}
+
+// The source a record stream of the server takes from (its index), by the stream's index.
+std::string streamSource(std::uint32_t stream) {
+    const std::string list = pactl({"list", "short", "source-outputs"});
+    const std::string prefix = std::to_string(stream) + "\t";
+    const std::size_t at = list.find(prefix);
+    if (at == std::string::npos || (at > 0 && list[at - 1] != '\n')) return "none";
+    const std::size_t from = at + prefix.size();
+    return list.substr(from, list.find('\t', from) - from);
+}
+
+// The visualiser's input opens on the chosen source and follows a later choice.
+TEST_F(PulseMixerTest, VisualiserInputFollowsTheChoice) {
+    PulseWaveIn waveIn("tarvo-mixer-test", &selected);
+    SelectSourceKind(mixer, kindOf("WAVEOUT"));
+    WaveFormat format;
+    format.formatTag = kWaveFormatPcm;
+    format.channels = 1;
+    format.samplesPerSec = 11025;
+    format.bitsPerSample = 16;
+    format.blockAlign = 2;
+    format.avgBytesPerSec = 22050;
+    WaveInHandle handle = 0;
+    ASSERT_EQ(waveIn.open(&handle, 0, format, [](const WaveHeader&) {}), WAVEIN_OK);
+    const auto streams = selected.streams();
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streamSource(*streams.begin()), sourceIndex("tarvo_null.monitor"));
+    SelectSourceKind(mixer, kindOf("UNDEFINED"));
+    EXPECT_EQ(streamSource(*streams.begin()), sourceIndex("tarvo_sine"));
+    EXPECT_EQ(waveIn.close(handle), WAVEIN_OK);
+    EXPECT_TRUE(selected.streams().empty());
 }
 
 // The level sets the default sink and every source, keeping each one's balance.
