@@ -63,13 +63,13 @@ int ChooseSource(const std::string& wanted, platform::pulse::SelectedSource& sel
     }
     std::string available;
     for (const auto& source : *sources) {
-        const std::string entry = source.name + " (" +
-                                  std::string(SourceKindName(source.componentType)) + ")";
+        const std::string entry =
+            source.name + " (" + std::string(SourceKindName(source.componentType)) + ")";
         if (available.find(entry) == std::string::npos)
             available += (available.empty() ? "" : ", ") + entry;
     }
-    console.note("there is no recording source '" + wanted + "'; available: " +
-                 (available.empty() ? "none" : available) + ".");
+    console.note("there is no recording source '" + wanted +
+                 "'; available: " + (available.empty() ? "none" : available) + ".");
     return 2;
 }
 

@@ -21,9 +21,12 @@ const std::array<SourceMenuItem, 10>& SourceMenuItems() {
 
 std::string_view SourceKindName(std::uint32_t componentType) {
     switch (componentType) {
-        case platform::MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE: return "MICROPHONE";
-        case platform::MIXERLINE_COMPONENTTYPE_SRC_LINE: return "LINE";
-        default: break;
+        case platform::MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE:
+            return "MICROPHONE";
+        case platform::MIXERLINE_COMPONENTTYPE_SRC_LINE:
+            return "LINE";
+        default:
+            break;
     }
     for (const SourceMenuItem& item : SourceMenuItems())
         if (item.componentType == componentType) return item.name;

@@ -41,12 +41,23 @@ MixerDevice::~MixerDevice() {
 std::int32_t MixerDevice::DeviceCount(std::uint32_t deviceType) {
     std::uint32_t count = 0;
     switch (deviceType) {
-        case MIXER_OBJECTF_MIXER: count = mixer_.mixerGetNumDevs(); break;
-        case MIXER_OBJECTF_WAVEOUT: count = mixer_.waveOutGetNumDevs(); break;
-        case MIXER_OBJECTF_WAVEIN: count = mixer_.waveInGetNumDevs(); break;
-        case MIXER_OBJECTF_MIDIOUT: count = mixer_.midiOutGetNumDevs(); break;
-        case MIXER_OBJECTF_MIDIIN: count = mixer_.midiInGetNumDevs(); break;
-        default: return 0;
+        case MIXER_OBJECTF_MIXER:
+            count = mixer_.mixerGetNumDevs();
+            break;
+        case MIXER_OBJECTF_WAVEOUT:
+            count = mixer_.waveOutGetNumDevs();
+            break;
+        case MIXER_OBJECTF_WAVEIN:
+            count = mixer_.waveInGetNumDevs();
+            break;
+        case MIXER_OBJECTF_MIDIOUT:
+            count = mixer_.midiOutGetNumDevs();
+            break;
+        case MIXER_OBJECTF_MIDIIN:
+            count = mixer_.midiInGetNumDevs();
+            break;
+        default:
+            return 0;
     }
     return static_cast<std::int32_t>(count);
 }
@@ -144,7 +155,8 @@ std::int32_t MixerDevice::readVolume(const MixerLine& line, std::int32_t channel
     if (!readVolumeControl(line, volume)) return -1;
     if (channel != -1) return toPercent(volume.values[channel], volume.control);
     std::int32_t loudest = 0;
-    for (std::uint32_t raw : volume.values) loudest = std::max(loudest, toPercent(raw, volume.control));
+    for (std::uint32_t raw : volume.values)
+        loudest = std::max(loudest, toPercent(raw, volume.control));
     return loudest;
 }
 
@@ -180,8 +192,8 @@ std::int32_t MixerDevice::SourceVolume(std::int32_t destination, std::int32_t so
     return readVolume(line, channel);
 }
 
-void MixerDevice::SourceVolume(std::int32_t destination, std::int32_t source,
-                               std::int32_t channel, std::int32_t percent) {
+void MixerDevice::SourceVolume(std::int32_t destination, std::int32_t source, std::int32_t channel,
+                               std::int32_t percent) {
     MixerLine line;
     if (sourceLine(destination, source, line)) writeVolume(line, channel, percent);
 }

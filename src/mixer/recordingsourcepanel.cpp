@@ -56,9 +56,8 @@ RecordingSourcePanel::RecordingSourcePanel(platform::Mixer& mixer, platform::Dia
         connect(action, &QAction::triggered, this, [this, i] { chooseSource(i); });
     }
 
-    connect(cmdRec_, &QPushButton::clicked, this, [this] {
-        munRec_->popup(cmdRec_->mapToGlobal(QPoint(cmdRec_->width(), 0)));
-    });
+    connect(cmdRec_, &QPushButton::clicked, this,
+            [this] { munRec_->popup(cmdRec_->mapToGlobal(QPoint(cmdRec_->width(), 0))); });
     connect(hsRecVolume_, &QScrollBar::valueChanged, this, &RecordingSourcePanel::setLevel);
     connect(cboDevMode_, &QComboBox::currentIndexChanged, this,
             &RecordingSourcePanel::rebuildDeviceList);

@@ -121,10 +121,9 @@ public:
         line->cChannels = found->channels;
         line->cConnections =
             flags == platform::MIXER_GETLINEINFOF_SOURCE ? 0 : std::uint32_t(d.sources.size());
-        line->cControls = (found->volume ? 1 : 0) +
-                          (flags == platform::MIXER_GETLINEINFOF_DESTINATION && d.multiplexerType
-                               ? 1
-                               : 0);
+        line->cControls =
+            (found->volume ? 1 : 0) +
+            (flags == platform::MIXER_GETLINEINFOF_DESTINATION && d.multiplexerType ? 1 : 0);
         return platform::MMSYSERR_NOERROR;
     }
     std::uint32_t mixerGetLineControls(platform::MixerHandle handle,

@@ -20,8 +20,8 @@ void writeTone(const std::string& path, double seconds) {
     constexpr unsigned kRate = 22050;
     std::string data;
     for (std::size_t i = 0; i < static_cast<std::size_t>(kRate * seconds); ++i) {
-        const auto s =
-            static_cast<std::int16_t>(0.5 * 32767 * std::sin(2 * std::numbers::pi * 440 * i / kRate));
+        const auto s = static_cast<std::int16_t>(0.5 * 32767 *
+                                                 std::sin(2 * std::numbers::pi * 440 * i / kRate));
         data.push_back(static_cast<char>(s & 0xFF));
         data.push_back(static_cast<char>((s >> 8) & 0xFF));
     }
@@ -39,8 +39,10 @@ TEST(CliSources, ListsKindsAndMarksTheDefault) {
     const auto rows = lines(r.out);
     ASSERT_EQ(rows.size(), 5u) << r.out;
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"  tarvo_null.monitor ", " WAVEOUT "},   {"  tarvo_null.monitor ", " SYNTHESIZER "},
-        {"  tarvo_tone.monitor ", " WAVEOUT "},   {"* tarvo_sine ", " UNDEFINED "},
+        {"  tarvo_null.monitor ", " WAVEOUT "},
+        {"  tarvo_null.monitor ", " SYNTHESIZER "},
+        {"  tarvo_tone.monitor ", " WAVEOUT "},
+        {"* tarvo_sine ", " UNDEFINED "},
         {"  tarvo_drain.monitor ", " WAVEOUT "}};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_TRUE(rows[i].starts_with(expected[i].first)) << rows[i];

@@ -26,8 +26,7 @@ FakeMixer device() {
     FakeMixer fake;
     FakeMixer::Destination playback;
     playback.line = FakeMixer::volumeLine(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, {1, 2});
-    playback.sources.push_back(
-        FakeMixer::volumeLine(MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, {3, 4}));
+    playback.sources.push_back(FakeMixer::volumeLine(MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, {3, 4}));
     fake.destinations.push_back(playback);
     fake.destinations.push_back(FakeMixer::recording({kMic, kLine, kCd, kCd}));
     fake.destinations[1].sources[0].volume = FakeMixer::Volume{0, 65535, {5}};

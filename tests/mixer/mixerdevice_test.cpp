@@ -19,8 +19,7 @@ FakeMixer twoDestinations() {
     FakeMixer fake;
     FakeMixer::Destination playback;
     playback.line = FakeMixer::volumeLine(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, {0, 0});
-    playback.sources.push_back(
-        FakeMixer::volumeLine(MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, {0, 0}));
+    playback.sources.push_back(FakeMixer::volumeLine(MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, {0, 0}));
     fake.destinations.push_back(playback);
     fake.destinations.push_back(FakeMixer::recording({kMic, kLine, kCd}));
     return fake;
@@ -57,9 +56,10 @@ TEST(MixerDeviceTest, CountsAndNamesDevices) {
     fake.midiInDevices = 5;
     MixerDevice mixer(fake);
     const std::pair<std::uint32_t, std::int32_t> counts[] = {
-        {MIXER_OBJECTF_MIXER, 1},   {MIXER_OBJECTF_WAVEOUT, 2}, {MIXER_OBJECTF_WAVEIN, 3},
-        {MIXER_OBJECTF_MIDIOUT, 4}, {MIXER_OBJECTF_MIDIIN, 5},  {0x50000000, 0},
-        {MIXER_OBJECTF_HANDLE, 0},  {1, 0}};
+        {MIXER_OBJECTF_MIXER, 1},  {MIXER_OBJECTF_WAVEOUT, 2},
+        {MIXER_OBJECTF_WAVEIN, 3}, {MIXER_OBJECTF_MIDIOUT, 4},
+        {MIXER_OBJECTF_MIDIIN, 5}, {0x50000000, 0},
+        {MIXER_OBJECTF_HANDLE, 0}, {1, 0}};
     for (auto [type, count] : counts) EXPECT_EQ(mixer.DeviceCount(type), count) << type;
     fake.waveOutNames = {"A name of exactly thirty-one ch."};
     EXPECT_EQ(mixer.DeviceName(0, MIXER_OBJECTF_MIXER), "A name of exactly thirty-one ch");
@@ -99,9 +99,8 @@ TEST(MixerDeviceTest, ConvertsPercentWithHalvesToEven) {
         std::int32_t percent;
         std::uint32_t raw;
     };
-    const Case writes[] = {{65535, 50, 32768}, {65535, 100, 65535}, {65535, 0, 0},
-                           {65535, 1, 655},    {65535, 33, 21627},  {200, 25, 50},
-                           {1, 50, 0},         {3, 50, 2}};
+    const Case writes[] = {{65535, 50, 32768}, {65535, 100, 65535}, {65535, 0, 0}, {65535, 1, 655},
+                           {65535, 33, 21627}, {200, 25, 50},       {1, 50, 0},    {3, 50, 2}};
     for (const Case& c : writes) {
         FakeMixer fake = twoDestinations();
         fake.destinations[0].line.volume->maximum = c.maximum;

@@ -77,7 +77,9 @@ TEST(MixerLayoutTest, LaysOutLines) {
     server.defaultSink = "speakers";
     server.defaultSource = "card";
     server.sinks = {{"hdmi", "HDMI output", "hdmi.monitor", {1}},
-                    {"speakers", "Built-in Audio Analog Stereo Speakers", "speakers.monitor",
+                    {"speakers",
+                     "Built-in Audio Analog Stereo Speakers",
+                     "speakers.monitor",
                      {0x8000, 0x10000}}};
     server.sources = {
         source("hdmi.monitor", "hdmi"),

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "mixer/mixeractions.h"
+#include "platform/audio_analysis.h"
 #include "platform/mci.h"
 #include "platform/mci/mciservice.h"
 #include "platform/mci/wavefile.h"
@@ -15,7 +16,6 @@
 #include "platform/pulse/pulsesound.h"
 #include "platform/pulse/pulsewavein.h"
 #include "platform/pulse/selectedsource.h"
-#include "platform/audio_analysis.h"
 #include "platform/test_folder.h"
 #include "platform/wave_reader.h"
 
@@ -88,7 +88,8 @@ protected:
     void TearDown() override {
         pactl({"set-sink-volume", "tarvo_null", "100%"});
         pactl({"set-source-volume", "tarvo_sine", "100%"});
-        for (const char* monitor : {"tarvo_null.monitor", "tarvo_tone.monitor", "tarvo_drain.monitor"})
+        for (const char* monitor :
+             {"tarvo_null.monitor", "tarvo_tone.monitor", "tarvo_drain.monitor"})
             pactl({"set-source-volume", monitor, "100%"});
     }
 
@@ -247,7 +248,8 @@ std::string sourceIndex(const std::string& name) {
         if (end == std::string::npos) end = list.size();
         const std::string row = list.substr(at, end - at);
         const std::size_t tab = row.find('\t');
-        if (row.substr(tab + 1, row.find('\t', tab + 1) - tab - 1) == name) return row.substr(0, tab);
+        if (row.substr(tab + 1, row.find('\t', tab + 1) - tab - 1) == name)
+            return row.substr(0, tab);
         at = end + 1;
     }
     return "?";

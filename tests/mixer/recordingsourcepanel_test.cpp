@@ -120,7 +120,8 @@ TEST_F(RecordingSourcePanelTest, MenuSelectsSources) {
 TEST_F(RecordingSourcePanelTest, BarSetsEveryVolume) {
     panel->load();
     control<QScrollBar>("HSRecVolume")->setValue(100);
-    EXPECT_EQ(mixer.destinations[0].line.volume->values, (std::vector<std::uint32_t>{65535, 65535}));
+    EXPECT_EQ(mixer.destinations[0].line.volume->values,
+              (std::vector<std::uint32_t>{65535, 65535}));
     EXPECT_EQ(mixer.destinations[1].sources[0].volume->values, std::vector<std::uint32_t>{65535});
     control<QScrollBar>("HSRecVolume")->setValue(50);
     EXPECT_EQ(mixer.destinations[1].sources[0].volume->values, std::vector<std::uint32_t>{32768});

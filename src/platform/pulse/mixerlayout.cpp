@@ -28,16 +28,22 @@ std::optional<std::uint32_t> typeOfPortType(std::uint32_t type) {
         case PA_DEVICE_PORT_TYPE_MIC:
         case PA_DEVICE_PORT_TYPE_HEADSET:
         case PA_DEVICE_PORT_TYPE_HANDSET:
-        case PA_DEVICE_PORT_TYPE_HANDSFREE: return MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE;
-        case PA_DEVICE_PORT_TYPE_LINE: return MIXERLINE_COMPONENTTYPE_SRC_LINE;
+        case PA_DEVICE_PORT_TYPE_HANDSFREE:
+            return MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE;
+        case PA_DEVICE_PORT_TYPE_LINE:
+            return MIXERLINE_COMPONENTTYPE_SRC_LINE;
         case PA_DEVICE_PORT_TYPE_SPDIF:
-        case PA_DEVICE_PORT_TYPE_HDMI: return MIXERLINE_COMPONENTTYPE_SRC_DIGITAL;
-        case PA_DEVICE_PORT_TYPE_ANALOG: return MIXERLINE_COMPONENTTYPE_SRC_ANALOG;
+        case PA_DEVICE_PORT_TYPE_HDMI:
+            return MIXERLINE_COMPONENTTYPE_SRC_DIGITAL;
+        case PA_DEVICE_PORT_TYPE_ANALOG:
+            return MIXERLINE_COMPONENTTYPE_SRC_ANALOG;
         case PA_DEVICE_PORT_TYPE_AUX:
         case PA_DEVICE_PORT_TYPE_RADIO:
         case PA_DEVICE_PORT_TYPE_TV:
-        case PA_DEVICE_PORT_TYPE_VIDEO: return MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY;
-        default: return std::nullopt;
+        case PA_DEVICE_PORT_TYPE_VIDEO:
+            return MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY;
+        default:
+            return std::nullopt;
     }
 }
 

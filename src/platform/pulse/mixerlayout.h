@@ -46,8 +46,8 @@ struct ServerState {
 // with several.
 struct RecordingLine {
     std::string source;
-    std::string port;         // the port this line stands for; empty: the source as it is
-    std::string description;  // the source's description, then the port's when there is one
+    std::string port;                 // the port this line stands for; empty: the source as it is
+    std::string description;          // the source's description, then the port's when there is one
     std::uint32_t componentType = 0;  // a MIXERLINE_COMPONENTTYPE_SRC_* code
     std::uint32_t channels = 0;
 };

@@ -98,8 +98,8 @@ bool wait(PulseContext& context, Reply& reply, std::initializer_list<pa_operatio
             --reply.pending;
         }
     }
-    const bool answered = context.waitUntil([&reply] { return reply.pending <= 0; },
-                                            MixerServer::kReplyTimeoutUs);
+    const bool answered =
+        context.waitUntil([&reply] { return reply.pending <= 0; }, MixerServer::kReplyTimeoutUs);
     for (pa_operation* operation : operations) {
         if (!operation) continue;
         if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
@@ -150,9 +150,9 @@ bool MixerServer::setSinkVolume(const std::string& sink, const std::vector<std::
         return false;
     const pa_cvolume wanted = target(*current.volume, volume, keepBalance);
     Reply set{context_.mainloop(), 1};
-    return wait(context_, set,
-                {pa_context_set_sink_volume_by_name(context, sink.c_str(), &wanted, onSuccess,
-                                                    &set)});
+    return wait(
+        context_, set,
+        {pa_context_set_sink_volume_by_name(context, sink.c_str(), &wanted, onSuccess, &set)});
 }
 
 bool MixerServer::setSourceVolume(const std::string& source,
@@ -167,9 +167,9 @@ bool MixerServer::setSourceVolume(const std::string& source,
         return false;
     const pa_cvolume wanted = target(*current.volume, volume, keepBalance);
     Reply set{context_.mainloop(), 1};
-    return wait(context_, set,
-                {pa_context_set_source_volume_by_name(context, source.c_str(), &wanted, onSuccess,
-                                                      &set)});
+    return wait(
+        context_, set,
+        {pa_context_set_source_volume_by_name(context, source.c_str(), &wanted, onSuccess, &set)});
 }
 
 bool MixerServer::setSourcePort(const std::string& source, const std::string& port) {

@@ -113,10 +113,17 @@ std::uint32_t PulseMixer::mixerOpen(MixerHandle* handle, std::uint32_t device,
     // Every wave device belongs to the one mixer.
     std::size_t devices = 0;
     switch (flags) {
-        case MIXER_OBJECTF_MIXER: devices = 1; break;
-        case MIXER_OBJECTF_WAVEOUT: devices = state->sinks.size(); break;
-        case MIXER_OBJECTF_WAVEIN: devices = state->sources.size(); break;
-        default: return MMSYSERR_BADDEVICEID;
+        case MIXER_OBJECTF_MIXER:
+            devices = 1;
+            break;
+        case MIXER_OBJECTF_WAVEOUT:
+            devices = state->sinks.size();
+            break;
+        case MIXER_OBJECTF_WAVEIN:
+            devices = state->sources.size();
+            break;
+        default:
+            return MMSYSERR_BADDEVICEID;
     }
     if (device >= devices) return MMSYSERR_BADDEVICEID;
     *handle = nextHandle_++;
@@ -192,8 +199,7 @@ std::uint32_t PulseMixer::mixerGetLineInfo(MixerHandle handle, MixerLine* line,
     return MMSYSERR_NOERROR;
 }
 
-std::optional<PulseMixer::LineRef> PulseMixer::line(const Device& device,
-                                                    std::uint32_t id) const {
+std::optional<PulseMixer::LineRef> PulseMixer::line(const Device& device, std::uint32_t id) const {
     const std::uint32_t destination = id >> 16;
     const std::uint32_t source = id & 0xFFFF;
     if (destination >= kDestinations) return std::nullopt;
@@ -235,8 +241,7 @@ std::uint32_t PulseMixer::mixerGetLineControls(MixerHandle handle, MixerLineCont
     return MMSYSERR_NOERROR;
 }
 
-std::uint32_t PulseMixer::mixerGetControlDetails(MixerHandle handle,
-                                                 MixerControlDetails* details,
+std::uint32_t PulseMixer::mixerGetControlDetails(MixerHandle handle, MixerControlDetails* details,
                                                  std::uint32_t flags) {
     Device* open = device(handle);
     if (!open) return MMSYSERR_INVALHANDLE;
@@ -252,8 +257,8 @@ std::uint32_t PulseMixer::mixerGetControlDetails(MixerHandle handle,
             details->paDetails[count - 1 - *chosen] = 1;
         return MMSYSERR_NOERROR;
     }
-    const auto ref = details->dwControlID % 2 == 0 ? line(*open, details->dwControlID / 2)
-                                                   : std::nullopt;
+    const auto ref =
+        details->dwControlID % 2 == 0 ? line(*open, details->dwControlID / 2) : std::nullopt;
     if (!ref) return MIXERR_INVALCONTROL;
     return readVolume(*open, *ref, *details);
 }
@@ -265,8 +270,8 @@ std::uint32_t PulseMixer::mixerSetControlDetails(MixerHandle handle,
     if (!open) return MMSYSERR_INVALHANDLE;
     if (!sizesValid(details, flags)) return MMSYSERR_INVALPARAM;
     if (details->dwControlID == multiplexerId()) return select(*open, *details);
-    const auto ref = details->dwControlID % 2 == 0 ? line(*open, details->dwControlID / 2)
-                                                   : std::nullopt;
+    const auto ref =
+        details->dwControlID % 2 == 0 ? line(*open, details->dwControlID / 2) : std::nullopt;
     if (!ref) return MIXERR_INVALCONTROL;
     return writeVolume(*open, *ref, *details);
 }
