@@ -11,6 +11,7 @@ TARVO_PACKAGES=(
     libgtest-dev googletest
     # run: sound server, synthesiser sounds, encoders, desktop helpers
     pulseaudio pulseaudio-utils
+    pipewire pipewire-pulse wireplumber dbus-daemon
     fluid-soundfont-gm
     lame vorbis-tools twolame ffmpeg
     xdg-utils fonts-dejavu-core

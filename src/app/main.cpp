@@ -17,8 +17,10 @@
 #include "platform/ffmpeg/ffmpegaudiolibrary.h"
 #include "platform/mci/mciservice.h"
 #include "platform/mci/spoolrecovery.h"
+#include "platform/pulse/pulsemixer.h"
 #include "platform/pulse/pulsesound.h"
 #include "platform/pulse/pulsewavein.h"
+#include "platform/pulse/selectedsource.h"
 #include "platform/qt/qtclock.h"
 #include "platform/qt/qtdialogs.h"
 #include "platform/qt/qteventpump.h"
@@ -52,9 +54,12 @@ int main(int argc, char* argv[]) {
     tarvo::platform::StdFileSystem files;
     tarvo::platform::QtSettingsStore store(tarvo::settingsStorePath(files));
     const std::string spoolFolder = files.cacheFolder();
-    const auto mci = tarvo::platform::mci::makeMciService(spoolFolder);
+    // The source chosen in the options is what the recording and the visualiser take.
+    tarvo::platform::pulse::SelectedSource recordingSource;
+    const auto mci = tarvo::platform::mci::makeMciService(spoolFolder, &recordingSource);
     tarvo::platform::pulse::PulseSound sound;
-    tarvo::platform::PulseWaveIn waveIn;
+    tarvo::platform::PulseWaveIn waveIn("Tarvo", &recordingSource);
+    tarvo::platform::pulse::PulseMixer mixer(recordingSource);
     tarvo::platform::ffmpeg::FfmpegAudioLibrary audioLibrary;
     tarvo::platform::QtShell shell;
     tarvo::platform::curl::CurlInternet internet;
@@ -86,10 +91,14 @@ int main(int argc, char* argv[]) {
         {values, dialogs, clock, dates,
          [&wave](const std::string& path) { return wave.ShortPathOf(path); }, registrations},
         {},
-        tarvo::makeOptionsDialogParts(tarvo::UpdatePageServices{
-            internet, verifier, files, events, dialogs, store, tarvo::settingsStorePath(files),
-            // The program's own file, links resolved: what an update replaces.
-            QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath().toStdString()}));
+        tarvo::makeOptionsDialogParts(
+            mixer, dialogs,
+            tarvo::UpdatePageServices{
+                internet, verifier, files, events, dialogs, store, tarvo::settingsStorePath(files),
+                // The program's own file, links resolved: what an update replaces.
+                QFileInfo(QCoreApplication::applicationFilePath())
+                    .canonicalFilePath()
+                    .toStdString()}));
     tarvo::LanguageAndFont language(values, dialogs, files.programFolder(), options,
                                     {.main = [&window] { return &window; },
                                      .encoder = [&encoder] { return &encoder; },

@@ -5,10 +5,11 @@
 
 namespace tarvo {
 
-OptionsDialogParts makeOptionsDialogParts(std::optional<UpdatePageServices> update) {
+OptionsDialogParts makeOptionsDialogParts(platform::Mixer& mixer, platform::Dialogs& dialogs,
+                                          std::optional<UpdatePageServices> update) {
     return {.recordingSource =
-                [](QWidget* parent) {
-                    auto* panel = new RecordingSourcePanel(parent);
+                [&mixer, &dialogs](QWidget* parent) {
+                    auto* panel = new RecordingSourcePanel(mixer, dialogs, parent);
                     return OptionsDialogPart{panel, [panel] { panel->load(); }};
                 },
             .update =

@@ -7,9 +7,16 @@
 
 namespace tarvo {
 
+namespace platform {
+class Dialogs;
+class Mixer;
+}  // namespace platform
+
 // The options dialog's parts from outside settings/, as the program puts them in: the
-// recording-source panel (mixer/) on the General page, with its load step, and the Update
-// page (update/), working with `update` when given (laid out only without).
-OptionsDialogParts makeOptionsDialogParts(std::optional<UpdatePageServices> update = std::nullopt);
+// recording-source panel (mixer/) on the General page over `mixer`, with its load step, and
+// the Update page (update/), working with `update` when given (laid out only without). The
+// services must outlive every dialog built.
+OptionsDialogParts makeOptionsDialogParts(platform::Mixer& mixer, platform::Dialogs& dialogs,
+                                          std::optional<UpdatePageServices> update = std::nullopt);
 
 }  // namespace tarvo

@@ -16,7 +16,7 @@ namespace {
 constexpr std::int64_t kMaxLengthMs = 2147483647;  // positions are 32-bit milliseconds
 
 // Every command, in the order the help lists them.
-constexpr const char* kCommands[] = {"record", "encode", "sources", "recover", "update"};
+constexpr const char* kCommands[] = {"record", "encode", "sources", "level", "recover", "update"};
 
 // "record, encode, sources or recover": the commands for a message.
 std::string commandList() {
@@ -138,12 +138,17 @@ Arguments parseRecord(const std::vector<std::string>& args, const DateText& date
                             {"--seconds", true},
                             {"--start", true},
                             {"--stop", true},
-                            {"--auto-save", false}});
+                            {"--auto-save", false},
+                            {"--source", true}});
     if (!s.error.empty()) return failure(cmd, s.error);
     Arguments a;
     a.outcome = Arguments::Run;
     a.command = Command::Record;
     RecordRequest& r = a.record;
+    if (const std::string* v = s.value("--source")) {
+        if (v->empty()) return failure(cmd, "--source needs a source's name or a kind");
+        r.source = *v;
+    }
     if (const std::string* v = s.value("--rate")) {
         const auto rate = ParseInteger(*v);
         const auto& rates = RecordingRates();
@@ -331,6 +336,22 @@ Arguments ParseArguments(const std::vector<std::string>& args, const DateText& d
         Arguments a;
         a.outcome = Arguments::Run;
         a.command = Command::Sources;
+        return a;
+    }
+    if (first == "level") {
+        if (wantsHelp(args, 1)) return help(Command::Level, LevelHelp());
+        const Scanned s = scan(args, 1, {});
+        if (!s.error.empty()) return failure("level", s.error);
+        if (s.positionals.empty()) return failure("level", "missing PERCENT (0 to 100)");
+        if (s.positionals.size() > 1)
+            return failure("level", "unexpected argument '" + s.positionals[1] + "'");
+        const auto percent = ParseInteger(s.positionals[0]);
+        if (!percent || *percent < 0 || *percent > 100)
+            return failure("level", "PERCENT: '" + s.positionals[0] + "' is not 0 to 100");
+        Arguments a;
+        a.outcome = Arguments::Run;
+        a.command = Command::Level;
+        a.levelPercent = static_cast<int>(*percent);
         return a;
     }
     if (first == "recover") {

@@ -21,6 +21,7 @@ struct RecordRequest {
     std::optional<QDateTime> stop;
     bool autoSave = false;  // save under the generated "From_" name
     std::string output;     // otherwise: the WAVE file to write
+    std::string source;     // --source: a source's name or a kind word; empty: the default
 };
 
 // `encode`: the encoder dialog's format index and the list positions chosen on the command
@@ -51,7 +52,7 @@ struct UpdateRequest {
     std::optional<std::string> publicKey;
 };
 
-enum class Command { None, Record, Encode, Sources, Recover, Update };
+enum class Command { None, Record, Encode, Sources, Recover, Update, Level };
 
 struct Arguments {
     enum Outcome { Run, Help, Version, Error } outcome = Error;
@@ -61,6 +62,7 @@ struct Arguments {
     EncodeRequest encode;
     RecoverRequest recover;
     UpdateRequest update;
+    int levelPercent = 0;  // `level`: 0 to 100
 };
 
 // The rates the window records at (samples per second).

@@ -8,6 +8,7 @@
 #include "cli/console.h"
 #include "cli/encodecommand.h"
 #include "cli/interrupts.h"
+#include "cli/levelcommand.h"
 #include "cli/recordcommand.h"
 #include "cli/recovercommand.h"
 #include "cli/sourcescommand.h"
@@ -53,6 +54,8 @@ int main(int argc, char* argv[]) {
             return tarvo::cli::RunEncode(arguments.encode, console, interrupts);
         case tarvo::cli::Command::Sources:
             return tarvo::cli::RunSources(console);
+        case tarvo::cli::Command::Level:
+            return tarvo::cli::RunLevel(arguments.levelPercent, console);
         case tarvo::cli::Command::Recover:
             return tarvo::cli::RunRecover(arguments.recover, console);
         case tarvo::cli::Command::Update:

@@ -11,8 +11,10 @@
 #include "capture/captureengine.h"
 #include "cli/consoledialogs.h"
 #include "cli/consolesessionview.h"
+#include "cli/sourcescommand.h"
 #include "platform/mci/mciservice.h"
 #include "platform/pulse/pulsesound.h"
+#include "platform/pulse/selectedsource.h"
 #include "platform/qt/qtclock.h"
 #include "platform/qt/qteventpump.h"
 #include "platform/qt/qtsettingsstore.h"
@@ -46,7 +48,7 @@ public:
           dialogs_(console),
           store_(settingsStorePath(files_)),
           spoolFolder_(files_.cacheFolder()),
-          mci_(platform::mci::makeMciService(spoolFolder_)),
+          mci_(platform::mci::makeMciService(spoolFolder_, &selected_)),
           wave_(*mci_, dialogs_, files_, values_, state_),
           view_(values_, console.statistics()),
           session_(wave_, values_, state_, dialogs_, sound_, clock_, events_, store_, files_, view_,
@@ -96,6 +98,7 @@ private:
     platform::pulse::PulseSound sound_;
     const DateText dates_;
     std::string spoolFolder_;
+    platform::pulse::SelectedSource selected_;  // what --source chose
     std::unique_ptr<platform::Mci> mci_;
     SharedValues values_;
     SessionState state_;
@@ -115,6 +118,9 @@ bool failed(const TickOutcome& outcome) {
 }
 
 int RecordRun::exec() {
+    if (!request_.source.empty()) {
+        if (const int status = ChooseSource(request_.source, selected_, console_)) return status;
+    }
     // The window's start-up: the capture device opened with the stored format.
     const bool startFailed = session_.StartUp() == CaptureOutcome::Failed;
     if (request_.rateHz) values_.SampleRate = *request_.rateHz;

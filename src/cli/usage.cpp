@@ -11,9 +11,10 @@ const char* const kProgramHelp =
     "Tarvo's sound recorder for terminals, scripts and machines without a display.\n"
     "\n"
     "Commands:\n"
-    "  record    record the default sound source into a WAVE file\n"
+    "  record    record the default sound source (or a chosen one) into a WAVE file\n"
     "  encode    encode an audio file to MP3, MPEG Layer I or II, Ogg Vorbis or WMA\n"
     "  sources   list the recording sources of the sound server, the default one marked\n"
+    "  level     set the sound server's output and recording levels in percent\n"
     "  recover   list, save or discard recordings that a run ended without saving\n"
     "  update    show the update server's version text, or install its new program\n"
     "\n"
@@ -26,10 +27,15 @@ const char* const kProgramHelp =
 const char* const kRecordHelp =
     "Usage: tarvo-cli record [--rate N] [--channels 1|2] [--bits 8|16]\n"
     "                        [--seconds S | --start \"DATE TIME\" --stop \"DATE TIME\"]\n"
-    "                        (--auto-save | OUT.wav)\n"
+    "                        [--source NAME|KIND] (--auto-save | OUT.wav)\n"
     "\n"
     "Records the default source of the sound server into a WAVE file.\n"
     "\n"
+    "  --source NAME|KIND  record from the source of that name, or from the first source\n"
+    "                    of that kind: WAVEOUT (what the computer plays), MICROPHONE, LINE,\n"
+    "                    ANALOG, DIGITAL, AUXILIARY, COMPACTDISC, SYNTHESIZER (what the MIDI\n"
+    "                    player plays) or UNDEFINED; 'tarvo-cli sources' lists them. The\n"
+    "                    system's default source stays as it is.\n"
     "  --rate N          samples per second: 6000, 8000, 11025, 12000, 16000, 22050,\n"
     "                    24000, 32000, 44100 or 48000\n"
     "  --channels 1|2    mono or stereo\n"
@@ -76,9 +82,18 @@ const char* const kEncodeHelpStart =
 const char* const kSourcesHelp =
     "Usage: tarvo-cli sources\n"
     "\n"
-    "Lists the recording sources of the sound server: name and description, the default\n"
-    "source (the one 'tarvo-cli record' records) marked with '*', monitors of outputs\n"
-    "marked '(monitor)'.\n";
+    "Lists the recording sources of the sound server: name, kind and description, one line\n"
+    "per input port of a source with several. The default source (the one 'tarvo-cli\n"
+    "record' records without --source) is marked with '*'. Monitors of outputs have the\n"
+    "kind WAVEOUT; the monitor of the default output is listed again as SYNTHESIZER, where\n"
+    "the MIDI player plays.\n";
+
+const char* const kLevelHelp =
+    "Usage: tarvo-cli level PERCENT\n"
+    "\n"
+    "Sets the default output and every recording source of the sound server to PERCENT\n"
+    "(0 to 100, where 100 is the server's normal volume) on all channels, keeping each\n"
+    "one's balance, as the level bar of Tarvo's options does.\n";
 
 const char* const kRecoverHelp =
     "Usage: tarvo-cli recover\n"
@@ -160,6 +175,10 @@ std::string EncodeHelp() {
 
 std::string SourcesHelp() {
     return kSourcesHelp;
+}
+
+std::string LevelHelp() {
+    return kLevelHelp;
 }
 
 }  // namespace tarvo::cli

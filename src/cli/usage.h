@@ -14,6 +14,7 @@ std::string ProgramHelp();
 std::string RecordHelp(const DateText& dates, const QDateTime& now);
 std::string EncodeHelp();
 std::string SourcesHelp();
+std::string LevelHelp();
 std::string RecoverHelp();
 std::string UpdateHelp();
 

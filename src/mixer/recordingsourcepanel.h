@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QGroupBox>
+#include <memory>
+
+#include "mixer/mixerdevice.h"
 
 class QComboBox;
 class QMenu;
@@ -10,21 +13,46 @@ class QToolButton;
 
 namespace tarvo {
 
+namespace platform {
+class Dialogs;
+class Mixer;
+}  // namespace platform
+
 // The recording-source and level controls of the options dialog's General page: the frame
-// fraRec holding the picture button cmdImgRec, the source button cmdRec ("Please Select
-// RecVolume") and the level bar HSRecVolume (0 to 100); besides them, hidden, the device-kind
-// list cboDevMode ("WaveIn", "WaveOut", "MidiIn", "MidiOut", "Mixer") and the device list
-// cboDev, and the pop-up menu munRec of the recording sources. Laid out without actions.
+// fraRec holding the picture button cmdImgRec (no action), the source button cmdRec
+// ("Please Select RecVolume") and the level bar HSRecVolume (0 to 100, starting at 0);
+// besides them, hidden, the device-kind list cboDevMode ("WaveIn", "WaveOut", "MidiIn",
+// "MidiOut", "Mixer") and the device list cboDev, and the pop-up menu munRec of the source
+// kinds.
+//
+// The panel's mixer device works on mixer device 0 from load() on. cmdRec pops the menu up
+// beside itself; an item selects the first source of its kind on every destination (LINE
+// the microphone, MICROPHONE the line input, PCSPEAKER nothing); moving the bar sets every
+// line's volume to its position. Nothing shows or keeps the choice. A device that cannot be
+// opened is reported with "Couldn't open the device!".
 class RecordingSourcePanel : public QGroupBox {
     Q_OBJECT
 public:
-    explicit RecordingSourcePanel(QWidget* parent = nullptr);
+    RecordingSourcePanel(platform::Mixer& mixer, platform::Dialogs& dialogs,
+                         QWidget* parent = nullptr);
+    // Closes the device.
     ~RecordingSourcePanel() override;
 
-    // Its step of the options dialog's load procedure: the device kind "Mixer".
+    // Its step of the options dialog's load procedure: a new mixer device object, then the
+    // device kind "Mixer", which lists the mixer devices and opens the first.
     void load();
 
 private:
+    // cboDevMode chosen: the device list rebuilt (always the mixer devices), entry 0 opened.
+    void rebuildDeviceList();
+    // cboDev chosen: that device opened.
+    void openChosenDevice();
+    void chooseSource(std::size_t item);
+    void setLevel(int percent);
+
+    platform::Mixer& mixer_;
+    platform::Dialogs& dialogs_;
+    std::unique_ptr<MixerDevice> device_;
     QToolButton* cmdImgRec_ = nullptr;
     QPushButton* cmdRec_ = nullptr;
     QScrollBar* hsRecVolume_ = nullptr;

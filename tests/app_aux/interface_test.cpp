@@ -28,6 +28,7 @@
 #include "encode/encoderdialog.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
+#include "fakes/fake_mixer.h"
 #include "fakes/fake_eventpump.h"
 #include "fakes/fake_mci.h"
 #include "fakes/fake_registry.h"
@@ -75,7 +76,7 @@ protected:
             OptionsDialogServices{values, dialogs, clock, dates,
                                   [this](const std::string& path) { return wave.ShortPathOf(path); },
                                   registrations},
-            OptionsDialogCallbacks{}, makeOptionsDialogParts());
+            OptionsDialogCallbacks{}, makeOptionsDialogParts(mixer, dialogs));
         language = std::make_unique<LanguageAndFont>(
             values, dialogs, programFolder.path().toStdString(), *options,
             InterfaceWindows{.main = [this] { return window.get(); },
@@ -166,6 +167,7 @@ protected:
     QTemporaryDir programFolder;
     fakes::FakeMci mci;
     fakes::FakeDialogs dialogs;
+    fakes::FakeMixer mixer;
     fakes::FakeShell shell;
     fakes::FakeRegistry registry;
     fakes::FakeSound sound;

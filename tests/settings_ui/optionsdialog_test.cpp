@@ -24,6 +24,7 @@
 #include "capture/captureengine.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
+#include "fakes/fake_mixer.h"
 #include "fakes/fake_mci.h"
 #include "fakes/fake_registry.h"
 #include "platform/stdfs/stdfilesystem.h"
@@ -67,7 +68,7 @@ protected:
     }
     // A dialog in its layout state, then loaded.
     OptionsDialog& load() {
-        dialog = std::make_unique<OptionsDialog>(services(), callbacks(), makeOptionsDialogParts());
+        dialog = std::make_unique<OptionsDialog>(services(), callbacks(), makeOptionsDialogParts(mixer, dialogs));
         dialog->load();
         dialog->show();
         return *dialog;
@@ -98,6 +99,7 @@ protected:
 
     fakes::FakeMci mci;
     fakes::FakeDialogs dialogs;
+    fakes::FakeMixer mixer;
     fakes::FakeClock clock;
     fakes::FakeRegistry registry;
     platform::StdFileSystem files;
@@ -553,7 +555,7 @@ class OptionsDialogHostTest : public OptionsDialogTest {};
 // Touching the host loads the dialog once; closing it unloads it, so the next touch loads it
 // afresh and the load procedure runs again on the current values.
 TEST_F(OptionsDialogHostTest, CloseUnloadsAndTheNextTouchReloads) {
-    OptionsDialogHost host(services(), callbacks(), makeOptionsDialogParts());
+    OptionsDialogHost host(services(), callbacks(), makeOptionsDialogParts(mixer, dialogs));
     EXPECT_FALSE(host.loaded());
     host.setTimesLabel("T");
     EXPECT_EQ(host.timesLabel(), "T");

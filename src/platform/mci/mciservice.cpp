@@ -9,8 +9,8 @@ namespace {
 
 class MciService : public platform::Mci {
 public:
-    explicit MciService(std::string spoolFolder)
-        : interpreter_(audio_, sequencer_, std::move(spoolFolder)) {}
+    MciService(std::string spoolFolder, pulse::SelectedSource* selected)
+        : audio_("Tarvo", 0, selected), interpreter_(audio_, sequencer_, std::move(spoolFolder)) {}
 
     std::uint32_t mciSendString(std::string_view command, char* reply,
                                 std::uint32_t replyLength) override {
@@ -25,8 +25,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<platform::Mci> makeMciService(std::string spoolFolder) {
-    return std::make_unique<MciService>(std::move(spoolFolder));
+std::unique_ptr<platform::Mci> makeMciService(std::string spoolFolder,
+                                              pulse::SelectedSource* selected) {
+    return std::make_unique<MciService>(std::move(spoolFolder), selected);
 }
 
 }  // namespace tarvo::platform::mci

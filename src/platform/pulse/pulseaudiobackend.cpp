@@ -8,6 +8,7 @@
 
 #include "platform/pulse/dropoutdetector.h"
 #include "platform/pulse/pulsecontext.h"
+#include "platform/pulse/selectedsource.h"
 
 namespace tarvo::platform::pulse {
 namespace {
@@ -45,8 +46,9 @@ void release(pa_stream* stream) {
 class PulseCapture : public mci::CaptureStream {
 public:
     PulseCapture(PulseContext& context, const mci::PcmFormat& format, mci::CaptureSink& sink,
-                 std::uint32_t bufferMs)
+                 std::uint32_t bufferMs, SelectedSource* selected)
         : context_(context),
+          selected_(selected),
           format_(format),
           sink_(sink),
           bufferMs_(bufferMs),
@@ -55,6 +57,7 @@ public:
     ~PulseCapture() override {
         if (!stream_) return;
         PulseContext::Lock lock(context_);
+        if (selected_ && index_ != PA_INVALID_INDEX) selected_->removeStream(index_);
         release(stream_);
     }
 
@@ -72,9 +75,16 @@ public:
                 : static_cast<std::uint32_t>(pa_usec_to_bytes(pa_usec_t{bufferMs_} * 1000, &spec));
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kCaptureFragmentUsec, &spec));
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
-        if (pa_stream_connect_record(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY) < 0)
+        const std::string source = selected_ ? selected_->name() : "";
+        if (pa_stream_connect_record(stream_, source.empty() ? nullptr : source.c_str(), &attr,
+                                     PA_STREAM_ADJUST_LATENCY) < 0)
             return false;
-        return waitReady(context_.mainloop(), stream_);
+        if (!waitReady(context_.mainloop(), stream_)) return false;
+        if (selected_) {
+            index_ = pa_stream_get_index(stream_);
+            selected_->addStream(index_);
+        }
+        return true;
     }
 
     bool failed() const override { return failed_.load(); }
@@ -157,6 +167,8 @@ private:
     }
 
     PulseContext& context_;
+    SelectedSource* const selected_;  // knows the stream while it runs
+    std::uint32_t index_ = PA_INVALID_INDEX;
     const mci::PcmFormat format_;
     mci::CaptureSink& sink_;
     const std::uint32_t bufferMs_;
@@ -280,15 +292,17 @@ bool startOn(PulseContext& context, Stream& stream) {
 
 }  // namespace
 
-PulseAudioBackend::PulseAudioBackend(std::string clientName, std::uint32_t captureBufferMs)
+PulseAudioBackend::PulseAudioBackend(std::string clientName, std::uint32_t captureBufferMs,
+                                     SelectedSource* selected)
     : context_(std::make_unique<PulseContext>(std::move(clientName))),
-      captureBufferMs_(captureBufferMs) {}
+      captureBufferMs_(captureBufferMs),
+      selected_(selected) {}
 
 PulseAudioBackend::~PulseAudioBackend() = default;
 
 std::unique_ptr<mci::CaptureStream> PulseAudioBackend::openCapture(const mci::PcmFormat& format,
                                                                    mci::CaptureSink& sink) {
-    auto stream = std::make_unique<PulseCapture>(*context_, format, sink, captureBufferMs_);
+    auto stream = std::make_unique<PulseCapture>(*context_, format, sink, captureBufferMs_, selected_);
     if (!startOn(*context_, *stream)) return nullptr;
     return stream;
 }

@@ -9,9 +9,11 @@
 namespace tarvo::platform::pulse {
 
 class PulseContext;
+class SelectedSource;
 
 // Audio streams on the PulseAudio server named by $PULSE_SERVER (or the user's own):
-// capture from the default source, playback to the default sink. One server connection
+// capture from the source `selected` names, which it follows (the default source without
+// one), playback to the default sink. One server connection
 // per backend, made on first use.
 //
 // Capture: the server queues up to `captureBufferMs` of input for the program (0: as much
@@ -20,7 +22,8 @@ class PulseContext;
 // followed by onDropout().
 class PulseAudioBackend : public mci::AudioBackend {
 public:
-    explicit PulseAudioBackend(std::string clientName = "Tarvo", std::uint32_t captureBufferMs = 0);
+    explicit PulseAudioBackend(std::string clientName = "Tarvo", std::uint32_t captureBufferMs = 0,
+                               SelectedSource* selected = nullptr);
     ~PulseAudioBackend() override;
 
     std::unique_ptr<mci::CaptureStream> openCapture(const mci::PcmFormat& format,
@@ -32,6 +35,7 @@ public:
 private:
     std::unique_ptr<PulseContext> context_;
     const std::uint32_t captureBufferMs_;
+    SelectedSource* const selected_;
 };
 
 }  // namespace tarvo::platform::pulse

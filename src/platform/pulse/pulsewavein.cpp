@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/pulse/pulsecontext.h"
+#include "platform/pulse/selectedsource.h"
 
 namespace tarvo::platform {
 
@@ -25,6 +26,8 @@ struct Input {
     bool started = false;
     bool failed = false;
     std::deque<WaveHeader*> queue;
+    pulse::SelectedSource* selected = nullptr;  // knows the stream while it runs
+    std::uint32_t index = PA_INVALID_INDEX;
 
     void finish(WaveHeader* h) {
         h->flags = (h->flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
@@ -63,6 +66,7 @@ struct Input {
 
     void disconnect() {
         if (!stream) return;
+        if (selected && index != PA_INVALID_INDEX) selected->removeStream(index);
         pa_stream_set_read_callback(stream, nullptr, nullptr);
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_disconnect(stream);
@@ -100,6 +104,7 @@ bool acceptedFormat(const WaveFormat& f) {
 
 struct PulseWaveIn::Impl {
     std::string applicationName;
+    pulse::SelectedSource* selected = nullptr;
     std::unique_ptr<pulse::PulseContext> pulse;  // made at the first open
     std::map<WaveInHandle, std::unique_ptr<Input>> inputs;
     WaveInHandle nextHandle = 1;
@@ -117,8 +122,10 @@ struct PulseWaveIn::Impl {
     }
 };
 
-PulseWaveIn::PulseWaveIn(std::string applicationName) : impl_(std::make_unique<Impl>()) {
+PulseWaveIn::PulseWaveIn(std::string applicationName, pulse::SelectedSource* selected)
+    : impl_(std::make_unique<Impl>()) {
     impl_->applicationName = std::move(applicationName);
+    impl_->selected = selected;
 }
 
 PulseWaveIn::~PulseWaveIn() {
@@ -170,7 +177,9 @@ WaveInResult PulseWaveIn::open(WaveInHandle* handle, std::uint32_t deviceId,
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUs, &spec));
-    if (pa_stream_connect_record(in->stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+    const std::string source = impl_->selected ? impl_->selected->name() : "";
+    if (pa_stream_connect_record(in->stream, source.empty() ? nullptr : source.c_str(), &attr,
+                                 PA_STREAM_ADJUST_LATENCY) < 0) {
         in->disconnect();
         return WAVEIN_ERROR;
     }
@@ -180,6 +189,11 @@ WaveInResult PulseWaveIn::open(WaveInHandle* handle, std::uint32_t deviceId,
     if (!ready || raw->failed) {
         in->disconnect();
         return WAVEIN_ERROR;
+    }
+    if (impl_->selected) {
+        raw->selected = impl_->selected;
+        raw->index = pa_stream_get_index(raw->stream);
+        raw->selected->addStream(raw->index);
     }
     *handle = impl_->nextHandle++;
     if (impl_->nextHandle == 0) impl_->nextHandle = 1;

@@ -7,14 +7,19 @@
 
 namespace tarvo::platform {
 
-// Wave input over PulseAudio: each open input is a record stream from the default source
-// (device 0) in the requested PCM format (8-bit unsigned or 16-bit signed little-endian,
-// 1 or 2 channels), beside any other stream of the program. The connection to the server
+namespace pulse {
+class SelectedSource;
+}
+
+// Wave input over PulseAudio: each open input is a record stream (device 0) from the source
+// `selected` names, which it follows, or from the default source without one; in the
+// requested PCM format (8-bit unsigned or 16-bit signed little-endian, 1 or 2 channels), beside any other stream of the program. The connection to the server
 // is made on the first open (and again after it was lost); a connection or stream that is
 // not ready within 5 seconds fails the open. Notifications run on the connection's thread.
 class PulseWaveIn : public WaveIn {
 public:
-    explicit PulseWaveIn(std::string applicationName = "Tarvo");
+    explicit PulseWaveIn(std::string applicationName = "Tarvo",
+                         pulse::SelectedSource* selected = nullptr);
     // Closes every input still open and ends the connection.
     ~PulseWaveIn() override;
     PulseWaveIn(const PulseWaveIn&) = delete;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/pulse/mixerlayout.h"
+
+namespace tarvo::platform::pulse {
+
+class PulseContext;
+
+// The mixer's requests to the sound server over one connection (made on first use). Each
+// waits at most kReplyTimeoutUs for its reply; with no server reachable each fails at once.
+class MixerServer {
+public:
+    explicit MixerServer(PulseContext& context);
+
+    // Default sink and source, every sink and every source; none when unreachable.
+    std::optional<ServerState> state();
+
+    // Sets the volume of a sink or source, one server value per channel. `keepBalance`:
+    // the loudest channel gets the first value and the others keep their proportion.
+    bool setSinkVolume(const std::string& sink, const std::vector<std::uint32_t>& volume,
+                       bool keepBalance);
+    bool setSourceVolume(const std::string& source, const std::vector<std::uint32_t>& volume,
+                         bool keepBalance);
+    bool setSourcePort(const std::string& source, const std::string& port);
+    // Moves the record streams with these server indexes to `source`.
+    void moveStreams(const std::set<std::uint32_t>& streams, const std::string& source);
+
+    static constexpr std::uint64_t kReplyTimeoutUs = 3'000'000;
+
+private:
+    PulseContext& context_;
+};
+
+}  // namespace tarvo::platform::pulse

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/mixer.h"
+#include "platform/pulse/mixerlayout.h"
+
+namespace tarvo::platform::pulse {
+
+class MixerServer;
+class PulseContext;
+class SelectedSource;
+
+// The mixer over the PulseAudio server named by $PULSE_SERVER (or the user's own; PipeWire's
+// PulseAudio server too). There is one mixer device when the server can be reached, none
+// otherwise; wave outputs are the sinks (the default sink first), wave inputs the sources;
+// no MIDI devices are counted.
+//
+// Device 0, named after the default sink's description, as it was when opened:
+// - destination 0, speakers: the default sink's volume; no source lines.
+// - destination 1, wave in: no volume; a multiplexer over the source lines that
+//   buildMixerLayout() gives, each with its source's volume. Selecting a line makes it the
+//   source this program records from (SelectedSource), switches the source to the line's
+//   port when that is not the active one, and moves the program's running record streams
+//   to it. The server's default source is never changed.
+// Volume controls run from 0 to 65535, linear in the server's scale (65535 = 100 %). A
+// write whose channels all hold the same value sets the loudest channel to it and keeps
+// the balance; other writes set each channel.
+// Server requests wait a few seconds at most; with no server every call fails at once.
+class PulseMixer : public Mixer {
+public:
+    PulseMixer(SelectedSource& selected, std::string clientName = "Tarvo");
+    ~PulseMixer() override;
+    PulseMixer(const PulseMixer&) = delete;
+    PulseMixer& operator=(const PulseMixer&) = delete;
+
+    std::uint32_t mixerGetNumDevs() override;
+    std::uint32_t waveOutGetNumDevs() override;
+    std::uint32_t waveInGetNumDevs() override;
+    std::uint32_t midiOutGetNumDevs() override;
+    std::uint32_t midiInGetNumDevs() override;
+    std::uint32_t waveOutGetDevCaps(std::uint32_t device, WaveOutCaps* caps) override;
+    std::uint32_t mixerOpen(MixerHandle* handle, std::uint32_t device,
+                            std::uint32_t flags) override;
+    std::uint32_t mixerClose(MixerHandle handle) override;
+    std::uint32_t mixerGetDevCaps(MixerHandle handle, MixerCaps* caps,
+                                  std::uint32_t capsSize) override;
+    std::uint32_t mixerGetLineInfo(MixerHandle handle, MixerLine* line,
+                                   std::uint32_t flags) override;
+    std::uint32_t mixerGetLineControls(MixerHandle handle, MixerLineControls* controls,
+                                       std::uint32_t flags) override;
+    std::uint32_t mixerGetControlDetails(MixerHandle handle, MixerControlDetails* details,
+                                         std::uint32_t flags) override;
+    std::uint32_t mixerSetControlDetails(MixerHandle handle, const MixerControlDetails* details,
+                                         std::uint32_t flags) override;
+
+private:
+    struct Device {
+        MixerLayout layout;
+        std::optional<std::size_t> chosen;  // the line selected last through this handle
+    };
+    // The line a line id names: destination, and source (none for the destination).
+    struct LineRef {
+        std::uint32_t destination = 0;
+        std::optional<std::uint32_t> source;
+    };
+
+    Device* device(MixerHandle handle);
+    std::optional<LineRef> line(const Device& device, std::uint32_t lineId) const;
+    // The line the multiplexer shows selected, as an index into the layout's lines.
+    std::optional<std::size_t> selectedLine(const Device& device, const ServerState& server);
+    std::uint32_t readVolume(const Device& device, const LineRef& ref,
+                             MixerControlDetails& details);
+    std::uint32_t writeVolume(const Device& device, const LineRef& ref,
+                              const MixerControlDetails& details);
+    std::uint32_t select(Device& device, const MixerControlDetails& details);
+
+    SelectedSource& selected_;
+    std::unique_ptr<PulseContext> context_;
+    std::unique_ptr<MixerServer> server_;
+    std::map<MixerHandle, Device> devices_;
+    MixerHandle nextHandle_ = 1;
+};
+
+}  // namespace tarvo::platform::pulse

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <numbers>
+#include <thread>
+
+#include "mixer/mixeractions.h"
+#include "platform/audio_analysis.h"
+#include "platform/mci.h"
+#include "platform/mci/mciservice.h"
+#include "platform/mci/wavefile.h"
+#include "platform/pulse/pulsemixer.h"
+#include "platform/pulse/pulsesound.h"
+#include "platform/pulse/pulsewavein.h"
+#include "platform/pulse/selectedsource.h"
+#include "platform/test_folder.h"
+#include "platform/wave_reader.h"
+
+using namespace tarvo;
+using namespace tarvo::platform;
+using namespace tarvo::testing;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr unsigned kRate = 22050;
+
+// A mono 16-bit tone at half scale as a WAVE file.
+void writeTone(const std::string& path, double frequencyHz, double seconds) {
+    const mci::PcmFormat format{kRate, 1, 16};
+    std::string data;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kRate * seconds); ++i) {
+        const auto s = static_cast<std::int16_t>(
+            0.5 * 32767 * std::sin(2 * std::numbers::pi * frequencyHz * i / kRate));
+        data.push_back(static_cast<char>(s & 0xFF));
+        data.push_back(static_cast<char>((s >> 8) & 0xFF));
+    }
+    const auto header = mci::waveHeader(format, static_cast<std::uint32_t>(data.size()));
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header.data()), header.size());
+    out << data;
+}
+
+// A one-track MIDI file: 120 bpm, a square-wave lead holding A4 for 3 s.
+void writeMidi(const std::string& path) {
+    const unsigned char track[] = {
+        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // tempo 500000 us per quarter
+        0x00, 0xC0, 80,                            // program: square lead
+        0x00, 0x90, 69,   0x7F,                    // note on A4
+        0x96, 0x40, 0x80, 69,   0x40,              // 2880 ticks later: note off
+        0x00, 0xFF, 0x2F, 0x00,                    // end of track
+    };
+    const unsigned char header[] = {'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
+                                    1,   0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, sizeof track};
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    out.write(reinterpret_cast<const char*>(track), sizeof track);
+}
+
+bool onPipeWire() {
+    return pactl({"info"}).find("PipeWire") != std::string::npos;
+}
+
+std::uint32_t kindOf(std::string_view item) {
+    for (const SourceMenuItem& menuItem : SourceMenuItems())
+        if (menuItem.name == item) return *menuItem.componentType;
+    throw std::runtime_error("no such item");
+}
+
+// The volumes pactl shows for a sink or source, as percent per channel.
+std::vector<int> percents(const std::string& what, const std::string& name) {
+    const std::string text = pactl({"get-" + what + "-volume", name});
+    std::vector<int> out;
+    for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+        std::size_t begin = at;
+        while (begin > 0 && std::isdigit(static_cast<unsigned char>(text[begin - 1]))) --begin;
+        out.push_back(std::stoi(text.substr(begin, at - begin)));
+    }
+    return out;
+}
+
+class PulseMixerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(mixer.DeviceOpen(0, MIXER_OBJECTF_MIXER)); }
+    void TearDown() override {
+        pactl({"set-sink-volume", "tarvo_null", "100%"});
+        pactl({"set-source-volume", "tarvo_sine", "100%"});
+        for (const char* monitor :
+             {"tarvo_null.monitor", "tarvo_tone.monitor", "tarvo_drain.monitor"})
+            pactl({"set-source-volume", monitor, "100%"});
+    }
+
+    std::uint32_t send(const std::string& command) {
+        char reply[128] = "";
+        return mci->mciSendString(command, reply, sizeof reply);
+    }
+    void startRecording() {
+        ASSERT_EQ(send("open new type waveaudio alias capture"), 0u);
+        ASSERT_EQ(send("set capture alignment 2 bitspersample 16 samplespersec 22050 channels 1 "
+                       "bytespersec 44100"),
+                  0u);
+        ASSERT_EQ(send("record capture"), 0u);
+    }
+    // Stops, saves and closes the recording; its samples.
+    std::vector<double> stopRecording() {
+        EXPECT_EQ(send("stop capture"), 0u);
+        const std::string file = folder / "recorded.wav";
+        EXPECT_EQ(send("save capture " + file), 0u);
+        EXPECT_EQ(send("close capture"), 0u);
+        const auto wave = readWaveFile(file);
+        if (!wave) return {};
+        return firstChannel(wave->data.data(), wave->data.size(), 1, 16);
+    }
+    // The recorded length in milliseconds.
+    int lengthMs() {
+        char reply[64] = "";
+        if (mci->mciSendString("status capture length", reply, sizeof reply) != 0) return -1;
+        return std::atoi(reply);
+    }
+    // Waits until the recording holds `ms` (at most 20 s, for a loaded machine).
+    void recordUntil(int ms) {
+        const auto give_up = Clock::now() + std::chrono::seconds(20);
+        while (lengthMs() < ms && Clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Records 2 s from the chosen source; the strongest frequency after the first tenth
+    // of a second.
+    double recordedFrequency() {
+        startRecording();
+        recordUntil(2000);
+        const std::vector<double> samples = stopRecording();
+        if (samples.size() < kRate) return -static_cast<double>(samples.size());
+        return dominantFrequency(samples, kRate, 2000, kRate / 10);
+    }
+
+    TestFolder folder;
+    pulse::SelectedSource selected;
+    pulse::PulseMixer backend{selected, "tarvo-mixer-test"};
+    MixerDevice mixer{backend};
+    std::unique_ptr<Mci> mci = mci::makeMciService(folder / "cache", &selected);
+    pulse::PulseSound sound;
+};
+
+// The one device: named after the default sink, a playback and a recording destination,
+// one recording line per source plus the synthesiser's.
+TEST_F(PulseMixerTest, OffersTheServersSources) {
+    EXPECT_EQ(mixer.DeviceCount(MIXER_OBJECTF_MIXER), 1);
+    const std::string name = mixer.DeviceName(0, MIXER_OBJECTF_MIXER);
+    EXPECT_FALSE(name.empty());
+    EXPECT_LE(name.size(), 31u);
+    ASSERT_EQ(mixer.DestinationCount(), 2);
+    EXPECT_EQ(mixer.DestinationType(0), std::int32_t{MIXERLINE_COMPONENTTYPE_DST_SPEAKERS});
+    EXPECT_EQ(mixer.DestinationType(1), std::int32_t{MIXERLINE_COMPONENTTYPE_DST_WAVEIN});
+    EXPECT_EQ(mixer.SourceCount(0), 0);
+    // tarvo_null, tarvo_tone and tarvo_drain monitors, tarvo_sine, the synthesiser.
+    ASSERT_EQ(mixer.SourceCount(1), 5);
+    EXPECT_EQ(mixer.SourceType(1, 0), std::int32_t{MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT});
+    EXPECT_EQ(mixer.SourceType(1, 1), std::int32_t{MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER});
+    // Before any choice the default source shows selected.
+    for (std::int32_t s = 0; s < 5; ++s)
+        EXPECT_EQ(mixer.SourceSelected(1, s),
+                  mixer.SourceType(1, s) == std::int32_t{MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED})
+            << s;
+    EXPECT_FALSE(mixer.SourceSelected(0, 0));
+}
+
+// A kind chooses what this program records from, by name, and leaves the server's default
+// source alone; a kind nobody offers and PCSPEAKER change nothing.
+TEST_F(PulseMixerTest, ChoosingAKindSelectsTheProgramsSource) {
+    const std::string defaultSource = pactl({"get-default-source"});
+    const std::pair<std::string_view, std::string> cases[] = {
+        {"WAVEOUT", "tarvo_null.monitor"},
+        {"UNDEFINED", "tarvo_sine"},
+        {"SYNTHESIZER", "tarvo_null.monitor"},
+        {"DIGITAL", "tarvo_null.monitor"},
+    };
+    for (const auto& [item, source] : cases) {
+        SelectSourceKind(mixer, kindOf(item));
+        EXPECT_EQ(selected.name(), source) << item;
+        EXPECT_EQ(pactl({"get-default-source"}), defaultSource) << item;
+    }
+    // The synthesiser's line, chosen last, shows selected rather than the monitor's.
+    EXPECT_TRUE(mixer.SourceSelected(1, 1));
+    EXPECT_FALSE(mixer.SourceSelected(1, 0));
+}
+
+// Recordings come from the chosen source: what the computer plays, or the test tone; a
+// recording running across a choice goes on from the new source.
+TEST_F(PulseMixerTest, RecordsFromTheChosenSource) {
+    const std::string tone = folder / "440.wav";
+    writeTone(tone, 440, 12);
+    ASSERT_TRUE(sound.play(tone));
+
+    SelectSourceKind(mixer, kindOf("WAVEOUT"));
+    EXPECT_NEAR(recordedFrequency(), 440, 10);
+    SelectSourceKind(mixer, kindOf("UNDEFINED"));
+    EXPECT_NEAR(recordedFrequency(), 1000, 10);
+
+    startRecording();
+    recordUntil(1500);
+    SelectSourceKind(mixer, kindOf("WAVEOUT"));
+    const int chosenMs = lengthMs();
+    recordUntil(chosenMs + 1500);
+    const std::vector<double> samples = stopRecording();
+    sound.stop();
+    ASSERT_GT(samples.size(), 2.5 * kRate);
+    EXPECT_NEAR(dominantFrequency(samples, kRate, 2000, kRate / 10), 1000, 10);
+    // Half a second after the choice the recording holds the played tone (the server's
+    // queue still holds what came before the move).
+    const std::size_t tail = static_cast<std::size_t>(chosenMs) * kRate / 1000 + kRate / 2;
+    EXPECT_NEAR(dominantFrequency(samples, kRate, 2000, tail), 440, 10);
+    // No hole at the move: every 50 ms holds sound. PipeWire's server leaves a short
+    // silence while it relinks the stream.
+    std::size_t silent = 0;
+    for (std::size_t at = kRate / 10; at + kRate / 20 <= samples.size(); at += kRate / 20)
+        if (rms(samples, at, kRate / 20) < 0.05) ++silent;
+    EXPECT_LE(silent, onPipeWire() ? 4u : 0u);
+}
+
+// Choosing SYNTHESIZER records the MIDI file being played.
+TEST_F(PulseMixerTest, RecordsTheSynthesiser) {
+    const std::string song = folder / "song.mid";
+    writeMidi(song);
+    ASSERT_EQ(send("open " + song + " type sequencer alias midi"), 0u);
+    SelectSourceKind(mixer, kindOf("SYNTHESIZER"));
+    ASSERT_EQ(send("play midi"), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    startRecording();
+    recordUntil(2000);
+    const std::vector<double> samples = stopRecording();
+    EXPECT_EQ(send("close midi"), 0u);
+    ASSERT_GT(samples.size(), kRate);
+    // The note (A4; the sound font's lead is not tuned exactly) is far stronger than the
+    // default source's 1 kHz.
+    double note = 0;
+    for (double f = 430; f <= 480; f += 5) note = std::max(note, tonePower(samples, kRate, f));
+    EXPECT_GT(note, 10 * tonePower(samples, kRate, 1000));
+}
+
+// The server index of a source, from pactl's short list.
+std::string sourceIndex(const std::string& name) {
+    const std::string list = pactl({"list", "short", "sources"});
+    for (std::size_t at = 0; at < list.size();) {
+        std::size_t end = list.find('\n', at);
+        if (end == std::string::npos) end = list.size();
+        const std::string row = list.substr(at, end - at);
+        const std::size_t tab = row.find('\t');
+        if (row.substr(tab + 1, row.find('\t', tab + 1) - tab - 1) == name)
+            return row.substr(0, tab);
+        at = end + 1;
+    }
+    return "?";
+}
+
+// The source a record stream of the server takes from (its index), by the stream's index.
+std::string streamSource(std::uint32_t stream) {
+    const std::string list = pactl({"list", "short", "source-outputs"});
+    const std::string prefix = std::to_string(stream) + "\t";
+    const std::size_t at = list.find(prefix);
+    if (at == std::string::npos || (at > 0 && list[at - 1] != '\n')) return "none";
+    const std::size_t from = at + prefix.size();
+    return list.substr(from, list.find('\t', from) - from);
+}
+
+// The visualiser's input opens on the chosen source and follows a later choice.
+TEST_F(PulseMixerTest, VisualiserInputFollowsTheChoice) {
+    PulseWaveIn waveIn("tarvo-mixer-test", &selected);
+    SelectSourceKind(mixer, kindOf("UNDEFINED"));
+    WaveFormat format;
+    format.formatTag = kWaveFormatPcm;
+    format.channels = 1;
+    format.samplesPerSec = 11025;
+    format.bitsPerSample = 16;
+    format.blockAlign = 2;
+    format.avgBytesPerSec = 22050;
+    WaveInHandle handle = 0;
+    ASSERT_EQ(waveIn.open(&handle, 0, format, [](const WaveHeader&) {}), WAVEIN_OK);
+    const auto streams = selected.streams();
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streamSource(*streams.begin()), sourceIndex("tarvo_sine"));
+    // PipeWire's session manager carries a move out a moment after the server agreed.
+    const auto movedTo = [&streams](const std::string& source) {
+        const std::string index = sourceIndex(source);
+        const auto giveUp = Clock::now() + std::chrono::seconds(3);
+        while (streamSource(*streams.begin()) != index && Clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return streamSource(*streams.begin()) == index;
+    };
+    SelectSourceKind(mixer, kindOf("WAVEOUT"));
+    EXPECT_TRUE(movedTo("tarvo_null.monitor"));
+    // PipeWire 0.3 keeps a stream that records a monitor on that monitor.
+    if (!onPipeWire()) {
+        SelectSourceKind(mixer, kindOf("UNDEFINED"));
+        EXPECT_TRUE(movedTo("tarvo_sine"));
+    }
+    EXPECT_EQ(waveIn.close(handle), WAVEIN_OK);
+    EXPECT_TRUE(selected.streams().empty());
+}
+
+// The level sets the default sink and every source, keeping each one's balance.
+TEST_F(PulseMixerTest, LevelSetsSinkAndSources) {
+    for (int percent : {50, 0, 100}) {
+        SetRecordingLevel(mixer, percent);
+        EXPECT_EQ(percents("sink", "tarvo_null"), std::vector<int>(2, percent));
+        EXPECT_EQ(percents("source", "tarvo_sine"), std::vector<int>(2, percent));
+        EXPECT_EQ(percents("source", "tarvo_drain.monitor"), std::vector<int>(2, percent));
+    }
+    pactl({"set-source-volume", "tarvo_sine", "100%", "50%"});
+    SetRecordingLevel(mixer, 80);
+    EXPECT_EQ(percents("source", "tarvo_sine"), (std::vector<int>{80, 40}));
+    EXPECT_EQ(mixer.SourceVolume(1, 3, -1), 80);  // tarvo_sine
+    EXPECT_EQ(mixer.SourceVolume(1, 3, 1), 40);
+}
+
+// With no server reachable there is no device, and nothing waits long.
+TEST(PulseMixerUnreachableTest, NoDeviceWithoutServer) {
+    const std::string saved = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
+    TestFolder folder;
+    ::setenv("PULSE_SERVER", ("unix:" + folder.path() + "/none").c_str(), 1);
+    const auto start = Clock::now();
+    {
+        pulse::SelectedSource selected;
+        pulse::PulseMixer backend(selected, "tarvo-mixer-test");
+        MixerDevice mixer(backend);
+        EXPECT_EQ(mixer.DeviceCount(MIXER_OBJECTF_MIXER), 0);
+        EXPECT_EQ(mixer.DeviceCount(MIXER_OBJECTF_WAVEIN), 0);
+        EXPECT_FALSE(mixer.DeviceOpen(0, MIXER_OBJECTF_MIXER));
+        SelectSourceKind(mixer, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT);
+        EXPECT_EQ(selected.name(), "");
+    }
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2.0);
+    ::setenv("PULSE_SERVER", saved.c_str(), 1);
+}
+
+}  // namespace
