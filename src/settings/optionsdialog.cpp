@@ -412,13 +412,9 @@ void OptionsDialog::setFontBoxText(const std::string& text) {
     cmbFonts_->setEditText(QString::fromStdString(text));
 }
 
-void OptionsDialog::setLanguageFolder(const std::string& folder, const std::string& pattern) {
-    const QDir dir(QString::fromStdString(folder));
-    const QStringList names =
-        dir.entryList({QString::fromStdString(pattern)}, QDir::Files | QDir::Readable,
-                      QDir::Name | QDir::IgnoreCase);
+void OptionsDialog::setLanguageFiles(const std::vector<std::string>& names) {
     fileLanguage_->clear();
-    fileLanguage_->addItems(names);
+    for (const std::string& name : names) fileLanguage_->addItem(QString::fromStdString(name));
 }
 
 void OptionsDialog::selectImmediateRecording() {

@@ -73,7 +73,7 @@ protected:
         options = std::make_unique<OptionsDialogHost>(
             OptionsDialogServices{values, dialogs, clock, dates, wave, registrations});
         language = std::make_unique<LanguageAndFont>(
-            values, dialogs, programFolder.path().toStdString(), *options,
+            values, dialogs, DataFolders{programFolder.path().toStdString(), ""}, *options,
             InterfaceWindows{.main = [this] { return window.get(); },
                              .encoder = [this] { return encoder.get(); },
                              .about = [this] { return about.get(); }});

@@ -436,14 +436,10 @@ TEST_F(OptionsDialogTest, FontBox) {
     EXPECT_EQ(fontBox, Strings{"Font E"});
 }
 
-// The language list shows the folder's *.lng files by name; double-clicking one hands its
-// name on.
+// The language list shows the names it is given; double-clicking one hands its name on.
 TEST_F(OptionsDialogTest, LanguageList) {
-    QTemporaryDir dir;
-    for (const char* name : {"German.lng", "English.lng", "notes.txt", "finnish.lng"})
-        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
     load();
-    dialog->setLanguageFolder(dir.path().toStdString(), "*.lng");
+    dialog->setLanguageFiles({"English.lng", "finnish.lng", "German.lng"});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     auto* list = control<QListWidget>("fileLanguage");
     Strings shown;
