@@ -21,6 +21,7 @@
 #include "platform/stdfs/stdfilesystem.h"
 #include "platform/xdg/xdgregistry.h"
 #include "session/workingfolder.h"
+#include "settings/datafolders.h"
 #include "settings/datetext.h"
 #include "settings/inilocation.h"
 #include "settings/languageandfont.h"
@@ -35,6 +36,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tarvo");
+    QGuiApplication::setDesktopFileName(TARVO_APP_ID);
 
     tarvo::platform::QtDialogs dialogs;
     tarvo::platform::QtClock clock;
@@ -49,6 +51,9 @@ int main(int argc, char* argv[]) {
     tarvo::platform::QtShell shell;
     const std::string executable = QCoreApplication::applicationFilePath().toStdString();
     tarvo::platform::XdgRegistry registry(executable);
+    const tarvo::DataFolders dataFolders =
+        tarvo::findDataFolders(files.programFolder(),
+                               tarvo::platform::XdgRegistry::userFolders().dataHome);
     tarvo::Registrations registrations(registry, executable);
 
     tarvo::SharedValues values;
@@ -71,7 +76,7 @@ int main(int argc, char* argv[]) {
     window.setEncoderWindow(&encoder);
     tarvo::AboutBox about;
     tarvo::OptionsDialogHost options({values, dialogs, clock, dates, wave, registrations});
-    tarvo::LanguageAndFont language(values, dialogs, files.programFolder(), options,
+    tarvo::LanguageAndFont language(values, dialogs, dataFolders, options,
                                     {.main = [&window] { return &window; },
                                      .encoder = [&encoder] { return &encoder; },
                                      .about = [&about] { return &about; }});
@@ -83,7 +88,7 @@ int main(int argc, char* argv[]) {
              [&language](const std::string& name) { language.languageChosen(name); }});
     window.setOptionsDialog(&options);
     tarvo::AuxCommands aux(
-        shell, dialogs, files.programFolder(), &encoder,
+        shell, dialogs, dataFolders.dataFolder, &encoder,
         {.refreshLanguageAndFont = [&language] { language.RefreshLanguageAndFont(); },
          .setEncoderCaption =
              [&encoder](const std::string& caption) {
