@@ -16,6 +16,9 @@ TARVO_PACKAGES=(
     xdg-utils fonts-dejavu-core
     # tests: signal tools, speech fixtures, virtual display, fuzzing compiler
     sox espeak-ng xvfb xauth clang libclang-rt-dev
+    # installing and packaging: icon renders, manual pages, the package's library
+    # dependencies, and the checks of desktop entry and AppStream data
+    librsvg2-bin man-db groff-base dpkg-dev file desktop-file-utils appstream strace
     # benchmarks: CPU hogs beside a soak recording
     stress-ng
 )
