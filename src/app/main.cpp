@@ -5,6 +5,7 @@
 #include "app/aboutbox.h"
 #include "app/auxcommands.h"
 #include "app/mainwindow.h"
+#include "app/optionsparts.h"
 #include "capture/captureengine.h"
 #include "capture/recovery.h"
 #include "encode/encoderdialog.h"
@@ -75,7 +76,10 @@ int main(int argc, char* argv[]) {
     tarvo::EncoderDialog encoder(audioLibrary, dialogs, files);
     window.setEncoderWindow(&encoder);
     tarvo::AboutBox about;
-    tarvo::OptionsDialogHost options({values, dialogs, clock, dates, wave, registrations});
+    tarvo::OptionsDialogHost options(
+        {values, dialogs, clock, dates,
+         [&wave](const std::string& path) { return wave.ShortPathOf(path); }, registrations},
+        {}, tarvo::makeOptionsDialogParts());
     tarvo::LanguageAndFont language(values, dialogs, dataFolders, options,
                                     {.main = [&window] { return &window; },
                                      .encoder = [&encoder] { return &encoder; },

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "session/optionsdialoghooks.h"
+#include "settings/optionsdialoghooks.h"
 #include "session/session.h"
 #include "session/sessionview.h"
 

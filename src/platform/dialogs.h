@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvo::platform {
@@ -53,6 +54,19 @@ struct FileDialogRequest {
     std::string initialDir;    // empty: the platform's choice
     unsigned flags = 0;        // FileDialogFlags
 };
+
+// A request showing `filter` with its first entry chosen, no initial name or folder, and the
+// platform's default title unless `title` is given.
+inline FileDialogRequest fileRequest(std::string filter, std::string defaultExt, unsigned flags,
+                                     std::string title = {}) {
+    FileDialogRequest request;
+    request.title = std::move(title);
+    request.filter = std::move(filter);
+    request.filterIndex = 1;
+    request.defaultExt = std::move(defaultExt);
+    request.flags = flags;
+    return request;
+}
 
 // Dialogs owned by the program's windows: message boxes, file dialogs, input boxes,
 // and the list of installed fonts. All calls are made on the user-interface thread and

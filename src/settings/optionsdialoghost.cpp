@@ -3,8 +3,8 @@
 namespace tarvo {
 
 OptionsDialogHost::OptionsDialogHost(const OptionsDialogServices& services,
-                                     OptionsDialogCallbacks callbacks)
-    : services_(services), callbacks_(std::move(callbacks)) {}
+                                     OptionsDialogCallbacks callbacks, OptionsDialogParts parts)
+    : services_(services), callbacks_(std::move(callbacks)), parts_(std::move(parts)) {}
 
 OptionsDialogHost::~OptionsDialogHost() {
     delete dialog_;
@@ -13,7 +13,7 @@ OptionsDialogHost::~OptionsDialogHost() {
 
 OptionsDialog& OptionsDialogHost::dialog() const {
     if (!dialog_) {
-        dialog_ = new OptionsDialog(services_, callbacks_);
+        dialog_ = new OptionsDialog(services_, callbacks_, parts_);
         QObject::connect(dialog_, &QDialog::finished, dialog_, [this] { unload(); });
         ++loadCount_;
         dialog_->load();

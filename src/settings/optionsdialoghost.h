@@ -5,18 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "session/optionsdialoghooks.h"
 #include "settings/optionsdialog.h"
+#include "settings/optionsdialoghooks.h"
 
 namespace tarvo {
 
 // Keeps the options dialog loaded for the main window. Touching it (any member below) loads
 // it when it is not loaded: the dialog is created hidden and its load procedure runs.
 // Closing the dialog unloads it (it is destroyed), so the next touch loads it afresh and the
-// load procedure runs again. Not copyable; outlives every call into the dialog.
+// load procedure runs again; each new dialog gets new parts from `parts`. Not copyable;
+// outlives every call into the dialog.
 class OptionsDialogHost : public OptionsDialogHooks {
 public:
-    OptionsDialogHost(const OptionsDialogServices& services, OptionsDialogCallbacks callbacks = {});
+    OptionsDialogHost(const OptionsDialogServices& services, OptionsDialogCallbacks callbacks = {},
+                      OptionsDialogParts parts = {});
     ~OptionsDialogHost() override;
     OptionsDialogHost(const OptionsDialogHost&) = delete;
     OptionsDialogHost& operator=(const OptionsDialogHost&) = delete;
@@ -42,6 +44,7 @@ private:
 
     OptionsDialogServices services_;
     OptionsDialogCallbacks callbacks_;
+    OptionsDialogParts parts_;
     mutable OptionsDialog* dialog_ = nullptr;
     mutable int loadCount_ = 0;
     // Unloaded dialogs whose deletion is still pending.

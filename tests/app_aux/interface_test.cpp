@@ -24,6 +24,7 @@
 #include "app/auxcommands.h"
 #include "app/idlevisualiser.h"
 #include "app/mainwindow.h"
+#include "app/optionsparts.h"
 #include "encode/encoderdialog.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
@@ -71,7 +72,10 @@ protected:
         window->setEncoderWindow(encoder.get());
         about = std::make_unique<AboutBox>();
         options = std::make_unique<OptionsDialogHost>(
-            OptionsDialogServices{values, dialogs, clock, dates, wave, registrations});
+            OptionsDialogServices{values, dialogs, clock, dates,
+                                  [this](const std::string& path) { return wave.ShortPathOf(path); },
+                                  registrations},
+            OptionsDialogCallbacks{}, makeOptionsDialogParts());
         language = std::make_unique<LanguageAndFont>(
             values, dialogs, DataFolders{programFolder.path().toStdString(), ""}, *options,
             InterfaceWindows{.main = [this] { return window.get(); },

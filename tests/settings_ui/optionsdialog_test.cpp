@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/optionsparts.h"
+#include "capture/captureengine.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_mci.h"
@@ -50,7 +52,8 @@ protected:
         dialogs.fonts = {"Font A", "Font B", "Font C", "Font D", "Font E"};
     }
     OptionsDialogServices services() {
-        return {values, dialogs, clock, dates, wave, registrations};
+        return {values, dialogs, clock, dates,
+                [this](const std::string& path) { return wave.ShortPathOf(path); }, registrations};
     }
     OptionsDialogCallbacks callbacks() {
         return {.setRecordEnabled = [this](bool on) { record.push_back(on); },
@@ -59,7 +62,7 @@ protected:
     }
     // A dialog in its layout state, then loaded.
     OptionsDialog& load() {
-        dialog = std::make_unique<OptionsDialog>(services(), callbacks());
+        dialog = std::make_unique<OptionsDialog>(services(), callbacks(), makeOptionsDialogParts());
         dialog->load();
         dialog->show();
         return *dialog;
@@ -501,7 +504,7 @@ class OptionsDialogHostTest : public OptionsDialogTest {};
 // Touching the host loads the dialog once; closing it unloads it, so the next touch loads it
 // afresh and the load procedure runs again on the current values.
 TEST_F(OptionsDialogHostTest, CloseUnloadsAndTheNextTouchReloads) {
-    OptionsDialogHost host(services(), callbacks());
+    OptionsDialogHost host(services(), callbacks(), makeOptionsDialogParts());
     EXPECT_FALSE(host.loaded());
     host.setTimesLabel("T");
     EXPECT_EQ(host.timesLabel(), "T");

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "settings/optionsdialogservices.h"
+
+class QGroupBox;
+class QLabel;
+class QRadioButton;
+
+namespace tarvo {
+
+// Page 2 of the options dialog, "Automatic", inside Frame5 ("Auto Recording"): the recording
+// modes optRecordImmediate and optRecordProgrammed; frmTimes with cmdStartTime and
+// cmdStopTime; frmManualAuto with the save modes Optauto and OptManual and cmdFileName;
+// frmInfo with the programmed-times label lblTimes; Frame6 with the clock label Lbltime. The
+// three frames frmTimes, frmManualAuto and frmInfo show only while programmed recording is
+// chosen. Built in the layout state (optRecordImmediate and Optauto selected; no handler
+// runs); afterwards selecting an option, by a click or from code, runs its handler whenever
+// it was not selected before. Messages are OK boxes titled "Tarvo".
+class AutomaticPage : public QWidget {
+    Q_OBJECT
+public:
+    AutomaticPage(const OptionsDialogServices& services, OptionsDialogCallbacks callbacks,
+                  QWidget* parent = nullptr);
+    ~AutomaticPage() override;
+
+    // Its steps of the load procedure: the recording mode (its handler runs) and the save
+    // mode of the shared values.
+    void load();
+
+    void selectImmediateRecording();
+    void selectProgrammedRecording();
+    bool immediateRecordingSelected() const;
+    std::string timesLabel() const;  // CR LF line breaks
+    void setTimesLabel(const std::string& text);
+    void hideTimesLabel();
+    void setProgrammedFramesVisible(bool visible);
+    // Lbltime shows the current time of day in the system's time format.
+    void showClock();
+
+    // Handlers, as the buttons run them.
+    void startTimeEntry();
+    void stopTimeEntry();
+    void fileNameEntry();
+
+private:
+    void immediateMode();
+    void programmedMode();
+    void message(const char* text);
+
+    OptionsDialogServices services_;
+    OptionsDialogCallbacks callbacks_;
+    QRadioButton* optRecordImmediate_ = nullptr;
+    QRadioButton* optRecordProgrammed_ = nullptr;
+    QGroupBox* frmTimes_ = nullptr;
+    QGroupBox* frmManualAuto_ = nullptr;
+    QGroupBox* frmInfo_ = nullptr;
+    QRadioButton* optAuto_ = nullptr;
+    QRadioButton* optManual_ = nullptr;
+    QLabel* lblTimes_ = nullptr;
+    QLabel* lbltime_ = nullptr;
+    std::string timesText_;
+};
+
+}  // namespace tarvo
