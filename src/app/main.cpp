@@ -52,9 +52,8 @@ int main(int argc, char* argv[]) {
     tarvo::platform::QtShell shell;
     const std::string executable = QCoreApplication::applicationFilePath().toStdString();
     tarvo::platform::XdgRegistry registry(executable);
-    const tarvo::DataFolders dataFolders =
-        tarvo::findDataFolders(files.programFolder(),
-                               tarvo::platform::XdgRegistry::userFolders().dataHome);
+    const tarvo::DataFolders dataFolders = tarvo::findDataFolders(
+        files.programFolder(), tarvo::platform::XdgRegistry::userFolders().dataHome);
     tarvo::Registrations registrations(registry, executable);
 
     tarvo::SharedValues values;

@@ -50,8 +50,8 @@ std::vector<std::string> languageFileNames(const DataFolders& folders) {
     }
     std::vector<std::string> out(names.begin(), names.end());
     std::stable_sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-        return QString::fromStdString(a).compare(QString::fromStdString(b),
-                                                 Qt::CaseInsensitive) < 0;
+        return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) <
+               0;
     });
     return out;
 }

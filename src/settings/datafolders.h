@@ -32,7 +32,6 @@ std::vector<std::string> languageFileNames(const DataFolders& folders);
 
 // The paths a language file of the bare name `fileName` is read from, in order of
 // preference: the user's copy first, then the installed one.
-std::vector<std::string> languageFilePaths(const DataFolders& folders,
-                                           const std::string& fileName);
+std::vector<std::string> languageFilePaths(const DataFolders& folders, const std::string& fileName);
 
 }  // namespace tarvo

@@ -36,11 +36,11 @@ public:
                     OptionsDialogHost& options, InterfaceWindows windows);
 
     // Reads the language file `fileName` (a bare name; the user's copy when there is one,
-    // else the installed one) into the text table and gives every non-empty caption text of lines 2 to 87 to its control. A name
-    // that is empty, not a bare file name, or cannot be read is replaced by English.lng; a
-    // named file that cannot be read is reported once per run and name, then the program
-    // goes on with the English texts. When English.lng cannot be read either, the table keeps
-    // its texts (the windows their captions) and that is reported once.
+    // else the installed one) into the text table and gives every non-empty caption text of lines 2
+    // to 87 to its control. A name that is empty, not a bare file name, or cannot be read is
+    // replaced by English.lng; a named file that cannot be read is reported once per run and name,
+    // then the program goes on with the English texts. When English.lng cannot be read either, the
+    // table keeps its texts (the windows their captions) and that is reported once.
     void Language_load(const std::string& fileName);
 
     // Gives the options dialog's font box text as font family to every control of

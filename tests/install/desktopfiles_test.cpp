@@ -86,7 +86,8 @@ QDomDocument metainfo() {
 // The AppStream data validates offline, names the application id, its desktop entry and
 // icon, references a screenshot, and its newest release is the program's version.
 TEST(DesktopFiles, MetainfoValidates) {
-    const auto result = runProcess("appstreamcli", {"validate", "--no-net", "--explain", kMetainfo});
+    const auto result =
+        runProcess("appstreamcli", {"validate", "--no-net", "--explain", kMetainfo});
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
 
     const QDomElement component = metainfo().documentElement();
@@ -98,8 +99,7 @@ TEST(DesktopFiles, MetainfoValidates) {
                                   .firstChildElement("screenshot")
                                   .firstChildElement("image");
     EXPECT_TRUE(image.text().startsWith("https://")) << image.text().toStdString();
-    const QDomElement newest =
-        component.firstChildElement("releases").firstChildElement("release");
+    const QDomElement newest = component.firstChildElement("releases").firstChildElement("release");
     EXPECT_EQ(newest.attribute("version"), TARVO_VERSION);
 }
 
@@ -110,13 +110,15 @@ TEST(DesktopFiles, BrokenMetainfoIsRefused) {
     const std::string path = folder / TARVO_APP_ID ".metainfo.xml";
     QFile broken(QString::fromStdString(path));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("<?xml version=\"1.0\"?>\n<component type=\"desktop-application\">\n"
-                 "<id>" TARVO_APP_ID "</id><name>Tarvo</name>\n"
-                 "<releases><release date=\"2026-01-01\"/></releases>\n</component>\n");
+    broken.write(
+        "<?xml version=\"1.0\"?>\n<component type=\"desktop-application\">\n"
+        "<id>" TARVO_APP_ID
+        "</id><name>Tarvo</name>\n"
+        "<releases><release date=\"2026-01-01\"/></releases>\n</component>\n");
     broken.close();
-    EXPECT_NE(runProcess("appstreamcli", {"validate", "--no-net", QString::fromStdString(path)})
-                  .exitCode,
-              0);
+    EXPECT_NE(
+        runProcess("appstreamcli", {"validate", "--no-net", QString::fromStdString(path)}).exitCode,
+        0);
 }
 
 }  // namespace

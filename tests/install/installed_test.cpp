@@ -49,15 +49,16 @@ std::string InstalledTest::installLog;
 // desktop and `man` look for them, and the installed tarvo-cli runs.
 TEST_F(InstalledTest, LayoutAndVersion) {
     const std::string id = TARVO_APP_ID;
-    for (const std::string& path : Strings{"bin/tarvo", "bin/tarvo-cli", "share/tarvo/Language/English.lng",
-          "share/tarvo/Language/German.lng", "share/tarvo/Language/Finnish.lng",
-          "share/tarvo/help/index.html", "share/applications/" + id + ".desktop",
-          "share/metainfo/" + id + ".metainfo.xml",
-          "share/icons/hicolor/scalable/apps/" + id + ".svg",
-          "share/icons/hicolor/48x48/apps/" + id + ".png",
-          "share/icons/hicolor/256x256/apps/" + id + ".png", "share/man/man1/tarvo.1.gz",
-          "share/man/man1/tarvo-cli.1.gz", "share/bash-completion/completions/tarvo-cli",
-          "share/doc/tarvo/copyright", "share/doc/tarvo/changelog.gz"}) {
+    for (const std::string& path :
+         Strings{"bin/tarvo", "bin/tarvo-cli", "share/tarvo/Language/English.lng",
+                 "share/tarvo/Language/German.lng", "share/tarvo/Language/Finnish.lng",
+                 "share/tarvo/help/index.html", "share/applications/" + id + ".desktop",
+                 "share/metainfo/" + id + ".metainfo.xml",
+                 "share/icons/hicolor/scalable/apps/" + id + ".svg",
+                 "share/icons/hicolor/48x48/apps/" + id + ".png",
+                 "share/icons/hicolor/256x256/apps/" + id + ".png", "share/man/man1/tarvo.1.gz",
+                 "share/man/man1/tarvo-cli.1.gz", "share/bash-completion/completions/tarvo-cli",
+                 "share/doc/tarvo/copyright", "share/doc/tarvo/changelog.gz"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(usr(path))) << path;
     }
     EXPECT_FALSE(std::filesystem::exists(usr("bin/Language")));
@@ -66,8 +67,10 @@ TEST_F(InstalledTest, LayoutAndVersion) {
     EXPECT_EQ(version.exitCode, 0) << version.err;
     EXPECT_EQ(version.out, "tarvo-cli " TARVO_VERSION "\n");
 
-    const auto manual = runProcess("man", {"-l", QString::fromStdString(
-                                                     usr("share/man/man1/tarvo-cli.1.gz"))});
+    QProcessEnvironment manEnv = QProcessEnvironment::systemEnvironment();
+    manEnv.insert("MAN_DISABLE_SECCOMP", "1");
+    const auto manual = runProcess(
+        "man", {"-l", QString::fromStdString(usr("share/man/man1/tarvo-cli.1.gz"))}, manEnv);
     EXPECT_EQ(manual.exitCode, 0) << manual.err;
     EXPECT_NE(manual.out.find("tarvo-cli"), std::string::npos);
 }
@@ -88,9 +91,9 @@ std::string openedFilesUntil(const std::string& tarvo, const std::string& home,
     process.setProcessEnvironment(env);
     // timeout runs strace and tarvo in a process group of their own and passes a signal on to
     // the whole group, so terminating it ends tarvo too.
-    process.start("timeout", {"-k", "5", "90", "strace", "-f", "-qq", "-z", "-e",
-                              "trace=open,openat", "-o", QString::fromStdString(log),
-                              QString::fromStdString(tarvo)});
+    process.start("timeout",
+                  {"-k", "5", "90", "strace", "-f", "-qq", "-z", "-e", "trace=open,openat", "-o",
+                   QString::fromStdString(log), QString::fromStdString(tarvo)});
     EXPECT_TRUE(process.waitForStarted());
     QElapsedTimer timer;
     timer.start();

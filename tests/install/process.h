@@ -13,10 +13,10 @@ struct ProcessResult {
 };
 
 // Runs `program` with `args` to its end (at most `timeoutMs`) in `env`.
-inline ProcessResult runProcess(const QString& program, const QStringList& args,
-                                const QProcessEnvironment& env =
-                                    QProcessEnvironment::systemEnvironment(),
-                                int timeoutMs = 60000) {
+inline ProcessResult runProcess(
+    const QString& program, const QStringList& args,
+    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+    int timeoutMs = 60000) {
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(program, args);
