@@ -19,6 +19,9 @@ TARVO_PACKAGES=(
     # MPEG audio decoder, signature tool
     sox espeak-ng xvfb xauth xdotool clang libclang-rt-dev
     mpg123 minisign
+    # installing and packaging: icon renders, manual pages, the package's library
+    # dependencies, and the checks of desktop entry and AppStream data
+    librsvg2-bin man-db groff-base dpkg-dev file desktop-file-utils appstream strace
     # benchmarks: CPU hogs beside a soak recording
     stress-ng
 )

@@ -13,10 +13,10 @@ void run(const std::function<void()>& hook) {
 }  // namespace
 
 AuxCommands::AuxCommands(platform::Shell& shell, platform::Dialogs& dialogs,
-                         std::string programFolder, EncoderWindow* encoder, AuxCommandHooks hooks)
+                         std::string dataFolder, EncoderWindow* encoder, AuxCommandHooks hooks)
     : shell_(shell),
       dialogs_(dialogs),
-      programFolder_(std::move(programFolder)),
+      dataFolder_(std::move(dataFolder)),
       encoder_(encoder),
       hooks_(std::move(hooks)) {}
 
@@ -42,9 +42,9 @@ std::string AuxCommands::mailLink() {
 }
 
 std::string AuxCommands::helpFilePath() const {
-    if (!programFolder_.empty() && programFolder_.back() == '/')
-        return programFolder_ + "help/index.html";
-    return programFolder_ + "/help/index.html";
+    if (!dataFolder_.empty() && dataFolder_.back() == '/')
+        return dataFolder_ + "help/index.html";
+    return dataFolder_ + "/help/index.html";
 }
 
 void AuxCommands::HelpFiles() {

@@ -28,8 +28,8 @@ struct AuxCommandHooks {
 // The main window's remaining menu commands. None of them touches the recording session.
 class AuxCommands {
 public:
-    // `programFolder` holds the help page help/index.html; `encoder` may be nullptr.
-    AuxCommands(platform::Shell& shell, platform::Dialogs& dialogs, std::string programFolder,
+    // `dataFolder` holds the help page help/index.html; `encoder` may be nullptr.
+    AuxCommands(platform::Shell& shell, platform::Dialogs& dialogs, std::string dataFolder,
                 EncoderWindow* encoder, AuxCommandHooks hooks);
 
     // Opens the help page in the desktop's browser, maximised; an unopened page passes
@@ -65,7 +65,7 @@ private:
 
     platform::Shell& shell_;
     platform::Dialogs& dialogs_;
-    std::string programFolder_;
+    std::string dataFolder_;
     EncoderWindow* encoder_;
     AuxCommandHooks hooks_;
 };

@@ -29,6 +29,7 @@
 #include "platform/stdfs/stdfilesystem.h"
 #include "platform/xdg/xdgregistry.h"
 #include "session/workingfolder.h"
+#include "settings/datafolders.h"
 #include "settings/datetext.h"
 #include "settings/inilocation.h"
 #include "settings/languageandfont.h"
@@ -44,6 +45,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tarvo");
+    QGuiApplication::setDesktopFileName(TARVO_APP_ID);
     // From here on SIGTERM and SIGHUP wait for the window's shutdown instead of ending the
     // process.
     tarvo::EndSignals endSignals;
@@ -66,6 +68,8 @@ int main(int argc, char* argv[]) {
     tarvo::platform::curl::SodiumVerifier verifier;
     const std::string executable = QCoreApplication::applicationFilePath().toStdString();
     tarvo::platform::XdgRegistry registry(executable);
+    const tarvo::DataFolders dataFolders = tarvo::findDataFolders(
+        files.programFolder(), tarvo::platform::XdgRegistry::userFolders().dataHome);
     tarvo::Registrations registrations(registry, executable);
 
     tarvo::SharedValues values;
@@ -99,7 +103,7 @@ int main(int argc, char* argv[]) {
                 QFileInfo(QCoreApplication::applicationFilePath())
                     .canonicalFilePath()
                     .toStdString()}));
-    tarvo::LanguageAndFont language(values, dialogs, files.programFolder(), options,
+    tarvo::LanguageAndFont language(values, dialogs, dataFolders, options,
                                     {.main = [&window] { return &window; },
                                      .encoder = [&encoder] { return &encoder; },
                                      .about = [&about] { return &about; }});
@@ -111,7 +115,7 @@ int main(int argc, char* argv[]) {
              [&language](const std::string& name) { language.languageChosen(name); }});
     window.setOptionsDialog(&options);
     tarvo::AuxCommands aux(
-        shell, dialogs, files.programFolder(), &encoder,
+        shell, dialogs, dataFolders.dataFolder, &encoder,
         {.refreshLanguageAndFont = [&language] { language.RefreshLanguageAndFont(); },
          .setEncoderCaption =
              [&encoder](const std::string& caption) {

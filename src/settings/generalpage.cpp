@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -116,13 +115,9 @@ void GeneralPage::setFontBoxText(const std::string& text) {
     cmbFonts_->setEditText(QString::fromStdString(text));
 }
 
-void GeneralPage::setLanguageFolder(const std::string& folder, const std::string& pattern) {
-    const QDir dir(QString::fromStdString(folder));
-    const QStringList names =
-        dir.entryList({QString::fromStdString(pattern)}, QDir::Files | QDir::Readable,
-                      QDir::Name | QDir::IgnoreCase);
+void GeneralPage::setLanguageFiles(const std::vector<std::string>& names) {
     fileLanguage_->clear();
-    fileLanguage_->addItems(names);
+    for (const std::string& name : names) fileLanguage_->addItem(QString::fromStdString(name));
 }
 
 }  // namespace tarvo

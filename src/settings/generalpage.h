@@ -39,8 +39,8 @@ public:
     std::string fontBoxText() const;
     // Runs the font box handler.
     void setFontBoxText(const std::string& text);
-    // Lists the files of `folder` that match `pattern` ("*.lng"), sorted by name.
-    void setLanguageFolder(const std::string& folder, const std::string& pattern);
+    // The language list shows `names` (language file names), in that order.
+    void setLanguageFiles(const std::vector<std::string>& names);
 
 private:
     void chooseLanguage(const QListWidgetItem* item);

@@ -40,16 +40,24 @@ QObject* findControl(QWidget* window, const char* name) {
 }  // namespace
 
 LanguageAndFont::LanguageAndFont(SharedValues& values, platform::Dialogs& dialogs,
-                                 std::string programFolder, OptionsDialogHost& options,
+                                 DataFolders folders, OptionsDialogHost& options,
                                  InterfaceWindows windows)
     : values_(values),
       dialogs_(dialogs),
-      programFolder_(std::move(programFolder)),
+      folders_(std::move(folders)),
       options_(options),
       windows_(std::move(windows)) {}
 
-std::string LanguageAndFont::languageFolderPath() const {
-    return languageFolder(programFolder_);
+std::string LanguageAndFont::foldersText() const {
+    if (folders_.userLanguageFolder.empty()) return folders_.languageFolder();
+    return folders_.languageFolder() + " or " + folders_.userLanguageFolder;
+}
+
+bool LanguageAndFont::readLanguageFile(const std::string& fileName) {
+    if (!isPlainFileName(fileName)) return false;
+    for (const std::string& path : languageFilePaths(folders_, fileName))
+        if (table_.read(path)) return true;
+    return false;
 }
 
 std::string LanguageAndFont::mainFontName() const {
@@ -57,16 +65,15 @@ std::string LanguageAndFont::mainFontName() const {
 }
 
 void LanguageAndFont::Language_load(const std::string& fileName) {
-    const std::string folder = languageFolderPath();
-    const bool read = isPlainFileName(fileName) && table_.read(folder + "/" + fileName);
-    if (!read) {
+    if (!readLanguageFile(fileName)) {
+        const std::string folder = foldersText();
         if (!fileName.empty()) {
             reportOnce("file:" + fileName,
                        "The language file \"" + fileName + "\" could not be read from " + folder +
                            ".\r\nTarvo shows its English texts. Choose another " +
                            "language in Options (double-click it in the list).");
         }
-        if (fileName != kDefaultLanguageFile && !table_.read(folder + "/" + kDefaultLanguageFile)) {
+        if (fileName != kDefaultLanguageFile && !readLanguageFile(kDefaultLanguageFile)) {
             reportOnce("default", std::string("The language file ") + kDefaultLanguageFile +
                                       " could not be read from " + folder +
                                       ".\r\nTarvo keeps the texts it shows now. Reinstall "
@@ -91,7 +98,7 @@ void LanguageAndFont::Fonts_load() {
 }
 
 void LanguageAndFont::RefreshLanguageAndFont() {
-    options_.dialog().setLanguageFolder(languageFolderPath(), kLanguageFilePattern);
+    options_.dialog().setLanguageFiles(languageFileNames(folders_));
     Language_load(values_.LanguageFile);
     if (options_.dialog().fontBoxText() == mainFontName()) Fonts_load();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dialogs.h"
+#include "settings/datafolders.h"
 #include "settings/language.h"
 #include "settings/optionsdialoghost.h"
 #include "settings/sharedvalues.h"
@@ -30,23 +31,23 @@ struct InterfaceWindows {
 // window is reached).
 class LanguageAndFont {
 public:
-    // `programFolder` holds the folder "Language".
-    LanguageAndFont(SharedValues& values, platform::Dialogs& dialogs, std::string programFolder,
+    // Language files are read from `folders` (installed and the user's own).
+    LanguageAndFont(SharedValues& values, platform::Dialogs& dialogs, DataFolders folders,
                     OptionsDialogHost& options, InterfaceWindows windows);
 
-    // Reads the language file `fileName` (a bare name in the language folder) into the text
-    // table and gives every non-empty caption text of lines 2 to 87 to its control. A name
-    // that is empty, not a bare file name, or cannot be read is replaced by English.lng; a
-    // named file that cannot be read is reported once per run and name, then the program
-    // goes on with the English texts. When English.lng cannot be read either, the table keeps
-    // its texts (the windows their captions) and that is reported once.
+    // Reads the language file `fileName` (a bare name; the user's copy when there is one,
+    // else the installed one) into the text table and gives every non-empty caption text of lines 2
+    // to 87 to its control. A name that is empty, not a bare file name, or cannot be read is
+    // replaced by English.lng; a named file that cannot be read is reported once per run and name,
+    // then the program goes on with the English texts. When English.lng cannot be read either, the
+    // table keeps its texts (the windows their captions) and that is reported once.
     void Language_load(const std::string& fileName);
 
     // Gives the options dialog's font box text as font family to every control of
     // fontTargets(), in that order.
     void Fonts_load();
 
-    // The language list shows the language folder ("*.lng"); Language_load(LanguageFile);
+    // The language list shows languageFileNames(); Language_load(LanguageFile);
     // then Fonts_load when the font box text equals the main window's font name.
     void RefreshLanguageAndFont();
 
@@ -61,17 +62,18 @@ public:
 
     // The main window's font name: FontName, or the layout font while none is set.
     std::string mainFontName() const;
-    std::string languageFolderPath() const;
     const LanguageTable& table() const { return table_; }
 
 private:
     QWidget* window(InterfaceWindow which);
     void applyCaption(const CaptionEntry& entry, const std::string& text);
     void reportOnce(const std::string& key, const std::string& text);
-
+    bool readLanguageFile(const std::string& fileName);
     SharedValues& values_;
     platform::Dialogs& dialogs_;
-    std::string programFolder_;
+    std::string foldersText() const;
+
+    DataFolders folders_;
     OptionsDialogHost& options_;
     InterfaceWindows windows_;
     LanguageTable table_;

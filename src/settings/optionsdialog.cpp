@@ -116,8 +116,8 @@ void OptionsDialog::setFontBoxText(const std::string& text) {
     general_->setFontBoxText(text);
 }
 
-void OptionsDialog::setLanguageFolder(const std::string& folder, const std::string& pattern) {
-    general_->setLanguageFolder(folder, pattern);
+void OptionsDialog::setLanguageFiles(const std::vector<std::string>& names) {
+    general_->setLanguageFiles(names);
 }
 
 void OptionsDialog::selectImmediateRecording() {

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "settings/optionsdialogparts.h"
 #include "settings/optionsdialogservices.h"
@@ -48,8 +49,8 @@ public:
     // Members the main window uses.
     std::string fontBoxText() const;
     void setFontBoxText(const std::string& text);
-    // Lists the files of `folder` that match `pattern` ("*.lng"), sorted by name.
-    void setLanguageFolder(const std::string& folder, const std::string& pattern);
+    // The language list shows `names` (language file names), in that order.
+    void setLanguageFiles(const std::vector<std::string>& names);
     void selectImmediateRecording();
     void selectProgrammedRecording();
     bool immediateRecordingSelected() const;

@@ -78,7 +78,7 @@ protected:
                                   registrations},
             OptionsDialogCallbacks{}, makeOptionsDialogParts(mixer, dialogs));
         language = std::make_unique<LanguageAndFont>(
-            values, dialogs, programFolder.path().toStdString(), *options,
+            values, dialogs, DataFolders{programFolder.path().toStdString(), ""}, *options,
             InterfaceWindows{.main = [this] { return window.get(); },
                              .encoder = [this] { return encoder.get(); },
                              .about = [this] { return about.get(); }});

@@ -456,14 +456,11 @@ public:
     }
 };
 
-// The language list shows the folder's *.lng files by name; a double-click or Enter hands the
-// entry's name on, a single click never does, even where a single click activates entries.
+// The language list shows the names it is given; a double-click or Enter hands the entry's
+// name on, a single click never does, even where a single click activates entries.
 TEST_F(OptionsDialogTest, LanguageList) {
-    QTemporaryDir dir;
-    for (const char* name : {"German.lng", "English.lng", "notes.txt", "finnish.lng"})
-        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
     load();
-    dialog->setLanguageFolder(dir.path().toStdString(), "*.lng");
+    dialog->setLanguageFiles({"English.lng", "finnish.lng", "German.lng"});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     auto* list = control<QListWidget>("fileLanguage");
     SingleClickActivation singleClick;

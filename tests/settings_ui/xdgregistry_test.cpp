@@ -37,8 +37,9 @@ protected:
                "Exec=" +
                exec +
                "\n"
-               "Icon=audio-input-microphone\n"
+               "Icon=io.github.tarvo.Tarvo\n"
                "Terminal=false\n"
+               "StartupWMClass=Tarvo\n"
                "Categories=AudioVideo;Audio;Recorder;\n"
                "MimeType=audio/x-wav;audio/wav;\n";
     }
@@ -57,12 +58,12 @@ TEST_F(XdgRegistryTest, FileAssociationFiles) {
     EXPECT_EQ(entry, applicationEntry("/opt/tarvo/bin/tarvo %f"));
     EXPECT_EQ(mimeApps,
               "[Default Applications]\n"
-              "audio/x-wav=tarvo.desktop\n"
-              "audio/wav=tarvo.desktop\n"
+              "audio/x-wav=io.github.tarvo.Tarvo.desktop\n"
+              "audio/wav=io.github.tarvo.Tarvo.desktop\n"
               "\n"
               "[Added Associations]\n"
-              "audio/x-wav=tarvo.desktop;\n"
-              "audio/wav=tarvo.desktop;\n");
+              "audio/x-wav=io.github.tarvo.Tarvo.desktop;\n"
+              "audio/wav=io.github.tarvo.Tarvo.desktop;\n");
     registrations.registerFileAssociation();
     EXPECT_EQ(read(registry.applicationEntryPath()), entry);
     EXPECT_EQ(read(registry.mimeAppsPath()), mimeApps);
@@ -84,19 +85,19 @@ TEST_F(XdgRegistryTest, KeepsOtherMimeAppsEntries) {
         "audio/x-wav=vlc.desktop;audacity.desktop;\n"
         "\n"
         "[Removed Associations]\n"
-        "audio/wav=tarvo.desktop;rhythmbox.desktop;\n"
-        "audio/x-wav=tarvo.desktop;\n");
+        "audio/wav=io.github.tarvo.Tarvo.desktop;rhythmbox.desktop;\n"
+        "audio/x-wav=io.github.tarvo.Tarvo.desktop;\n");
     Registrations(registry, "/opt/tarvo/bin/tarvo").registerFileAssociation();
     EXPECT_EQ(read(registry.mimeAppsPath()),
               "# mine\n"
               "[Default Applications]\n"
               "text/plain=org.gnome.TextEditor.desktop\n"
-              "audio/x-wav=tarvo.desktop\n"
-              "audio/wav=tarvo.desktop\n"
+              "audio/x-wav=io.github.tarvo.Tarvo.desktop\n"
+              "audio/wav=io.github.tarvo.Tarvo.desktop\n"
               "\n"
               "[Added Associations]\n"
-              "audio/x-wav=tarvo.desktop;vlc.desktop;audacity.desktop;\n"
-              "audio/wav=tarvo.desktop;\n"
+              "audio/x-wav=io.github.tarvo.Tarvo.desktop;vlc.desktop;audacity.desktop;\n"
+              "audio/wav=io.github.tarvo.Tarvo.desktop;\n"
               "\n"
               "[Removed Associations]\n"
               "audio/wav=rhythmbox.desktop;\n");
@@ -201,7 +202,7 @@ TEST_F(XdgRegistryTest, DesktopToolsSeeTheDefault) {
         query.setProcessEnvironment(env);
         query.start(xdgMime, {"query", "default", type});
         ASSERT_TRUE(query.waitForFinished(30000));
-        EXPECT_EQ(query.readAllStandardOutput().trimmed().toStdString(), "tarvo.desktop") << type;
+        EXPECT_EQ(query.readAllStandardOutput().trimmed().toStdString(), "io.github.tarvo.Tarvo.desktop") << type;
     }
 }
 

@@ -339,8 +339,11 @@ void XdgRegistry::installApplicationEntry(const std::string& execLineText, bool 
         "Exec=" +
         execLineText +
         "\n"
-        "Icon=audio-input-microphone\n"
+        "Icon=" +
+        std::string(kApplicationId) +
+        "\n"
         "Terminal=false\n"
+        "StartupWMClass=Tarvo\n"
         "Categories=AudioVideo;Audio;Recorder;\n"
         "MimeType=" +
         mimeTypeList() + "\n";

@@ -8,8 +8,9 @@ namespace tarvo::platform {
 
 // Registry writes translated into the per-user desktop registrations of freedesktop.org.
 // The program registers itself only, so every file class maps onto its one desktop entry
-// "tarvo.desktop":
-//   ClassesRoot <class> = <description>            installs <dataHome>/applications/tarvo.desktop
+// kDesktopFileId, the name of the entry a package installs too (so that a registration
+// replaces the installed entry instead of showing the program twice):
+//   ClassesRoot <class> = <description>            installs <dataHome>/applications/<id>
 //                                                  unless it exists
 //   ClassesRoot <class> \ shell\open\command = cmd (re)writes that entry with Exec = cmd, its
 //                                                  program replaced by the running executable's
@@ -20,7 +21,7 @@ namespace tarvo::platform {
 //                                                  (".wav": audio/x-wav and audio/wav); other
 //                                                  entries of that file are kept
 //   LocalMachine Software\...\CurrentVersion\Run = path
-//                                                  writes <configHome>/autostart/tarvo.desktop
+//                                                  writes <configHome>/autostart/<id>
 //                                                  starting that program with the session
 // Of these, only the start entry is read back (hasDefaultValue: the autostart file exists)
 // and removed (removeKey deletes that file); the others answer false and are not removed.
@@ -51,7 +52,9 @@ public:
     std::string autostartEntryPath() const;
     std::string mimeAppsPath() const;
 
-    static constexpr const char* kDesktopFileId = "tarvo.desktop";
+    // The application id (TARVO_APP_ID, reverse-DNS), also the name of the program's icon.
+    static constexpr const char* kApplicationId = TARVO_APP_ID;
+    static constexpr const char* kDesktopFileId = TARVO_APP_ID ".desktop";
 
 private:
     void installApplicationEntry(const std::string& execLine, bool replace);
