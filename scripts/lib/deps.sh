@@ -16,6 +16,8 @@ TARVO_PACKAGES=(
     xdg-utils fonts-dejavu-core
     # tests: signal tools, speech fixtures, virtual display, fuzzing compiler
     sox espeak-ng xvfb xauth clang libclang-rt-dev
+    # tests: a logind stand-in on a private system bus
+    python3-dbusmock dbus-daemon
     # benchmarks: CPU hogs beside a soak recording
     stress-ng
 )

@@ -9,8 +9,11 @@
 #include <filesystem>
 
 #include "capture/captureengine.h"
+#include "capture/stayawake.h"
 #include "cli/consoledialogs.h"
 #include "cli/consolesessionview.h"
+#include "cli/inputnotes.h"
+#include "platform/dbus/logindinhibitor.h"
 #include "platform/mci/mciservice.h"
 #include "platform/pulse/pulsesound.h"
 #include "platform/qt/qtclock.h"
@@ -33,7 +36,8 @@ constexpr std::int64_t kStallGraceMs = 5000;
 
 // The session's own notices at a programmed stop; every other message box reports a failure.
 bool isSessionNotice(const std::string& text) {
-    return text.starts_with("Recording has been saved") || text.starts_with("Recording is ready");
+    return text.starts_with("Recording has been saved") || text.starts_with("Recording is ready") ||
+           text.starts_with("The recording is longer than a WAVE file can hold");
 }
 
 std::string absolutePath(const std::string& path) {
@@ -109,6 +113,9 @@ private:
     ConsoleSessionView view_;
     Session session_;
 
+    InputNotes inputNotes_;
+    platform::LogindInhibitor inhibitor_;
+    StayAwake awake_{*mci_, inhibitor_, values_, state_};
     QEventLoop loop_;
     QTimer timer_;
     bool finished_ = false;
@@ -150,6 +157,7 @@ int RecordRun::exec() {
             return 1;
         }
     }
+    awake_.Tick();
     QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     timer_.start(kTickMs);
     QTimer::singleShot(0, &loop_, [this] { tick(); });
@@ -171,10 +179,13 @@ void RecordRun::tick() {
     }
     const std::size_t mark = dialogs_.shown().size();
     session_.Tick();
+    awake_.Tick();
     if (programmed() && state_.ProgrammedDone) {
         programmedEnded(mark);
         return;
     }
+    if (const std::string notes = inputNotes_.update(wave_.InputState()); !notes.empty())
+        console_.note(notes);
     if (failuresSince(mark) > 0) {
         if (waiting()) {
             console_.note(
