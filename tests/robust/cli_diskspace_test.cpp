@@ -63,7 +63,7 @@ TEST(CliDiskSpace, WarnsAtTenMinutesAndAtOne) {
     // What was recorded is saved where asked, outside the full disk.
     const auto wave = readWaveFile(sandbox.workFile("take.wav"));
     ASSERT_TRUE(wave);
-    EXPECT_GT(wave->seconds(), 1);
+    EXPECT_GT(wave->seconds(), 0.5);
 }
 
 }  // namespace

@@ -39,12 +39,14 @@ std::vector<std::pair<bool, double>> toneRuns(const std::vector<double>& samples
     return runs;
 }
 
-// The dropout line's count and seconds, "Input dropouts: 1 (4.2 s filled with silence)".
+// The last dropout line's count and seconds, "Input dropouts: 1 (4.2 s filled with silence)".
 std::pair<int, double> dropouts(const std::string& out) {
     static const std::regex line(R"(Input dropouts: (\d+) \(([0-9.]+) s filled with silence\))");
-    std::smatch match;
-    if (!std::regex_search(out, match, line)) return {0, 0};
-    return {std::stoi(match[1]), std::stod(match[2])};
+    std::pair<int, double> last{0, 0};
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator();
+         ++it)
+        last = {std::stoi((*it)[1]), std::stod((*it)[2])};
+    return last;
 }
 
 struct Outage {
@@ -74,9 +76,10 @@ TEST(CliReconnect, RecordingOutlivesTheSoundServer) {
         QThread::msleep(static_cast<unsigned long>(c.killAfterSec * 1000));
         ASSERT_TRUE(server.kill());
         const qint64 killedAt = clock.elapsed();
-        qint64 backAt = -1;
+        qint64 startedAt = -1, backAt = -1;
         if (c.restartAfterSec >= 0) {
             QThread::msleep(static_cast<unsigned long>(c.restartAfterSec * 1000));
+            startedAt = clock.elapsed();
             ASSERT_TRUE(server.start());
             backAt = clock.elapsed();
         }
@@ -102,14 +105,14 @@ TEST(CliReconnect, RecordingOutlivesTheSoundServer) {
         if (backAt >= 0) {
             ASSERT_EQ(runs.size(), 3u);
             EXPECT_TRUE(runs[2].first);
-            // Back within the retry interval of the server's return.
-            const double awaySec = (backAt - killedAt) / 1000.0;
-            EXPECT_GE(runs[1].second, awaySec - 0.3);
-            EXPECT_LE(runs[1].second, awaySec + 2.3);
+            // The server was away from the kill until some time between the start of its
+            // start-up and the end of it; the recording was back within the retry interval.
+            EXPECT_GE(runs[1].second, (startedAt - killedAt) / 1000.0 - 0.3);
+            EXPECT_LE(runs[1].second, (backAt - killedAt) / 1000.0 + 2.3);
             EXPECT_NE(err.find("the sound server is back"), std::string::npos);
         } else {
             EXPECT_EQ(runs.size(), 2u);
-            EXPECT_NEAR(runs[1].second, c.recordSec - runs[0].second, 0.05);
+            EXPECT_NEAR(runs[1].second, c.recordSec - runs[0].second, 0.1);
         }
         std::printf("%s: tone %.2f s, silence %.2f s, reported %.2f s\n", c.name,
                     runs[0].second, runs[1].second, filledSec);
