@@ -68,7 +68,9 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     const int seconds = std::atoi(argv[2]);
     const int restarts = argc == 6 ? std::atoi(argv[5]) : 0;
-    std::vector<double> awaySec;
+    // Per restart: from the kill to the start of the server's start-up (at least that long
+    // away) and to its end (at most that long, and the recorder's next try after it).
+    std::vector<double> awayFromSec, awayToSec;
     auto mci = tarvo::platform::mci::makeMciService(folder + "/spool");
     ask(*mci, "open new type waveaudio alias capture");
     ask(*mci, "seek capture to start");
@@ -90,11 +92,13 @@ int main(int argc, char** argv) {
             }
             const auto killed = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(std::chrono::seconds(3));
+            awayFromSec.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count());
             if (!startServer(argv[3], argv[4])) {
                 std::fprintf(stderr, "the server did not start again\n");
                 return 1;
             }
-            awaySec.push_back(
+            awayToSec.push_back(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -148,10 +152,13 @@ int main(int argc, char** argv) {
     // length (to a block at each edge) and the phase jumps are theirs (two per dropout).
     // A restart's silence lasts from the kill to the reconnect, at most 2 s after the
     // server is back.
-    double awayTotal = 0;
-    for (double away : awaySec) awayTotal += away;
-    const bool outagesFilled = awaySec.empty() || (silentMs >= (awayTotal - 0.3) * 1000 &&
-                                                   silentMs <= (awayTotal + 2.3 * awaySec.size()) * 1000);
+    double awayFrom = 0, awayTo = 0;
+    for (std::size_t i = 0; i < awayFromSec.size(); ++i) {
+        awayFrom += awayFromSec[i] - 0.3;
+        awayTo += awayToSec[i] + 2.3;
+    }
+    const bool outagesFilled =
+        awayFromSec.empty() || (silentMs >= awayFrom * 1000 && silentMs <= awayTo * 1000);
     const bool agree = outagesFilled &&
                        (dropouts == 0
                             ? report.discontinuities == 0 && report.silentBlocks == 0
@@ -160,9 +167,11 @@ int main(int argc, char** argv) {
     std::printf("recorded: %.3f s of audio in %.3f s of clock time\n", recordedSec, wallSec);
     std::printf("phase check: %zu blocks of 10 ms, %zu phase jumps, lost samples %.1f\n",
                 report.blocks, report.discontinuities, report.lostSamples);
-    for (std::size_t i = 0; i < awaySec.size(); ++i)
-        std::printf("server restart %zu: away %.3f s (kill to running again)\n", i + 1,
-                    awaySec[i]);
+    for (std::size_t i = 0; i < awayFromSec.size(); ++i)
+        std::printf("server restart %zu: away %.3f to %.3f s (kill to its start-up, to running)\n",
+                    i + 1, awayFromSec[i], awayToSec[i]);
+    if (!awayFromSec.empty())
+        std::printf("silence expected for the restarts: %.3f to %.3f s\n", awayFrom, awayTo);
     std::printf("silence found: %ld ms\n", silentMs);
     std::printf("dropouts reported: %ld, %ld ms filled with silence\n", dropouts, dropoutMs);
     std::printf("agree: %s\n", agree ? "yes" : "NO");

@@ -84,11 +84,15 @@ TEST(CliReconnect, RecordingOutlivesTheSoundServer) {
             backAt = clock.elapsed();
         }
         ASSERT_TRUE(process.waitForFinished(60000));
+        const double ranSec = clock.elapsed() / 1000.0;
         const std::string out = process.readAllStandardOutput().toStdString();
         const std::string err = process.readAllStandardError().toStdString();
         SCOPED_TRACE(out + err);
         EXPECT_EQ(process.exitCode(), 0);
         EXPECT_NE(err.find("the sound server is gone"), std::string::npos);
+        // Wall-clock timing: the recording's length passed on the clock (plus start-up and
+        // save), not more because time went missing around the outage.
+        EXPECT_LT(ranSec, c.recordSec + 1.2);
 
         const auto wave = readWaveFile(sandbox.workFile("take.wav"));
         ASSERT_TRUE(wave);
@@ -114,8 +118,8 @@ TEST(CliReconnect, RecordingOutlivesTheSoundServer) {
             EXPECT_EQ(runs.size(), 2u);
             EXPECT_NEAR(runs[1].second, c.recordSec - runs[0].second, 0.1);
         }
-        std::printf("%s: tone %.2f s, silence %.2f s, reported %.2f s\n", c.name,
-                    runs[0].second, runs[1].second, filledSec);
+        std::printf("%s: tone %.2f s, silence %.2f s, reported %.2f s, ran %.2f s\n", c.name,
+                    runs[0].second, runs[1].second, filledSec, ranSec);
     }
 }
 

@@ -174,8 +174,6 @@ private:
                     // Input stopped when the stream broke down (unless paused then).
                     outage_ = Outage{paused_ ? nowSec() : lostAtSec_,
                                      receivedBytes_ / format_.blockAlign()};
-                    if (stream_) release(stream_);
-                    stream_ = nullptr;
                     nextTry = steady_clock::now();
                     retryDelay = kFirstRetryDelay;
                 }
@@ -183,18 +181,23 @@ private:
                 if (steady_clock::now() >= nextTry) {
                     nextTry = steady_clock::now() + retryDelay;
                     retryDelay = std::min(retryDelay * 2, kLastRetryDelay);
+                    if (stream_) release(stream_);
+                    stream_ = nullptr;
                     pa_context* context = context_.connected();
-                    if (context && connectStream(context)) {
-                        // The new stream delivers what arrives from now on.
-                        if (!paused_) fillOutage();
-                        outage_.reset();
-                        dropouts_.restart();
-                        lost_ = false;
-                    }
+                    // The outage lasts until the new stream's first samples (onRead).
+                    if (context && connectStream(context)) lost_ = false;
                 }
             }
             wait.lock();
         }
+    }
+
+    // With the lock held, when a new stream's first samples arrive: the silence reaches up
+    // to them, and the dropout detector starts afresh.
+    void endOutage() {
+        if (!paused_) fillOutage();
+        outage_.reset();
+        dropouts_.restart();
     }
 
     // With the lock held: silence for the time since the outage's anchor not yet filled.
@@ -224,6 +227,7 @@ private:
 
     static void onRead(pa_stream* stream, std::size_t, void* self) {
         auto* me = static_cast<PulseCapture*>(self);
+        if (me->outage_) me->endOutage();
         while (pa_stream_readable_size(stream) > 0) {
             const void* data = nullptr;
             std::size_t length = 0;
