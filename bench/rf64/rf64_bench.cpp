@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
                 secondsSince(start));
 
     start = std::chrono::steady_clock::now();
-    const std::uint32_t code = tarvo::platform::mci::saveWaveFile(wave, PcmFormat{kRate, 2, 16}, fd, bytes);
+    const std::uint32_t code =
+        tarvo::platform::mci::saveWaveFile(wave, PcmFormat{kRate, 2, 16}, fd, bytes);
     ::close(fd);
     ::unlink(spool.c_str());
     std::printf("save: code %u in %.1f s\n", code, secondsSince(start));
@@ -102,12 +103,14 @@ int main(int argc, char** argv) {
     std::printf("header: %.4s (%s)\n", head,
                 tarvo::platform::mci::needsRf64(bytes) ? "past the WAVE limit" : "within it");
 
-    const std::string soxFrames = outputOf({"soxi", "-s", wave});
-    const std::string probed = outputOf({"ffprobe", "-v", "error", "-show_entries",
-                                         "stream=duration_ts", "-of", "default=nw=1:nk=1", wave});
+    const auto firstLine = [](std::string text) { return text.substr(0, text.find('\n')); };
+    const std::string soxFrames = firstLine(outputOf({"soxi", "-s", wave}));
+    const std::string probed =
+        firstLine(outputOf({"ffprobe", "-v", "error", "-show_entries", "stream=duration_ts", "-of",
+                            "default=nw=1:nk=1", wave}));
     std::printf("frames: written %llu, soxi %s, ffprobe %s\n",
-                static_cast<unsigned long long>(frames), soxFrames.empty() ? "?\n" : soxFrames.c_str(),
-                probed.empty() ? "?" : probed.c_str());
+                static_cast<unsigned long long>(frames),
+                soxFrames.empty() ? "?" : soxFrames.c_str(), probed.empty() ? "?" : probed.c_str());
 
     // The last second through FFmpeg, against the pattern.
     const std::uint64_t tailFrom = frames > kRate ? frames - kRate : 0;
@@ -124,7 +127,8 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(same),
                 static_cast<unsigned long long>(frames - tailFrom));
     ::unlink(wave.c_str());
-    const bool ok = same == frames - tailFrom && std::strtoull(soxFrames.c_str(), nullptr, 10) == frames;
+    const bool ok =
+        same == frames - tailFrom && std::strtoull(soxFrames.c_str(), nullptr, 10) == frames;
     std::printf("agree: %s\n", ok ? "yes" : "NO");
     return ok ? 0 : 1;
 }

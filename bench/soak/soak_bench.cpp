@@ -12,8 +12,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,8 +48,8 @@ bool startServer(const std::string& script, const std::string& dir) {
     const pid_t child = ::fork();
     if (child == 0) {
         std::string args[] = {"bash", script, "start", "--dir", dir};
-        char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
-                        args[4].data(), nullptr};
+        char* argv[] = {args[0].data(), args[1].data(), args[2].data(),
+                        args[3].data(), args[4].data(), nullptr};
         ::execvp("bash", argv);
         ::_exit(127);
     }
@@ -62,7 +62,8 @@ bool startServer(const std::string& script, const std::string& dir) {
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 6) {
-        std::fprintf(stderr, "usage: bench_soak SPOOL_FOLDER SECONDS [AUDIO_SCRIPT AUDIO_DIR RESTARTS]\n");
+        std::fprintf(stderr,
+                     "usage: bench_soak SPOOL_FOLDER SECONDS [AUDIO_SCRIPT AUDIO_DIR RESTARTS]\n");
         return 2;
     }
     const std::string folder = argv[1];
@@ -135,8 +136,8 @@ int main(int argc, char** argv) {
         std::vector<unsigned char> buffer(1 << 20);
         std::uint64_t remaining = info->dataBytes;
         while (remaining > 0) {
-            const std::size_t n = std::fread(buffer.data(), 1,
-                                             std::min<std::uint64_t>(remaining, buffer.size()), in);
+            const std::size_t n =
+                std::fread(buffer.data(), 1, std::min<std::uint64_t>(remaining, buffer.size()), in);
             if (n == 0) break;
             for (std::size_t at = 0; at + 4 <= n; at += 4)
                 left.push_back(static_cast<std::int16_t>(buffer[at] | (buffer[at + 1] << 8)) /
@@ -159,11 +160,11 @@ int main(int argc, char** argv) {
     }
     const bool outagesFilled =
         awayFromSec.empty() || (silentMs >= awayFrom * 1000 && silentMs <= awayTo * 1000);
-    const bool agree = outagesFilled &&
-                       (dropouts == 0
-                            ? report.discontinuities == 0 && report.silentBlocks == 0
-                            : std::labs(silentMs - dropoutMs) <= 20 * dropouts &&
-                                  report.discontinuities <= 4 * static_cast<std::size_t>(dropouts));
+    const bool agree =
+        outagesFilled &&
+        (dropouts == 0 ? report.discontinuities == 0 && report.silentBlocks == 0
+                       : std::labs(silentMs - dropoutMs) <= 20 * dropouts &&
+                             report.discontinuities <= 4 * static_cast<std::size_t>(dropouts));
     std::printf("recorded: %.3f s of audio in %.3f s of clock time\n", recordedSec, wallSec);
     std::printf("phase check: %zu blocks of 10 ms, %zu phase jumps, lost samples %.1f\n",
                 report.blocks, report.discontinuities, report.lostSamples);

@@ -376,8 +376,8 @@ TEST(WaveDeviceRf64, SaveRepliesRf64PastTheLimit) {
         const auto info = readWaveInfo(file);
         ASSERT_TRUE(info);
         EXPECT_EQ(info->dataBytes, 1000u);
-        EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + static_cast<std::ptrdiff_t>(info->dataOffset),
-                                            b.end()),
+        EXPECT_EQ(std::vector<std::uint8_t>(
+                      b.begin() + static_cast<std::ptrdiff_t>(info->dataOffset), b.end()),
                   countingBytes(3, 1000));
     }
 }

@@ -41,8 +41,8 @@ TEST(CliDiskSpace, WarnsAtTenMinutesAndAtOne) {
     CliSandbox sandbox;
     sandbox.env().insert("XDG_CACHE_HOME", QString::fromStdString(cache.path()));
     QProcess process;
-    sandbox.start(process, {"record", "--rate", "44100", "--channels", "2", "--bits", "16",
-                            "take.wav"});
+    sandbox.start(process,
+                  {"record", "--rate", "44100", "--channels", "2", "--bits", "16", "take.wav"});
     ASSERT_TRUE(process.waitForStarted(30000));
     std::string err;
     ASSERT_TRUE(waitForError(process, err, "has room for about 1 minute more")) << err;

@@ -137,8 +137,8 @@ TEST(CliReconnect, VanishedSourceContinuesOnTheDefault) {
     CliSandbox sandbox;
     sandbox.env().insert("PULSE_SERVER", server.address());
     QProcess process;
-    sandbox.start(process, {"record", "--rate", "44100", "--bits", "16", "--seconds", "5",
-                            "take.wav"});
+    sandbox.start(process,
+                  {"record", "--rate", "44100", "--bits", "16", "--seconds", "5", "take.wav"});
     ASSERT_TRUE(process.waitForStarted(30000));
     QThread::msleep(2000);
     ASSERT_EQ(server.pactl({"unload-module", module}), 0);

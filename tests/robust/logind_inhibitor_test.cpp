@@ -52,9 +52,9 @@ public:
     }
 
     static std::vector<Inhibitor> inhibitors() {
-        const QDBusMessage reply = QDBusConnection::systemBus().call(QDBusMessage::createMethodCall(
-            "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-            "ListInhibitors"));
+        const QDBusMessage reply = QDBusConnection::systemBus().call(
+            QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
+                                           "org.freedesktop.login1.Manager", "ListInhibitors"));
         std::vector<Inhibitor> found;
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return found;
         const auto list = reply.arguments().at(0).value<QDBusArgument>();

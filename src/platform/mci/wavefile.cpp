@@ -106,9 +106,9 @@ int copyBytes(int from, int to, std::uint64_t length) {
             return got > 0 ? static_cast<std::size_t>(got) : std::size_t{0};
         }
     };
-    return copyFromReader(
-        [&](std::uint64_t at, std::uint8_t* data, std::size_t n) { return read(at + done, data, n); },
-        to, length - done);
+    return copyFromReader([&](std::uint64_t at, std::uint8_t* data,
+                              std::size_t n) { return read(at + done, data, n); },
+                          to, length - done);
 }
 
 // Writes header, samples (through `copy`, 0 or errno) and pad byte into a temporary file

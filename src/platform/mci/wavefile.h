@@ -44,8 +44,8 @@ std::uint32_t saveWaveFile(const std::string& target, const PcmFormat& format, i
 
 // Reads up to `lengthBytes` samples at `offsetBytes` of a recording into `data`; returns
 // the count read (fewer only at the end of what exists).
-using SampleReader =
-    std::function<std::size_t(std::uint64_t offsetBytes, std::uint8_t* data, std::size_t lengthBytes)>;
+using SampleReader = std::function<std::size_t(std::uint64_t offsetBytes, std::uint8_t* data,
+                                               std::size_t lengthBytes)>;
 
 // The same, taking the samples from `read`.
 std::uint32_t saveWaveFile(const std::string& target, const PcmFormat& format,

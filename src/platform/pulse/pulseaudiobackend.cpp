@@ -307,7 +307,6 @@ private:
     std::thread keeper_;
 };
 
-
 class PulsePlayback : public mci::PlaybackStream {
 public:
     PulsePlayback(PulseContext& context, const mci::PcmFormat& format,
