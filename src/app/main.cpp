@@ -11,9 +11,11 @@
 #include "app/optionsparts.h"
 #include "capture/captureengine.h"
 #include "capture/recovery.h"
+#include "capture/stayawake.h"
 #include "encode/encoderdialog.h"
 #include "platform/curl/curlinternet.h"
 #include "platform/curl/sodiumverifier.h"
+#include "platform/dbus/logindinhibitor.h"
 #include "platform/ffmpeg/ffmpegaudiolibrary.h"
 #include "platform/mci/mciservice.h"
 #include "platform/mci/spoolrecovery.h"
@@ -154,5 +156,12 @@ int main(int argc, char* argv[]) {
     tarvo::platform::mci::SpoolRecovery recovery(spoolFolder);
     QTimer::singleShot(0, &window,
                        [&recovery, &dialogs] { tarvo::RecoveryPrompt(recovery, dialogs).Run(); });
+    // The machine stays awake while recording and while a programmed recording waits; the
+    // lock follows the session at the pace of the window's own timer.
+    tarvo::platform::LogindInhibitor inhibitor;
+    tarvo::StayAwake awake(*mci, inhibitor, values, state);
+    QTimer awakeTimer;
+    QObject::connect(&awakeTimer, &QTimer::timeout, [&awake] { awake.Tick(); });
+    awakeTimer.start(200);
     return QApplication::exec();
 }

@@ -109,6 +109,7 @@ CaptureEngine::CaptureEngine(platform::Mci& mci, platform::Dialogs& dialogs,
     : mci_(mci), dialogs_(dialogs), files_(files), values_(values), session_(session) {}
 
 CaptureOutcome CaptureEngine::OpenCapture() {
+    input_.reset();
     Sender mci(mci_, dialogs_, failures_);
     mci.send("close all", kIgnoredBuffer, {"Closing all MCI operations failed!"});
     mci.send("open new type waveaudio alias capture", kIgnoredBuffer, {"Opening new wave failed!"});
@@ -190,14 +191,22 @@ CaptureOutcome CaptureEngine::SaveCapture(const std::string& name) {
         target = ShortPathOf(name);
         if (target.empty()) target = name;
     }
+    std::string reply;
     const bool saved = mci.send("save capture " + target, kIgnoredBuffer,
-                                {"Saving file failed, file name was: " + name});
+                                {"Saving file failed, file name was: " + name}, &reply);
+    if (saved && reply == "rf64") dialogs_.messageBox(Rf64Notice(name), platform::MB_OK, kTitle);
     if (saved && blank) {
         session_.ShortSaveName = target;
         session_.LongSaveName = name;
         session_.SavedUnderShortName = true;
     }
     return mci.outcome();
+}
+
+std::string CaptureEngine::Rf64Notice(const std::string& name) {
+    return "The recording is longer than a WAVE file can hold (4 GB), so " + name +
+           " was saved as RF64, the 64-bit form of WAVE that FFmpeg, sox and most sound editors "
+           "read.";
 }
 
 CaptureOutcome CaptureEngine::CloseCapture() {
@@ -266,13 +275,14 @@ std::string CaptureEngine::DropoutText() {
         if (mci_.mciSendString(command, reply.data(), kQueryBuffer) != 0) return std::nullopt;
         return parseReply(reply.data());
     };
+    const std::string input = InputWatch::text(input_.poll());
     const std::optional<std::int64_t> count = ask("status capture dropouts");
-    if (!count || *count <= 0) return {};
+    if (!count || *count <= 0) return input;
     mci_.mciSendString("set capture time format ms", nullptr, kNoBuffer);
     const std::optional<std::int64_t> lengthMs = ask("status capture dropoutlength");
     mci_.mciSendString("set capture time format bytes", nullptr, kNoBuffer);
-    if (!lengthMs) return {};
-    return "Input dropouts: " + std::to_string(*count) + " (" +
+    if (!lengthMs) return input;
+    return input + "Input dropouts: " + std::to_string(*count) + " (" +
            shortestDecimal(static_cast<double>(*lengthMs) / 1000) + " s filled with silence)" +
            kCrLf;
 }

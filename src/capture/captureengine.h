@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "capture/inputwatch.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
 #include "platform/mci.h"
@@ -56,8 +57,12 @@ public:
     // existing file of that name is replaced by the MCI service's atomic save and is not
     // deleted beforehand, so a failed save leaves it intact. A failure shows "Saving file
     // failed, file name was: <name>" with the requested name. Done when the file was
-    // written.
+    // written. When the recording was too long for a WAVE file and the device wrote RF64
+    // (its reply to the save), Rf64Notice(name) is shown once after the save.
     CaptureOutcome SaveCapture(const std::string& name);
+    // «The recording is longer than a WAVE file can hold (4 GB), so NAME was saved as RF64,
+    // the 64-bit form of WAVE that FFmpeg, sox and most sound editors read.»
+    static std::string Rf64Notice(const std::string& name);
     // "close capture".
     CaptureOutcome CloseCapture();
     // Position of the device in milliseconds ("set capture time format ms";
@@ -73,8 +78,9 @@ public:
     // other than 1 or 2 adds no channel part. Leaves the device's time format at bytes.
     CaptureOutcome BuildStatistics();
 
-    // The Messages panel's line about input dropouts, after the statistics text: empty when
-    // there were none, else e.g. "Input dropouts: 2 (0.35 s filled with silence)\r\n".
+    // The Messages panel's lines about the input, after the statistics text: those of
+    // InputWatch::text (sound server gone, source changed), then the dropouts line, empty
+    // when there were none, else e.g. "Input dropouts: 2 (0.35 s filled with silence)\r\n".
     // "status capture dropouts"; when any, "set capture time format ms", "status capture
     // dropoutlength", "set capture time format bytes". Failed queries give no line and no
     // message (the statistics report the device's failures already).
@@ -101,6 +107,9 @@ public:
     // Failed commands since construction.
     int failures() const { return failures_; }
 
+    // Whether the input waits for the sound server and from which source it records.
+    InputStatus InputState() { return input_.poll(); }
+
     // True when a file or folder of that path exists.
     bool FileExists(const std::string& path);
     // The blank-free alias of a path (the path itself where the platform has no short names).
@@ -118,6 +127,7 @@ private:
     SessionState& session_;
     bool faultTold_ = false;
     int failures_ = 0;
+    InputWatch input_{mci_};
 };
 
 }  // namespace tarvo

@@ -9,9 +9,12 @@
 #include <filesystem>
 
 #include "capture/captureengine.h"
+#include "capture/stayawake.h"
 #include "cli/consoledialogs.h"
 #include "cli/consolesessionview.h"
+#include "cli/inputnotes.h"
 #include "cli/sourcescommand.h"
+#include "platform/dbus/logindinhibitor.h"
 #include "platform/mci/mciservice.h"
 #include "platform/pulse/pulsesound.h"
 #include "platform/pulse/selectedsource.h"
@@ -106,6 +109,9 @@ private:
     ConsoleSessionView view_;
     Session session_;
 
+    InputNotes inputNotes_;
+    platform::LogindInhibitor inhibitor_;
+    StayAwake awake_{*mci_, inhibitor_, values_, state_};
     QEventLoop loop_;
     QTimer timer_;
     bool finished_ = false;
@@ -151,6 +157,7 @@ int RecordRun::exec() {
             return 1;
         }
     }
+    awake_.Tick();
     QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     timer_.start(kTickMs);
     QTimer::singleShot(0, &loop_, [this] { tick(); });
@@ -171,10 +178,13 @@ void RecordRun::tick() {
         return;
     }
     const TickOutcome outcome = session_.Tick();
+    awake_.Tick();
     if (programmed() && state_.ProgrammedDone) {
         programmedEnded(outcome);
         return;
     }
+    if (const std::string notes = inputNotes_.update(wave_.InputState()); !notes.empty())
+        console_.note(notes);
     if (failed(outcome)) {
         if (waiting()) {
             console_.note(

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/mci.h"
+#include "platform/mci/mcicommand.h"
 #include "platform/mci/mciinterpreter.h"
 #include "platform/mci/sequencer.h"
 #include "platform/mci/wavedevice.h"
@@ -344,6 +345,40 @@ TEST_F(WaveDeviceTest, SaveFileLayout) {
         ASSERT_TRUE(info);
         EXPECT_EQ(info->format.samplesPerSec, c.rate);
         EXPECT_EQ(info->dataBytes, c.dataBytes);
+    }
+}
+
+// A recording over the plain WAVE limit (lowered here) is saved as RF64 and the save's
+// reply and "status filetype" say so; one at the limit stays WAVE and replies nothing.
+TEST(WaveDeviceRf64, SaveRepliesRf64PastTheLimit) {
+    tarvo::testing::TestFolder folder;
+    for (const std::uint64_t limit : {1000u, 999u}) {
+        SCOPED_TRACE(limit);
+        tarvo::testing::SyntheticAudio audio;
+        WaveAudioDevice device(audio, folder / "cache", limit);
+        const auto run = [&](const std::string& text) {
+            std::string reply;
+            const ParsedCommand parsed = parseMciCommand(text);
+            EXPECT_EQ(parsed.error, 0u) << text;
+            EXPECT_EQ(device.execute(parsed.command, reply), 0u) << text;
+            return reply;
+        };
+        run(std::string("set capture ") + k22050Mono8);
+        run("record capture");
+        ASSERT_TRUE(audio.feed(countingBytes(3, 1000)));
+        run("stop capture");
+        const std::string file = folder / "long.wav";
+        const bool rf64 = limit < 1000;
+        EXPECT_EQ(run("save capture " + file), rf64 ? "rf64" : "");
+        EXPECT_EQ(run("status capture filetype"), rf64 ? "rf64" : "wave");
+        const std::vector<std::uint8_t> b = readFile(file);
+        EXPECT_EQ(std::string(b.begin(), b.begin() + 4), rf64 ? "RF64" : "RIFF");
+        const auto info = readWaveInfo(file);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->dataBytes, 1000u);
+        EXPECT_EQ(std::vector<std::uint8_t>(
+                      b.begin() + static_cast<std::ptrdiff_t>(info->dataOffset), b.end()),
+                  countingBytes(3, 1000));
     }
 }
 

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "test_folder.h"
 
@@ -73,6 +79,80 @@ TEST(WaveFile, ReadTable) {
         EXPECT_EQ(info->dataBytes, c.dataBytes) << c.name;
     }
     EXPECT_FALSE(readWaveInfo(folder / "does-not-exist.wav"));
+}
+
+// Standard output of a program run with `argv` (no shell); empty when it failed.
+std::string outputOf(std::vector<std::string> argv) {
+    int out[2];
+    if (::pipe(out) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::vector<char*> args;
+        for (std::string& arg : argv) args.push_back(arg.data());
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[1 << 16];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : std::string();
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Past the plain WAVE limit (lowered here) a recording is saved as RF64 under the name
+// asked for: FFmpeg, sox and our own reader find the same samples and length. At the
+// limit the file stays a canonical RIFF WAVE byte for byte.
+TEST(WaveFile, Rf64PastTheLimit) {
+    tarvo::testing::TestFolder folder;
+    const PcmFormat format{8000, 2, 16};
+    std::string samples;
+    for (int i = 0; i < 8000 * 4; ++i) samples.push_back(static_cast<char>((i * 7) ^ (i >> 8)));
+    const std::string source = folder / "spool.pcm";
+    std::ofstream(source, std::ios::binary) << samples;
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+
+    struct Case {
+        const char* name;
+        std::uint64_t limit;
+        bool rf64;
+    };
+    const std::uint64_t length = samples.size();
+    for (const Case& c : {Case{"over", length - 4, true}, Case{"at", length, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string target = folder / "take.wav";
+        ASSERT_EQ(saveWaveFile(target, format, fd, length, c.limit), 0u);
+        const std::string file = fileText(target);
+        if (!c.rf64) {
+            const auto header = waveHeader(format, static_cast<std::uint32_t>(length));
+            EXPECT_EQ(file, std::string(header.begin(), header.end()) + samples);
+            continue;
+        }
+        ASSERT_EQ(file.size(), 80 + length);
+        EXPECT_EQ(file.substr(0, 4), "RF64");
+        EXPECT_EQ(file.substr(80), samples);
+        const auto info = readWaveInfo(target);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->dataOffset, 80u);
+        EXPECT_EQ(info->dataBytes, length);
+        EXPECT_EQ(outputOf({"ffmpeg", "-v", "error", "-i", target, "-f", "s16le", "-"}), samples);
+        EXPECT_EQ(outputOf({"sox", "-V1", target, "-t", "raw", "-"}), samples);
+        EXPECT_EQ(outputOf({"soxi", "-s", target}), std::to_string(length / 4) + "\n");
+    }
+    ::close(fd);
 }
 
 }  // namespace

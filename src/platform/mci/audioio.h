@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/mci/pcmformat.h"
 
@@ -33,8 +34,13 @@ public:
     // Pauses or resumes the input. Samples taken before a pause may still arrive after
     // it; samples of the paused time never do.
     virtual void setPaused(bool paused) = 0;
-    // True once the stream broke down (server gone); it then delivers nothing more.
+    // True once the stream broke down for good; it then delivers nothing more.
     virtual bool failed() const = 0;
+    // True while the input is gone (the sound server ended) and the stream waits for it to
+    // come back; meanwhile the time passes as silence reported through onDropout().
+    virtual bool waitingForInput() const { return false; }
+    // The name of the source recorded from; empty when unknown or while waiting.
+    virtual std::string sourceName() const { return {}; }
 };
 
 // Supplies the samples of a playback stream. Called on the backend's audio thread.

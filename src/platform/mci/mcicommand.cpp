@@ -205,6 +205,14 @@ std::uint32_t parseStatus(const std::vector<Token>& tokens, MciCommand& cmd) {
         cmd.item = StatusItem::DropoutLength;
     } else if (item == "fault") {
         cmd.item = StatusItem::Fault;
+    } else if (item == "input") {
+        cmd.item = StatusItem::Input;
+    } else if (item == "spaceleft") {
+        cmd.item = StatusItem::SpaceLeft;
+    } else if (item == "filetype") {
+        cmd.item = StatusItem::FileType;
+    } else if (item == "source") {
+        cmd.item = StatusItem::Source;
     } else if (item == "spoolfolder") {
         cmd.item = StatusItem::SpoolFolder;
     } else if (item == "time") {

@@ -24,6 +24,10 @@ enum class StatusItem {
     DropoutLength,  // their total length, in the time format
     Fault,          // what stopped a recording by itself: none, diskfull, diskerror, inputlost
     SpoolFolder,    // the folder that holds the recording while it exists
+    Input,          // "waiting" while the sound server is gone during a recording, else "ok"
+    Source,         // the source being recorded from; empty when none
+    SpaceLeft,      // seconds of the format the spool folder's disk still holds while recording
+    FileType,       // the form of the last file saved: "wave", or "rf64" when too long for WAVE
 };
 enum class SeekTo { Start, End, Position };
 

@@ -1,5 +1,7 @@
 #include "platform/mci/wavedevice.h"
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <utility>
@@ -33,8 +35,11 @@ private:
 
 }  // namespace
 
-WaveAudioDevice::WaveAudioDevice(AudioBackend& audio, std::string spoolFolder)
-    : audio_(audio), spoolFolder_(std::move(spoolFolder)) {}
+WaveAudioDevice::WaveAudioDevice(AudioBackend& audio, std::string spoolFolder,
+                                 std::uint64_t plainWaveLimitBytes)
+    : audio_(audio),
+      spoolFolder_(std::move(spoolFolder)),
+      plainWaveLimitBytes_(plainWaveLimitBytes) {}
 
 WaveAudioDevice::~WaveAudioDevice() {
     stopCapture();
@@ -152,7 +157,7 @@ std::uint32_t WaveAudioDevice::execute(const MciCommand& command, std::string& r
         case MciVerb::Seek:
             return seek(command);
         case MciVerb::Save:
-            return save(command.fileName);
+            return save(command.fileName, reply);
         case MciVerb::Set:
             return set(command);
         case MciVerb::Status:
@@ -244,11 +249,20 @@ std::uint32_t WaveAudioDevice::seek(const MciCommand& command) {
     return 0;
 }
 
-std::uint32_t WaveAudioDevice::save(const std::string& fileName) {
-    if (!spool_) return saveWaveFile(fileName, format_, -1, 0);
+std::uint32_t WaveAudioDevice::save(const std::string& fileName, std::string& reply) {
     // Appends are whole frames, so the snapshot is too; recording goes on meanwhile.
-    const std::uint64_t length = spool_->lengthBytes();
-    if (spool_->drain()) return saveWaveFile(fileName, format_, spool_->fileDescriptor(), length);
+    const std::uint64_t length = lengthBytes();
+    const std::uint32_t code = saveSpool(fileName, length);
+    if (code == 0) savedRf64_ = needsRf64(length, plainWaveLimitBytes_);
+    if (code == 0 && savedRf64_) reply = "rf64";
+    return code;
+}
+
+std::uint32_t WaveAudioDevice::saveSpool(const std::string& fileName, std::uint64_t length) {
+    if (!spool_) return saveWaveFile(fileName, format_, -1, 0);
+    if (spool_->drain())
+        return saveWaveFile(fileName, format_, spool_->fileDescriptor(), length,
+                            plainWaveLimitBytes_);
     // The spool's disk fails: what it could not write is taken from its buffer.
     const std::shared_ptr<Spool> spool = spool_;
     return saveWaveFile(
@@ -256,7 +270,7 @@ std::uint32_t WaveAudioDevice::save(const std::string& fileName) {
         [spool](std::uint64_t at, std::uint8_t* data, std::size_t n) {
             return spool->readAt(at, data, n);
         },
-        length);
+        length, plainWaveLimitBytes_);
 }
 
 std::uint32_t WaveAudioDevice::set(const MciCommand& command) {
@@ -335,6 +349,26 @@ std::uint32_t WaveAudioDevice::status(const MciCommand& command, std::string& re
             reply = kFaults[static_cast<int>(fault_)];
             break;
         }
+        case StatusItem::Input:
+            reply = (state_ == State::Recording || state_ == State::Paused) && capture_ &&
+                            capture_->waitingForInput()
+                        ? "waiting"
+                        : "ok";
+            break;
+        case StatusItem::SpaceLeft: {
+            struct statvfs disk {};
+            if ((state_ == State::Recording || state_ == State::Paused) &&
+                ::statvfs(spoolFolder_.c_str(), &disk) == 0)
+                reply = std::to_string(static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize /
+                                       format_.bytesPerSec());
+            break;
+        }
+        case StatusItem::FileType:
+            reply = savedRf64_ ? "rf64" : "wave";
+            break;
+        case StatusItem::Source:
+            reply = capture_ ? capture_->sourceName() : std::string();
+            break;
         case StatusItem::SpoolFolder:
             reply = spoolFolder_;
             break;

@@ -8,6 +8,7 @@
 #include "platform/mci/audioio.h"
 #include "platform/mci/mcidevice.h"
 #include "platform/mci/pcmformat.h"
+#include "platform/mci/wavefile.h"
 
 namespace tarvo::platform::mci {
 
@@ -37,10 +38,19 @@ class Spool;
 // stops by itself ("status mode" turns "stopped"); a plain "record" has no such end.
 // "set spool keep" makes the device, when closed, leave the recording's spool behind for
 // recovery by a later run ("set spool discard", the default, removes it).
+// While the sound server is gone the recording goes on with silence (counted as one
+// dropout) and "status input" says "waiting" ("ok" otherwise); "status source" names the
+// source the recording takes its input from (empty when unknown).
+// "status spaceleft" gives the seconds of recording in the current format that the spool
+// folder's disk still has room for, while recording or paused (empty otherwise).
+// "save" writes a plain RIFF WAVE file, or an RF64 file (same name) when the recording is
+// too long for WAVE: its reply then says "rf64".
 class WaveAudioDevice : public MciDevice, private CaptureSink {
 public:
-    // `spoolFolder` receives the spool files while a recording exists.
-    WaveAudioDevice(AudioBackend& audio, std::string spoolFolder);
+    // `spoolFolder` receives the spool files while a recording exists. A recording of more
+    // than `plainWaveLimitBytes` is saved as RF64 ("status filetype" then says "rf64").
+    WaveAudioDevice(AudioBackend& audio, std::string spoolFolder,
+                    std::uint64_t plainWaveLimitBytes = kMaxWaveDataBytes);
     ~WaveAudioDevice() override;
 
     std::uint32_t execute(const MciCommand& command, std::string& reply) override;
@@ -63,7 +73,10 @@ private:
     std::uint32_t stop();
     std::uint32_t play(const MciCommand& command);
     std::uint32_t seek(const MciCommand& command);
-    std::uint32_t save(const std::string& fileName);
+    // The reply is "rf64" when the file had to be written as RF64, else empty.
+    std::uint32_t save(const std::string& fileName, std::string& reply);
+    // Saves the first `length` bytes of the recording.
+    std::uint32_t saveSpool(const std::string& fileName, std::uint64_t length);
     std::uint32_t set(const MciCommand& command);
     std::uint32_t status(const MciCommand& command, std::string& reply);
     void stopPlayback();
@@ -75,6 +88,8 @@ private:
 
     AudioBackend& audio_;
     const std::string spoolFolder_;
+    const std::uint64_t plainWaveLimitBytes_;
+    bool savedRf64_ = false;  // the last successful save wrote RF64
     PcmFormat format_;
     TimeFormat timeFormat_ = TimeFormat::Milliseconds;
     State state_ = State::Stopped;

@@ -30,6 +30,25 @@ std::uint32_t get16(const std::uint8_t* p) {
 std::uint32_t get32(const std::uint8_t* p) {
     return get16(p) | (static_cast<std::uint32_t>(get16(p + 2)) << 16);
 }
+void put64(std::uint8_t* p, std::uint64_t v) {
+    put32(p, static_cast<std::uint32_t>(v));
+    put32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+std::uint64_t get64(const std::uint8_t* p) {
+    return get32(p) | (static_cast<std::uint64_t>(get32(p + 4)) << 32);
+}
+
+// The "fmt " chunk with its header: 24 bytes.
+void putFormatChunk(std::uint8_t* p, const PcmFormat& format) {
+    std::memcpy(p, "fmt ", 4);
+    put32(p + 4, 16);
+    put16(p + 8, 1);
+    put16(p + 10, format.channels);
+    put32(p + 12, format.samplesPerSec);
+    put32(p + 16, format.bytesPerSec());
+    put16(p + 20, format.blockAlign());
+    put16(p + 22, format.bitsPerSample);
+}
 
 std::uint32_t writeErrorCode(int error) {
     return error == ENOSPC || error == EDQUOT || error == EFBIG ? MCIERR_DISK_FULL
@@ -87,15 +106,15 @@ int copyBytes(int from, int to, std::uint64_t length) {
             return got > 0 ? static_cast<std::size_t>(got) : std::size_t{0};
         }
     };
-    return copyFromReader(
-        [&](std::uint64_t at, std::uint8_t* data, std::size_t n) { return read(at + done, data, n); },
-        to, length - done);
+    return copyFromReader([&](std::uint64_t at, std::uint8_t* data,
+                              std::size_t n) { return read(at + done, data, n); },
+                          to, length - done);
 }
 
 // Writes header, samples (through `copy`, 0 or errno) and pad byte into a temporary file
 // beside `target` and renames it onto `target`.
 std::uint32_t writeWaveAtomically(const std::string& target, const PcmFormat& format,
-                                  std::uint64_t lengthBytes,
+                                  std::uint64_t lengthBytes, std::uint64_t plainLimitBytes,
                                   const std::function<int(int)>& copy);
 
 std::atomic<unsigned> tempCounter{0};
@@ -107,37 +126,47 @@ std::array<std::uint8_t, 44> waveHeader(const PcmFormat& format, std::uint32_t d
     std::memcpy(&h[0], "RIFF", 4);
     put32(&h[4], 36 + dataBytes + (dataBytes & 1));
     std::memcpy(&h[8], "WAVE", 4);
-    std::memcpy(&h[12], "fmt ", 4);
-    put32(&h[16], 16);
-    put16(&h[20], 1);
-    put16(&h[22], format.channels);
-    put32(&h[24], format.samplesPerSec);
-    put32(&h[28], format.bytesPerSec());
-    put16(&h[32], format.blockAlign());
-    put16(&h[34], format.bitsPerSample);
+    putFormatChunk(&h[12], format);
     std::memcpy(&h[36], "data", 4);
     put32(&h[40], dataBytes);
     return h;
 }
 
+std::array<std::uint8_t, 80> rf64Header(const PcmFormat& format, std::uint64_t dataBytes) {
+    std::array<std::uint8_t, 80> h{};
+    std::memcpy(&h[0], "RF64", 4);
+    put32(&h[4], 0xFFFFFFFF);
+    std::memcpy(&h[8], "WAVE", 4);
+    std::memcpy(&h[12], "ds64", 4);
+    put32(&h[16], 28);
+    put64(&h[20], 72 + dataBytes + (dataBytes & 1));
+    put64(&h[28], dataBytes);
+    put64(&h[36], dataBytes / format.blockAlign());
+    put32(&h[44], 0);
+    putFormatChunk(&h[48], format);
+    std::memcpy(&h[72], "data", 4);
+    put32(&h[76], 0xFFFFFFFF);
+    return h;
+}
+
 std::uint32_t saveWaveFile(const std::string& target, const PcmFormat& format, int sourceFd,
-                           std::uint64_t lengthBytes) {
-    return writeWaveAtomically(target, format, lengthBytes,
+                           std::uint64_t lengthBytes, std::uint64_t plainLimitBytes) {
+    return writeWaveAtomically(target, format, lengthBytes, plainLimitBytes,
                                [&](int to) { return copyBytes(sourceFd, to, lengthBytes); });
 }
 
 std::uint32_t saveWaveFile(const std::string& target, const PcmFormat& format,
-                           const SampleReader& read, std::uint64_t lengthBytes) {
-    return writeWaveAtomically(target, format, lengthBytes,
+                           const SampleReader& read, std::uint64_t lengthBytes,
+                           std::uint64_t plainLimitBytes) {
+    return writeWaveAtomically(target, format, lengthBytes, plainLimitBytes,
                                [&](int to) { return copyFromReader(read, to, lengthBytes); });
 }
 
 namespace {
 
 std::uint32_t writeWaveAtomically(const std::string& target, const PcmFormat& format,
-                                  std::uint64_t lengthBytes,
+                                  std::uint64_t lengthBytes, std::uint64_t plainLimitBytes,
                                   const std::function<int(int)>& copy) {
-    if (lengthBytes > kMaxWaveDataBytes) return MCIERR_OUTOFRANGE;
     std::error_code ec;
     const std::filesystem::path targetPath(target);
     if (target.empty() || std::filesystem::is_directory(targetPath, ec))
@@ -157,8 +186,14 @@ std::uint32_t writeWaveAtomically(const std::string& target, const PcmFormat& fo
     if (fd < 0)
         return errno == ENOSPC || errno == EDQUOT ? MCIERR_DISK_FULL : MCIERR_FILE_NOT_SAVED;
 
-    const auto header = waveHeader(format, static_cast<std::uint32_t>(lengthBytes));
-    int error = writeAll(fd, header.data(), header.size());
+    int error = 0;
+    if (needsRf64(lengthBytes, plainLimitBytes)) {
+        const auto header = rf64Header(format, lengthBytes);
+        error = writeAll(fd, header.data(), header.size());
+    } else {
+        const auto header = waveHeader(format, static_cast<std::uint32_t>(lengthBytes));
+        error = writeAll(fd, header.data(), header.size());
+    }
     if (!error) error = copy(fd);
     if (!error && (lengthBytes & 1)) {
         const std::uint8_t pad = 0;
@@ -192,9 +227,12 @@ std::optional<WaveInfo> readWaveInfo(const std::string& path) {
     const std::uint64_t fileBytes = static_cast<std::uint64_t>(in.tellg());
     in.seekg(0);
     std::uint8_t riff[12];
-    if (!in.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
+    if (!in.read(reinterpret_cast<char*>(riff), 12) ||
+        (std::memcmp(riff, "RIFF", 4) != 0 && std::memcmp(riff, "RF64", 4) != 0) ||
         std::memcmp(riff + 8, "WAVE", 4) != 0)
         return std::nullopt;
+    const bool rf64 = std::memcmp(riff, "RF64", 4) == 0;
+    std::optional<std::uint64_t> rf64DataBytes;  // from the ds64 chunk
 
     std::optional<PcmFormat> format;
     std::uint64_t offset = 12;
@@ -202,9 +240,13 @@ std::optional<WaveInfo> readWaveInfo(const std::string& path) {
         std::uint8_t chunk[8];
         in.seekg(static_cast<std::streamoff>(offset));
         if (!in.read(reinterpret_cast<char*>(chunk), 8)) return std::nullopt;
-        const std::uint64_t size = get32(chunk + 4);
+        std::uint64_t size = get32(chunk + 4);
         const std::uint64_t body = offset + 8;
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+        if (rf64 && std::memcmp(chunk, "ds64", 4) == 0) {
+            std::uint8_t ds64[16];
+            if (size < 16 || !in.read(reinterpret_cast<char*>(ds64), 16)) return std::nullopt;
+            rf64DataBytes = get64(ds64 + 8);
+        } else if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (size < 16) return std::nullopt;
             std::uint8_t fmt[40] = {};
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, 40));
@@ -221,6 +263,10 @@ std::optional<WaveInfo> readWaveInfo(const std::string& path) {
             format = f;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!format) return std::nullopt;
+            if (rf64 && size == 0xFFFFFFFF) {
+                if (!rf64DataBytes) return std::nullopt;
+                size = *rf64DataBytes;
+            }
             WaveInfo info;
             info.format = *format;
             info.dataOffset = body;

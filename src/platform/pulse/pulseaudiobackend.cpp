@@ -3,7 +3,14 @@
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/pulse/dropoutdetector.h"
@@ -15,6 +22,11 @@ namespace {
 
 constexpr pa_usec_t kCaptureFragmentUsec = 20 * 1000;
 constexpr pa_usec_t kPlaybackBufferUsec = 100 * 1000;
+// How often a capture without its server fills silence; how soon it tries to reconnect
+// after a failed try: the first wait, doubled after each try up to the last.
+constexpr auto kKeeperTick = std::chrono::milliseconds(100);
+constexpr auto kFirstRetryDelay = std::chrono::milliseconds(250);
+constexpr auto kLastRetryDelay = std::chrono::milliseconds(2000);
 
 pa_sample_spec sampleSpec(const mci::PcmFormat& format) {
     pa_sample_spec spec{};
@@ -55,19 +67,90 @@ public:
           dropouts_(format.samplesPerSec) {}
 
     ~PulseCapture() override {
+        if (keeper_.joinable()) {
+            {
+                std::lock_guard lock(keeperMutex_);
+                stopping_ = true;
+            }
+            keeperWake_.notify_all();
+            keeper_.join();
+        }
         if (!stream_) return;
         PulseContext::Lock lock(context_);
-        if (selected_ && index_ != PA_INVALID_INDEX) selected_->removeStream(index_);
-        release(stream_);
+        dropStream();
     }
 
-    // With the lock held.
+    // With the lock held: the stream, if any, is gone and forgotten by the selected source.
+    void dropStream() {
+        if (!stream_) return;
+        if (selected_ && index_ != PA_INVALID_INDEX) selected_->removeStream(index_);
+        index_ = PA_INVALID_INDEX;
+        release(stream_);
+        stream_ = nullptr;
+    }
+
+    // With the lock held. Starts the stream and the thread that keeps it going.
     bool start(pa_context* context) {
+        if (!connectStream(context)) return false;
+        keeper_ = std::thread([this] { keep(); });
+        return true;
+    }
+
+    bool failed() const override { return false; }
+    bool waitingForInput() const override { return lost_.load(); }
+
+    std::string sourceName() const override {
+        std::lock_guard lock(nameMutex_);
+        return lost_ ? std::string() : sourceName_;
+    }
+
+    void setPaused(bool paused) override {
+        PulseContext::Lock lock(context_);
+        if (outage_) {
+            // The paused time is not input that went missing.
+            if (paused) fillOutage();
+            outage_->anchorSec = nowSec();
+            outage_->anchorFrames = receivedBytes_ / format_.blockAlign();
+        }
+        paused_ = paused;
+        dropouts_.restart();
+        if (!stream_) return;
+        pa_operation* op = pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr);
+        if (op) {
+            pa_operation_unref(op);
+        } else {
+            markLost();
+        }
+    }
+
+private:
+    // The time without input, while the server is gone: silence follows the clock from the
+    // anchor on.
+    struct Outage {
+        double anchorSec = 0;
+        std::uint64_t anchorFrames = 0;
+        bool reported = false;  // the first part of its dropout went to the sink
+    };
+
+    static double nowSec() { return static_cast<double>(pa_rtclock_now()) / 1e6; }
+
+    // With the lock held: a new record stream on `context` from the source chosen for this
+    // program, or from the server's default when none is chosen or the chosen one is gone;
+    // false when neither gets ready.
+    bool connectStream(pa_context* context) {
+        const std::string source = selected_ ? selected_->name() : "";
+        if (!source.empty() && connectStream(context, source.c_str())) return true;
+        return connectStream(context, nullptr);
+    }
+
+    // With the lock held: a new record stream on `context` from `source` (null: the default).
+    bool connectStream(pa_context* context, const char* source) {
         const pa_sample_spec spec = sampleSpec(format_);
         stream_ = pa_stream_new(context, "Recording", &spec, nullptr);
         if (!stream_) return false;
         pa_stream_set_state_callback(stream_, &PulseCapture::onState, this);
         pa_stream_set_read_callback(stream_, &PulseCapture::onRead, this);
+        pa_stream_set_moved_callback(stream_, &PulseCapture::onMoved, this);
         pa_buffer_attr attr{};
         attr.maxlength =
             bufferMs_ == 0
@@ -75,45 +158,104 @@ public:
                 : static_cast<std::uint32_t>(pa_usec_to_bytes(pa_usec_t{bufferMs_} * 1000, &spec));
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kCaptureFragmentUsec, &spec));
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
-        const std::string source = selected_ ? selected_->name() : "";
-        if (pa_stream_connect_record(stream_, source.empty() ? nullptr : source.c_str(), &attr,
-                                     PA_STREAM_ADJUST_LATENCY) < 0)
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
+                                                          (paused_ ? PA_STREAM_START_CORKED : 0));
+        if (pa_stream_connect_record(stream_, source, &attr, flags) < 0 ||
+            !waitReady(context_.mainloop(), stream_)) {
+            release(stream_);
+            stream_ = nullptr;
             return false;
-        if (!waitReady(context_.mainloop(), stream_)) return false;
+        }
         if (selected_) {
             index_ = pa_stream_get_index(stream_);
             selected_->addStream(index_);
         }
+        noteSource();
         return true;
     }
 
-    bool failed() const override { return failed_.load(); }
+    // With the lock held.
+    void noteSource() {
+        const char* name = pa_stream_get_device_name(stream_);
+        std::lock_guard lock(nameMutex_);
+        sourceName_ = name ? name : "";
+    }
 
-    void setPaused(bool paused) override {
-        PulseContext::Lock lock(context_);
-        dropouts_.restart();
-        pa_operation* op = pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr);
-        if (op) {
-            pa_operation_unref(op);
-        } else {
-            failed_ = true;
+    // The keeper: once the stream is lost, fills the time without input with silence and
+    // reconnects, at once and then after growing waits (at most 2 s), until it is back or
+    // the capture ends.
+    void keep() {
+        using namespace std::chrono;
+        steady_clock::time_point nextTry{};
+        milliseconds retryDelay = kFirstRetryDelay;
+        std::unique_lock wait(keeperMutex_);
+        while (!keeperWake_.wait_for(wait, kKeeperTick, [this] { return stopping_; })) {
+            if (!lost_) continue;
+            wait.unlock();
+            {
+                PulseContext::Lock lock(context_);
+                if (!outage_) {
+                    // Input stopped when the stream broke down (unless paused then).
+                    outage_ = Outage{paused_ ? nowSec() : lostAtSec_,
+                                     receivedBytes_ / format_.blockAlign()};
+                    nextTry = steady_clock::now();
+                    retryDelay = kFirstRetryDelay;
+                }
+                if (!paused_) fillOutage();
+                if (steady_clock::now() >= nextTry) {
+                    nextTry = steady_clock::now() + retryDelay;
+                    retryDelay = std::min(retryDelay * 2, kLastRetryDelay);
+                    dropStream();
+                    pa_context* context = context_.connected();
+                    // The outage lasts until the new stream's first samples (onRead).
+                    if (context && connectStream(context)) lost_ = false;
+                }
+            }
+            wait.lock();
         }
     }
 
-private:
+    // With the lock held, when a new stream's first samples arrive: the silence reaches up
+    // to them, and the dropout detector starts afresh.
+    void endOutage() {
+        if (!paused_) fillOutage();
+        outage_.reset();
+        dropouts_.restart();
+    }
+
+    // With the lock held: silence for the time since the outage's anchor not yet filled.
+    void fillOutage() {
+        const double due = static_cast<double>(outage_->anchorFrames) +
+                           (nowSec() - outage_->anchorSec) * format_.samplesPerSec;
+        const double have = static_cast<double>(receivedBytes_ / format_.blockAlign());
+        if (due <= have) return;
+        const auto frames = static_cast<std::uint64_t>(due - have);
+        if (frames == 0) return;
+        deliverSilence(frames * format_.blockAlign(), outage_->reported);
+        outage_->reported = true;
+    }
+
     static void onState(pa_stream* stream, void* self) {
         auto* me = static_cast<PulseCapture*>(self);
-        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) me->failed_ = true;
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) me->markLost();
         pa_threaded_mainloop_signal(me->context_.mainloop(), 0);
     }
 
+    // With the lock held.
+    void markLost() {
+        if (!lost_.exchange(true)) lostAtSec_ = nowSec();
+    }
+
+    static void onMoved(pa_stream*, void* self) { static_cast<PulseCapture*>(self)->noteSource(); }
+
     static void onRead(pa_stream* stream, std::size_t, void* self) {
         auto* me = static_cast<PulseCapture*>(self);
+        if (me->outage_) me->endOutage();
         while (pa_stream_readable_size(stream) > 0) {
             const void* data = nullptr;
             std::size_t length = 0;
             if (pa_stream_peek(stream, &data, &length) < 0) {
-                me->failed_ = true;
+                me->markLost();
                 return;
             }
             if (length == 0) break;
@@ -172,11 +314,22 @@ private:
     const mci::PcmFormat format_;
     mci::CaptureSink& sink_;
     const std::uint32_t bufferMs_;
+    // Under the main loop's lock:
     pa_stream* stream_ = nullptr;
     std::vector<std::uint8_t> partial_;
     std::uint64_t receivedBytes_ = 0;
     DropoutDetector dropouts_;
-    std::atomic<bool> failed_{false};
+    bool paused_ = false;
+    std::optional<Outage> outage_;
+    double lostAtSec_ = 0;  // when the stream broke down
+
+    std::atomic<bool> lost_{false};  // the stream broke down; the keeper takes over
+    mutable std::mutex nameMutex_;
+    std::string sourceName_;
+    std::mutex keeperMutex_;
+    std::condition_variable keeperWake_;
+    bool stopping_ = false;
+    std::thread keeper_;
 };
 
 class PulsePlayback : public mci::PlaybackStream {

@@ -20,6 +20,18 @@ class SelectedSource;
 // as the server allows, several seconds); input it had to drop meanwhile (found by
 // DropoutDetector), or a hole it reports, reaches the sink as silence of the same length
 // followed by onDropout().
+//
+// A capture outlives its server: when the stream breaks down (the server ended, the source
+// went away) the capture waits and tries to connect a new stream at once, then after
+// 0.25 s, 0.5 s, 1 s and from then on every 2 s; it goes on with the server's default
+// source once that succeeds. The time without input reaches the sink as silence following
+// the clock (every 100 ms while it lasts), reported as one dropout, so the recording keeps
+// wall-clock timing; waitingForInput() holds meanwhile. A source that vanishes while the
+// server runs usually has the server move the stream to its default source itself
+// (sourceName() then names the new one).
+//
+// A playback does not wait for its server: when the server ends, the playback is over
+// (finished() turns true), as if the sound had ended.
 class PulseAudioBackend : public mci::AudioBackend {
 public:
     explicit PulseAudioBackend(std::string clientName = "Tarvo", std::uint32_t captureBufferMs = 0,

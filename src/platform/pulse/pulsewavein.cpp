@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -17,6 +18,7 @@ namespace tarvo::platform {
 namespace {
 
 constexpr pa_usec_t kFragmentUs = 10'000;
+constexpr auto kReconnectInterval = std::chrono::seconds(2);
 
 struct Input {
     pa_threaded_mainloop* loop = nullptr;
@@ -25,6 +27,7 @@ struct Input {
     WaveIn::BlockDone onDone;
     bool started = false;
     bool failed = false;
+    std::chrono::steady_clock::time_point lastTry{};  // the last reconnect attempt
     std::deque<WaveHeader*> queue;
     pulse::SelectedSource* selected = nullptr;  // knows the stream while it runs
     std::uint32_t index = PA_INVALID_INDEX;
@@ -72,6 +75,7 @@ struct Input {
         pa_stream_disconnect(stream);
         pa_stream_unref(stream);
         stream = nullptr;
+        index = PA_INVALID_INDEX;
     }
 };
 
@@ -91,6 +95,66 @@ void onStreamState(pa_stream* stream, void* userdata) {
     const auto state = pa_stream_get_state(stream);
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) in->failed = true;
     pa_threaded_mainloop_signal(in->loop, 0);
+}
+
+// With the lock held: a new record stream for `in` on `context` from `source` (null: the
+// server's default), ready; false when it fails (nothing is left connected then).
+bool connectStreamFrom(pulse::PulseContext& pulse, pa_context* context, Input& in,
+                       const char* source) {
+    pa_sample_spec spec{};
+    spec.format = in.format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    spec.rate = in.format.samplesPerSec;
+    spec.channels = static_cast<std::uint8_t>(in.format.channels);
+    pa_channel_map map;
+    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    in.failed = false;
+    in.stream = pa_stream_new(context, "Visualiser input", &spec, &map);
+    if (!in.stream) return false;
+    pa_stream_set_state_callback(in.stream, onStreamState, &in);
+    pa_stream_set_read_callback(in.stream, onStreamRead, &in);
+
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(-1);
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUs, &spec));
+    if (pa_stream_connect_record(in.stream, source, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+        in.disconnect();
+        return false;
+    }
+    const bool ready = pulse.waitUntil(
+        [&in] { return in.failed || pa_stream_get_state(in.stream) == PA_STREAM_READY; });
+    if (!ready || in.failed) {
+        in.disconnect();
+        in.failed = true;
+        return false;
+    }
+    if (in.selected) {
+        in.index = pa_stream_get_index(in.stream);
+        in.selected->addStream(in.index);
+    }
+    return true;
+}
+
+// With the lock held: a new record stream for `in` from the source chosen for this program,
+// or from the server's default when none is chosen or the chosen one is gone.
+bool connectStream(pulse::PulseContext& pulse, pa_context* context, Input& in) {
+    const std::string source = in.selected ? in.selected->name() : "";
+    if (!source.empty() && connectStreamFrom(pulse, context, in, source.c_str())) return true;
+    return connectStreamFrom(pulse, context, in, nullptr);
+}
+
+// With the lock held: an input whose stream broke down (the server ended) gets a new one,
+// trying at most every kReconnectInterval; true when it has a working stream.
+bool reconnect(pulse::PulseContext& pulse, Input& in) {
+    if (!in.failed) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - in.lastTry < kReconnectInterval) return false;
+    in.lastTry = now;
+    in.disconnect();
+    pa_context* context = pulse.connected();
+    return context && connectStream(pulse, context, in);
 }
 
 bool acceptedFormat(const WaveFormat& f) {
@@ -155,46 +219,12 @@ WaveInResult PulseWaveIn::open(WaveInHandle* handle, std::uint32_t deviceId,
     pa_context* context = impl_->pulse->connected();
     if (!context) return WAVEIN_ERROR;
 
-    pa_sample_spec spec{};
-    spec.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.rate = format.samplesPerSec;
-    spec.channels = static_cast<std::uint8_t>(format.channels);
-    pa_channel_map map;
-    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-
     auto in = std::make_unique<Input>();
     in->loop = impl_->pulse->mainloop();
     in->format = format;
     in->onDone = std::move(onBlockDone);
-    in->stream = pa_stream_new(context, "Visualiser input", &spec, &map);
-    if (!in->stream) return WAVEIN_ERROR;
-    pa_stream_set_state_callback(in->stream, onStreamState, in.get());
-    pa_stream_set_read_callback(in->stream, onStreamRead, in.get());
-
-    pa_buffer_attr attr;
-    attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(-1);
-    attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUs, &spec));
-    const std::string source = impl_->selected ? impl_->selected->name() : "";
-    if (pa_stream_connect_record(in->stream, source.empty() ? nullptr : source.c_str(), &attr,
-                                 PA_STREAM_ADJUST_LATENCY) < 0) {
-        in->disconnect();
-        return WAVEIN_ERROR;
-    }
-    Input* raw = in.get();
-    const bool ready = impl_->pulse->waitUntil(
-        [raw] { return raw->failed || pa_stream_get_state(raw->stream) == PA_STREAM_READY; });
-    if (!ready || raw->failed) {
-        in->disconnect();
-        return WAVEIN_ERROR;
-    }
-    if (impl_->selected) {
-        raw->selected = impl_->selected;
-        raw->index = pa_stream_get_index(raw->stream);
-        raw->selected->addStream(raw->index);
-    }
+    in->selected = impl_->selected;
+    if (!connectStream(*impl_->pulse, context, *in)) return WAVEIN_ERROR;
     *handle = impl_->nextHandle++;
     if (impl_->nextHandle == 0) impl_->nextHandle = 1;
     impl_->inputs[*handle] = std::move(in);
@@ -230,7 +260,7 @@ WaveInResult PulseWaveIn::addBuffer(WaveInHandle handle, WaveHeader* header,
     if (auto r = Impl::checkHeader(header, headerSizeBytes); r != WAVEIN_OK) return r;
     if (!(header->flags & kWaveHeaderPrepared)) return WAVEIN_UNPREPARED;
     if (header->flags & kWaveHeaderInQueue) return WAVEIN_STILL_QUEUED;
-    if (in->failed) return WAVEIN_ERROR;
+    if (!reconnect(*impl_->pulse, *in)) return WAVEIN_ERROR;
     header->bytesRecorded = 0;
     header->flags = (header->flags & ~kWaveHeaderDone) | kWaveHeaderInQueue;
     in->queue.push_back(header);

@@ -15,7 +15,9 @@ class SelectedSource;
 // `selected` names, which it follows, or from the default source without one; in the
 // requested PCM format (8-bit unsigned or 16-bit signed little-endian, 1 or 2 channels), beside any other stream of the program. The connection to the server
 // is made on the first open (and again after it was lost); a connection or stream that is
-// not ready within 5 seconds fails the open. Notifications run on the connection's thread.
+// not ready within 5 seconds fails the open. An input whose server went away gets a new
+// stream when a block is added (at most one try every 2 s; the add fails meanwhile).
+// Notifications run on the connection's thread.
 class PulseWaveIn : public WaveIn {
 public:
     explicit PulseWaveIn(std::string applicationName = "Tarvo",
