@@ -84,7 +84,7 @@ TEST(InputNotices, Rf64SaveIsTold) {
     for (const bool rf64 : {false, true}) {
         Rig rig;
         rig.mci.script("save capture /tmp/take.wav", 0, rf64 ? "rf64" : "");
-        EXPECT_TRUE(rig.wave.SaveCapture("/tmp/take.wav"));
+        EXPECT_EQ(rig.wave.SaveCapture("/tmp/take.wav"), CaptureOutcome::Done);
         EXPECT_EQ(rig.dialogs.messageBoxes.size(), rf64 ? 1u : 0u);
         if (rf64)
             EXPECT_EQ(rig.dialogs.messageBoxes[0].text, CaptureEngine::Rf64Notice("/tmp/take.wav"));
