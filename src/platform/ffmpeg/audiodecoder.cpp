@@ -266,7 +266,7 @@ std::int64_t AudioDecoder::read(std::uint8_t* buffer, std::int64_t maxBytes) {
     }
     const std::int64_t available = static_cast<std::int64_t>(d.pending.size() - d.pendingOffset);
     const std::int64_t n = std::min(want, available / frameBytes * frameBytes);
-    std::memcpy(buffer, d.pending.data() + d.pendingOffset, static_cast<std::size_t>(n));
+    if (n > 0) std::memcpy(buffer, d.pending.data() + d.pendingOffset, static_cast<std::size_t>(n));
     d.pendingOffset += static_cast<std::size_t>(n);
     d.position += n;
     if (d.decoderDone && d.pendingOffset == d.pending.size()) d.ended = true;
