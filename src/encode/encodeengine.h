@@ -18,8 +18,11 @@ namespace tarvo {
 // command-line encoder, our MPEG Layer I encoder or the WMA writer, in blocks of 262,144
 // bytes. Preparation (opening the source, checking the settings, starting the encoder) runs
 // on the caller's thread and returns its outcome; the block loop runs in a worker thread that
-// posts progress after every block. An encoding completes only when the output exists and
-// decodes as the target's codec; its outcome then holds what the file was read back as. The
+// posts progress after every block. Every encoder writes a temporary file beside the output
+// (AudioLibrary::outputCreate); an encoding completes only when that file decodes as the
+// target's codec, and only then is it synced and renamed over the output, so a failed or
+// cancelled encoding never touches an existing output. The outcome of a completed encoding
+// holds what the file was read back as; outcomes and command-line texts name the output. The
 // engine shows nothing: the caller turns outcomes into texts (encodemessages.h). Signals are
 // emitted on the thread that owns the engine. One encoding at a time.
 class EncodeEngine : public QObject {
@@ -42,8 +45,8 @@ public:
     // leaves the source channel open until the next encoding or Exit.
     EncodeOutcome EncodeWMA(const std::string& source, const std::string& output,
                             const EncodeInputs& inputs);
-    // The dialog's Exit: cancels a running encoding (the encoder is killed and the partial
-    // output removed, finished(.., Cancelled) follows), otherwise releases what the last
+    // The dialog's Exit: cancels a running encoding (the encoder is killed and its temporary
+    // file removed, finished(.., Cancelled) follows), otherwise releases what the last
     // encoding left open.
     void Exit();
     bool isEncoding() const { return worker_.joinable(); }
@@ -64,7 +67,8 @@ private:
     void startWorker(std::unique_ptr<Job> job);
     void run(Job& job);
     EncodeOutcome finish(Job& job, bool readFailed, bool writeFailed, std::int64_t decoded);
-    void verifyOutput(EncodeOutcome& outcome);
+    void keepOutput(Job& job, EncodeOutcome& outcome);
+    void verifyOutput(EncodeOutcome& outcome, const std::string& file);
     void workerDone(const EncodeOutcome& outcome);
 
     platform::AudioLibrary& library_;

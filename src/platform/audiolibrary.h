@@ -61,6 +61,10 @@ enum EncodeFlags : unsigned {
 // The audio library: decodes any audio file to 16-bit PCM, feeds command-line encoders and
 // writes WMA files. Lengths and positions count bytes of decoded PCM in the channel's output
 // format. All calls come from one thread at a time, except encodeAbort.
+//
+// Outputs are never written in place: an encoding writes a temporary file made by
+// outputCreate, and only a complete, checked file replaces its target (outputCommit), so a
+// failed or cancelled encoding leaves an existing target byte for byte as it was.
 class AudioLibrary {
 public:
     virtual ~AudioLibrary() = default;
@@ -78,6 +82,17 @@ public:
     virtual std::string errorDetail() const = 0;
     // Opens a file only to read what it holds; needs no init() and touches no channel.
     virtual AudioFileInfo fileInfo(const std::string& path) = 0;
+
+    // Creates a new empty file in the folder of `target` under a name no other file has
+    // (hidden, ".STEM.tarvo-XXXXXX.EXT") and returns its path, which starts with "/" or "./";
+    // the empty text (kAudioErrorCreate) when the folder takes no new file. Needs no init().
+    virtual std::string outputCreate(const std::string& target) = 0;
+    // Syncs the finished temporary file to the disk, renames it over `target` and syncs the
+    // folder. False (kAudioErrorCreate) when that failed: the temporary file is then removed
+    // and the target is as it was.
+    virtual bool outputCommit(const std::string& temporary, const std::string& target) = 0;
+    // Removes a temporary file that is not to be kept.
+    virtual void outputDiscard(const std::string& temporary) = 0;
 
     // Opens a file for decoding; 0 on failure. The output format starts as the source's own
     // rate and channel count.

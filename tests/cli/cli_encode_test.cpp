@@ -163,6 +163,44 @@ TEST(CliEncode, EmptySourceHasNothingToEncode) {
     }
 }
 
+// A failed encoding onto an existing file leaves that file byte for byte as it was, and no
+// temporary file beside it: a source with no samples, and a lame that exits 1.
+TEST(CliEncode, FailureKeepsTheExistingOutput) {
+    CliSandbox sandbox;
+    ASSERT_TRUE(makeTone(sandbox.workFile("tone.wav"), 44100, 2, 16, 0.5));
+    {
+        const unsigned char header[44] = {'R', 'I', 'F',  'F',  36,  0,   0,    0,    'W', 'A', 'V',
+                                          'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
+                                          2,   0,   0x44, 0xAC, 0,   0,   0x10, 0xB1, 2,   0,   4,
+                                          0,   16,  0,    'd',  'a', 't', 'a',  0,    0,   0,   0};
+        std::ofstream(sandbox.workFile("empty.wav"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(header), 44);
+    }
+    QDir(sandbox.work()).mkpath("bin");
+    {
+        std::ofstream lame(sandbox.workFile("bin/lame"));
+        lame << "#!/bin/sh\nfor a; do last=$a; done\nprintf partial > \"$last\"\nexit 1\n";
+    }
+    QFile::setPermissions(sandbox.work() + "/bin/lame",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const std::string old = "the file the user had\n";
+    for (const bool failingLame : {false, true}) {
+        SCOPED_TRACE(failingLame ? "lame exits 1" : "empty source");
+        std::ofstream(sandbox.workFile("old.mp3")) << old;
+        CliSandbox& s = sandbox;
+        const QString path0 = s.env().value("PATH");
+        if (failingLame) s.env().insert("PATH", s.work() + "/bin:" + path0);
+        const CliResult r = s.run({"encode", "--format", "mp3-cbr",
+                                   failingLame ? "tone.wav" : "empty.wav", "old.mp3"});
+        s.env().insert("PATH", path0);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        std::ifstream in(sandbox.workFile("old.mp3"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+        EXPECT_EQ(QDir(sandbox.work()).entryList({"*.tarvo-*"}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+}
+
 // FFmpeg's own log lines ("[mp3float @ 0x...] Header missing") never reach standard error
 // directly: a damaged MP3 source shows only the program's own texts.
 TEST(CliEncode, DecoderLogStaysOffTheTerminal) {

@@ -4,6 +4,7 @@
 #include "platform/ffmpeg/encoderprocess.h"
 #include "platform/ffmpeg/fileinfo.h"
 #include "platform/ffmpeg/libavlog.h"
+#include "platform/ffmpeg/outputfile.h"
 #include "platform/ffmpeg/wavheader.h"
 #include "platform/ffmpeg/wmawriter.h"
 
@@ -89,6 +90,22 @@ AudioFileInfo FfmpegAudioLibrary::fileInfo(const std::string& path) {
     AudioFileInfo info = ReadFileInfo(path);
     TakeLibavErrors();  // a probe's complaints are not a channel's failure
     return info;
+}
+
+std::string FfmpegAudioLibrary::outputCreate(const std::string& target) {
+    std::string temporary = CreateOutputBeside(target);
+    error_ = temporary.empty() ? kAudioErrorCreate : kAudioOk;
+    return temporary;
+}
+
+bool FfmpegAudioLibrary::outputCommit(const std::string& temporary, const std::string& target) {
+    if (!ReplaceWithOutput(temporary, target)) return fail(kAudioErrorCreate);
+    error_ = kAudioOk;
+    return true;
+}
+
+void FfmpegAudioLibrary::outputDiscard(const std::string& temporary) {
+    RemoveOutput(temporary);
 }
 
 AudioHandle FfmpegAudioLibrary::streamCreateFile(const std::string& path) {

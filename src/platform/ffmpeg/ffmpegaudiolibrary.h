@@ -25,6 +25,9 @@ public:
     std::int32_t errorGetCode() const override;
     std::string errorDetail() const override;
     AudioFileInfo fileInfo(const std::string& path) override;
+    std::string outputCreate(const std::string& target) override;
+    bool outputCommit(const std::string& temporary, const std::string& target) override;
+    void outputDiscard(const std::string& temporary) override;
 
     AudioHandle streamCreateFile(const std::string& path) override;
     PcmFormat channelGetFormat(AudioHandle channel) override;
