@@ -181,6 +181,26 @@ EncodeOutcome EncodeEngine::EncodeFile(const std::string& source, const std::str
     return o;
 }
 
+EncodeOutcome EncodeEngine::CheckRequest(const std::string& source, const std::string& type,
+                                         const EncodeInputs& inputs) const {
+    EncodeOutcome o;
+    o.source = source;
+    o.type = type;
+    o.wma = type == "WMA";
+    o.status = EncodeStatus::Started;
+    if (isEncoding()) {
+        o.status = EncodeStatus::Busy;
+    } else if (source.empty()) {
+        o.status = EncodeStatus::NoSource;
+    } else if (const EncodePlan plan = PlanEncoding(type, inputs, {44100, 2});
+               !plan.unusableSetting.empty()) {
+        o.status = EncodeStatus::UnusableSetting;
+        o.setting = plan.unusableSetting;
+        o.value = plan.unusableValue;
+    }
+    return o;
+}
+
 EncodeOutcome EncodeEngine::EncodeWMA(const std::string& source, const std::string& output,
                                       const EncodeInputs& inputs) {
     return EncodeFile(source, "WMA", output, inputs);

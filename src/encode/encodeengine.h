@@ -40,6 +40,11 @@ public:
     // to the source, unusable settings, missing encoder), and nothing was written.
     EncodeOutcome EncodeFile(const std::string& source, const std::string& type,
                              const std::string& output, const EncodeInputs& inputs);
+    // What EncodeFile would refuse before opening anything: Busy, NoSource, or
+    // UnusableSetting (setting, value); Started when none of them applies. Lets a dialog say
+    // so before it asks for the output's name.
+    EncodeOutcome CheckRequest(const std::string& source, const std::string& type,
+                               const EncodeInputs& inputs) const;
     // EncodeFile for "WMA": rate from inputs.rateText, mono when lblSample is
     // "BASS_SAMPLE_MONO", lblBitrate bit/s. A writer that cannot be opened (WriterNotOpened)
     // leaves the source channel open until the next encoding or Exit.

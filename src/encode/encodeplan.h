@@ -34,7 +34,8 @@ struct EncodePlan {
 // when it is none), forced likewise; at most two channels. "OGGV": the source's rate, at most
 // two channels. A bitrate that the format's own list does not offer is unusable. "OGGC":
 // chooseVorbisFormat. "MP2": chooseLayer2Format. "MP1": chooseLayer1Format. "WMA": cmbRate's rate,
-// mono when lblSample says so, lblBitrate bit/s.
+// mono when lblSample says so, lblBitrate bit/s. Whether a value is unusable never depends on
+// the source's format.
 EncodePlan PlanEncoding(const std::string& type, const EncodeInputs& inputs,
                         platform::PcmFormat source);
 

@@ -188,6 +188,7 @@ void EncoderDialog::refreshLists() {
 }
 
 void EncoderDialog::showForSave(const std::string& sourceName) {
+    if (sourceName != source_) clearLastRun();
     setInputWidthTwips(kWideInputTwips);
     txtInput_->setText(QString::fromStdString(sourceName));
     cmdOpen_->setVisible(false);
@@ -209,9 +210,11 @@ void EncoderDialog::showForEncodeFile() {
 
 void EncoderDialog::chooseFormat(int k) {
     if (k < 0 || k >= EncoderForm::kFormatCount || k == EncoderForm::kMonkeysAudio) return;
+    const bool change = !form_.formatChosen() || form_.formatIndex() != k;
     form_.chooseFormat(k);
     optConvtype_[k]->setChecked(true);
     refreshLists();
+    if (change) clearLastRun();
 }
 
 void EncoderDialog::openFile() {
@@ -219,6 +222,7 @@ void EncoderDialog::openFile() {
         platform::fileRequest("All Files (*.*)|*.*", "*.*", platform::OFN_FILEMUSTEXIST));
     if (!name || name->empty()) return;
     txtInput_->setText(QString::fromStdString(*name));
+    if (txtInput_->text().toStdString() != source_) clearLastRun();
     source_ = txtInput_->text().toStdString();
 }
 
@@ -233,13 +237,19 @@ void EncoderDialog::encode() {
     if (!form_.formatChosen()) chooseFormat(0);
     progEnc_->setValue(0);
     const int k = form_.formatIndex();
+    if (k == EncoderForm::kMonkeysAudio) return;
+    const EncodeInputs inputs = form_.inputs(programFolder_);
+    // A missing source and an unusable setting are said before the output is asked for.
+    const EncodeOutcome check = engine_.CheckRequest(source_, EncoderForm::typeName(k), inputs);
+    if (check.status != EncodeStatus::Started) {
+        ShowEncodeOutcome(dialogs_, check);
+        return;
+    }
     const auto output = dialogs_.saveFile(platform::fileRequest(EncoderForm::saveFilter(k),
                                                                 EncoderForm::defaultExtension(k),
                                                                 platform::OFN_OVERWRITEPROMPT));
     if (!output) return;
-    const EncodeInputs inputs = form_.inputs(programFolder_);
     lblUsed_->clear();
-    if (k == EncoderForm::kMonkeysAudio) return;
     const EncodeOutcome outcome =
         k == 4 ? engine_.EncodeWMA(source_, *output, inputs)
                : engine_.EncodeFile(source_, EncoderForm::typeName(k), *output, inputs);
@@ -280,11 +290,22 @@ void EncoderDialog::resetToNew() {
         option->setChecked(false);
         option->setAutoExclusive(true);
     }
+    showNoProgress();
+}
+
+// The progress display as a new dialog shows it.
+void EncoderDialog::showNoProgress() {
     progEnc_->setRange(0, 100);
     progEnc_->setValue(0);
     lblPosition_->setText("0%");
     lblPL_->setText("0/0 [Position/Length]");
     lblUsed_->clear();
+}
+
+// A new format or source: the last encoding's progress and "Written as:" no longer apply.
+// While an encoding runs, its own progress stays.
+void EncoderDialog::clearLastRun() {
+    if (!engine_.isEncoding()) showNoProgress();
 }
 
 void EncoderDialog::onStarted(qint64 lengthBytes) {
@@ -307,6 +328,11 @@ void EncoderDialog::onFinished(bool wma, int status) {
         return;
     }
     const EncodeOutcome& outcome = engine_.lastOutcome();
+    if (progEnc_->maximum() == 0) {
+        // A length that was unknown (the busy bar) and no block read: nothing is running.
+        progEnc_->setRange(0, 100);
+        progEnc_->setValue(0);
+    }
     if (outcome.succeeded()) {
         lblUsed_->setText("Written as: " +
                           QString::fromStdString(WrittenFormatText(outcome.written)));
