@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "cli/consoledialogs.h"
 #include "cli/encodechoices.h"
+#include "cli/encodefailure.h"
 #include "encode/encodeengine.h"
 #include "encode/encodemessages.h"
 #include "encode/encoderform.h"
@@ -61,7 +61,6 @@ std::string ProgressLine(std::int64_t positionBytes, std::int64_t lengthBytes, i
 
 int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& interrupts) {
     platform::StdFileSystem files;
-    ConsoleDialogs dialogs(console);
     platform::ffmpeg::FfmpegAudioLibrary library;
     EncodeEngine engine(library);
     EncoderForm form;
@@ -99,7 +98,7 @@ int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& 
             : engine.EncodeFile(request.input, EncoderForm::typeName(request.formatIndex),
                                 request.output, inputs);
     if (start.status != EncodeStatus::Started) {
-        ShowEncodeOutcome(dialogs, start);
+        console.note(EncodeFailureLine(start));
         return 1;
     }
     QTimer interruptPoll;
@@ -114,13 +113,8 @@ int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& 
     interruptPoll.stop();
 
     const EncodeOutcome& outcome = engine.lastOutcome();
-    if (outcome.status == EncodeStatus::Cancelled) {
-        console.note("interrupted; the encoding was stopped and " + request.output +
-                     " was not written.");
-        return 1;
-    }
     if (!outcome.succeeded()) {
-        ShowEncodeOutcome(dialogs, outcome);
+        console.note(EncodeFailureLine(outcome));
         return 1;
     }
     showProgress(lastPosition, lastLength, true);

@@ -90,26 +90,55 @@ TEST(CliEncode, EachFormatEncodesAndTheOutputDecodes) {
     }
 }
 
-// A failure exits with status 1 and the message the encoder dialog shows, and writes nothing.
-TEST(CliEncode, FailuresShowTheDialogsMessage) {
+// A failure exits with status 1 and one line on standard error, "tarvo-cli: " first, that
+// names the file; nothing is written. Progress lines of an encoding that started may come
+// before it.
+TEST(CliEncode, FailuresAreOneLine) {
     CliSandbox sandbox;
-    const std::string text = sandbox.workFile("notes.txt");
-    { std::ofstream(text) << "not audio at all\n"; }
-    const std::string wave = sandbox.workFile("tone.wav");
-    ASSERT_TRUE(makeTone(wave, 22050, 1, 16, 0.5));
-    const std::vector<std::pair<QStringList, std::string>> cases{
-        {{"--format", "mp3-cbr", QString::fromStdString(text), "out.mp3"}, "notes.txt\""},
-        {{"--format", "ogg-vbr", QString::fromStdString(wave), QString::fromStdString(wave)},
-         "cannot replace its own source"},
+    { std::ofstream(sandbox.workFile("notes.txt")) << "not audio at all\n"; }
+    { std::ofstream(sandbox.workFile("zero.wav")); }
+    ASSERT_TRUE(makeTone(sandbox.workFile("tone.wav"), 22050, 1, 16, 0.5));
+    QDir(sandbox.work()).mkpath("bin");
+    {
+        std::ofstream lame(sandbox.workFile("bin/lame"));
+        lame << "#!/bin/sh\necho 'lame: first words' >&2\necho 'lame: last words' >&2\nexit 3\n";
+    }
+    QFile::setPermissions(sandbox.work() + "/bin/lame",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct Case {
+        QStringList args;
+        QString path;         // PATH for the run; empty: the test's own
+        std::string message;  // a piece of the line
     };
-    for (const auto& [args, message] : cases) {
-        const CliResult r = sandbox.run(QStringList{"encode"} + args);
+    const std::vector<Case> cases{
+        {{"--format", "mp3-cbr", "notes.txt", "out.mp3"}, "", "'notes.txt' cannot be opened"},
+        {{"--format", "mp3-cbr", "zero.wav", "out.mp3"}, "", "'zero.wav' cannot be opened"},
+        {{"--format", "ogg-vbr", "tone.wav", "tone.wav"}, "", "'tone.wav' would replace"},
+        {{"--format", "ogg-vbr", "tone.wav", "out.ogg"},
+         sandbox.work() + "/bin",
+         "install the Debian package 'vorbis-tools'"},
+        {{"--format", "mp3-cbr", "tone.wav", "out.mp3"},
+         sandbox.work() + "/bin:" + sandbox.env().value("PATH"),
+         "(exit code 3), so 'out.mp3' was not written; it said: lame: first words | lame: last "
+         "words"},
+    };
+    const QString path0 = sandbox.env().value("PATH");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        if (!c.path.isEmpty()) sandbox.env().insert("PATH", c.path);
+        const CliResult r = sandbox.run(QStringList{"encode"} + c.args);
+        sandbox.env().insert("PATH", path0);
         EXPECT_EQ(r.exitCode, 1) << r.err;
-        EXPECT_NE(r.err.find("Tarvo: "), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        std::vector<std::string> said;
+        for (const std::string& line : lines(r.err))
+            if (line.rfind("Encoder Progress : ", 0) != 0) said.push_back(line);
+        ASSERT_EQ(said.size(), 1u) << r.err;
+        EXPECT_EQ(said[0].rfind("tarvo-cli: ", 0), 0u) << said[0];
+        EXPECT_NE(said[0].find(c.message), std::string::npos) << said[0];
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(QFile::exists(sandbox.work() + "/out.mp3"));
+    EXPECT_FALSE(QFile::exists(sandbox.work() + "/out.ogg"));
 }
 
 // An output named like an option ("-b8.mp3", after "--") is written under exactly that name
@@ -134,7 +163,7 @@ TEST(CliEncode, OutputNamedLikeAnOption) {
             EXPECT_FALSE(probe(written).codec.empty()) << written;
             QFile::remove(QString::fromStdString(written));
         } else {
-            EXPECT_NE(r.err.find("The encoder failed"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("tarvo-cli: the encoder failed"), std::string::npos) << r.err;
             EXPECT_FALSE(QFile::exists(QString::fromStdString(written)));
         }
         EXPECT_EQ(r.exitCode, 0) << r.err;
