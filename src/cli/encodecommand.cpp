@@ -30,6 +30,10 @@ void applyChoices(const EncodeRequest& request, EncoderForm& form) {
     if (const auto p = request.bitratePosition) {
         if (wma) {
             form.selectWmaBitrate(*p);
+        } else if (request.formatIndex == EncoderForm::kFlac) {
+            form.selectFlacLevel(*p);
+        } else if (request.formatIndex == EncoderForm::kOpus) {
+            form.selectOpusBitrate(*p);
         } else if (isOggIndex(request.formatIndex)) {
             form.selectOggBitrate(*p);
         } else {
@@ -65,7 +69,8 @@ int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& 
     EncodeEngine engine(library);
     EncoderForm form;
     applyChoices(request, form);
-    const EncodeInputs inputs = form.inputs(WithTrailingSeparator(files.programFolder()));
+    EncodeInputs inputs = form.inputs(WithTrailingSeparator(files.programFolder()));
+    if (request.opusKbps) inputs.fields.opusKbps = std::to_string(*request.opusKbps);
 
     StatusDisplay& display = console.progress();
     const auto showProgress = [&](std::int64_t positionBytes, std::int64_t lengthBytes,

@@ -36,6 +36,8 @@ std::string expectedCodec(const std::string& type) {
     if (type == "MP1") return "mp1";
     if (type == "OGGC" || type == "OGGV") return "vorbis";
     if (type == "WMA") return "wmav2";
+    if (type == "FLAC") return "flac";
+    if (type == "OPUS") return "opus";
     return {};
 }
 
@@ -139,8 +141,7 @@ EncodeOutcome EncodeEngine::EncodeFile(const std::string& source, const std::str
         temporary = library_.outputCreate(output);
         if (temporary.empty()) {
             o.errorCode = platform::kAudioErrorCreate;
-            return refuse(plan.kind == EncoderKind::Wma ? EncodeStatus::WriterNotOpened
-                                                        : EncodeStatus::OutputNotCreated);
+            return refuse(o.wma ? EncodeStatus::WriterNotOpened : EncodeStatus::OutputNotCreated);
         }
     }
     auto job = std::make_unique<Job>();
@@ -163,17 +164,18 @@ EncodeOutcome EncodeEngine::EncodeFile(const std::string& source, const std::str
             o.errorCode = platform::kAudioErrorCreate;
             return refuse(EncodeStatus::OutputNotCreated);
         }
-    } else if (plan.kind == EncoderKind::Wma) {
-        job->writer = library_.wmaEncodeOpenFile(plan.format.sampleRateHz, plan.format.channels,
-                                                 plan.bitrateKbps * 1000,
-                                                 SafeFileArgument(temporary));
+    } else if (plan.kind == EncoderKind::Writer) {
+        const platform::FileEncoding encoding{plan.codec, plan.format.sampleRateHz,
+                                              plan.format.channels, plan.bitrateKbps * 1000,
+                                              plan.compressionLevel};
+        job->writer = library_.fileEncodeOpen(encoding, SafeFileArgument(temporary));
         if (job->writer == 0) {
             o.errorCode = library_.errorGetCode();
-            return refuse(EncodeStatus::WriterNotOpened);
+            return refuse(o.wma ? EncodeStatus::WriterNotOpened : EncodeStatus::OutputNotCreated);
         }
     }
     const std::int64_t length = library_.streamGetLength(channel_);
-    if (plan.kind == EncoderKind::Wma) library_.wmaEncodeSetTag(job->writer, "", "");
+    if (o.wma) library_.wmaEncodeSetTag(job->writer, "", "");
     job->outcome = o;
     job->temporary = std::move(temporary);
     emit started(length);
@@ -225,8 +227,8 @@ void EncodeEngine::run(Job& job) {
             break;
         }
         decoded += n;
-        if (job.kind == EncoderKind::Wma &&
-            !library_.wmaEncodeWrite(job.writer, buffer.data(), n)) {
+        if (job.kind == EncoderKind::Writer &&
+            !library_.fileEncodeWrite(job.writer, buffer.data(), n)) {
             sinkFailed = true;
         } else if (job.kind == EncoderKind::Layer1) {
             job.layer1->encode(std::span<const std::int16_t>(buffer.data(), n / 2), frames);
@@ -276,8 +278,8 @@ EncodeOutcome EncodeEngine::finish(Job& job, bool readFailed, bool writeFailed,
             }
             break;
         }
-        case EncoderKind::Wma:
-            if (!library_.wmaEncodeClose(job.writer) || writeFailed) {
+        case EncoderKind::Writer:
+            if (!library_.fileEncodeClose(job.writer) || writeFailed) {
                 failed = !cancelled;
                 if (failed) o.status = EncodeStatus::WriteFailed;
             }
@@ -298,7 +300,7 @@ EncodeOutcome EncodeEngine::finish(Job& job, bool readFailed, bool writeFailed,
         o.status = EncodeStatus::Completed;
     }
     library_.streamFree(job.channel);
-    if (job.kind != EncoderKind::Wma) library_.free();
+    if (!o.wma) library_.free();
     keepOutput(job, o);
     return o;
 }

@@ -15,8 +15,8 @@
 namespace tarvo {
 
 // The encoding engine: decodes a source file through the audio library and feeds a
-// command-line encoder, our MPEG Layer I encoder or the WMA writer, in blocks of 262,144
-// bytes. Preparation (opening the source, checking the settings, starting the encoder) runs
+// command-line encoder, our MPEG Layer I encoder or one of the library's file writers (WMA,
+// FLAC, Opus), in blocks of 262,144 bytes. Preparation (opening the source, checking the settings, starting the encoder) runs
 // on the caller's thread and returns its outcome; the block loop runs in a worker thread that
 // posts progress after every block. Every encoder writes a temporary file beside the output
 // (AudioLibrary::outputCreate); an encoding completes only when that file decodes as the
@@ -33,8 +33,10 @@ public:
     explicit EncodeEngine(platform::AudioLibrary& library, QObject* parent = nullptr);
     ~EncodeEngine() override;  // cancels a running encoding and waits for its worker
 
-    // Encodes for a type name ("MP3C", "MP3V", "MP3A", "MP1", "MP2", "OGGC", "OGGV", "WMA"; any
-    // other name decodes the source with progress and writes nothing).
+    // Encodes for a type name ("MP3C", "MP3V", "MP3A", "MP1", "MP2", "OGGC", "OGGV", "WMA",
+    // "FLAC", "OPUS"; any other name decodes the source with progress and writes nothing).
+    // `inputs` are what the encoder dialog hands over; a caller without the dialog uses
+    // EncoderForm::defaultInputs(type, programFolder) for a format's defaults.
     // Status Started when the encoding runs (finished() follows); otherwise why it did not
     // start (busy, no source, a source that cannot be opened or holds no audio, output equal
     // to the source, unusable settings, missing encoder), and nothing was written.

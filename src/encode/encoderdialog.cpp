@@ -132,6 +132,18 @@ void EncoderDialog::buildControls() {
     wma->addRow("Channels:", cmbSample_);
     right->addWidget(frmWMA);
 
+    auto* frmFLAC = form::group("frmFLAC", "FLAC", this);
+    auto* flac = new QFormLayout(frmFLAC);
+    cmbFLACLevel_ = form::list("cmbFLACLevel", frmFLAC);
+    flac->addRow("Compression level:", cmbFLACLevel_);
+    right->addWidget(frmFLAC);
+
+    auto* frmOpus = form::group("frmOpus", "Opus", this);
+    auto* opus = new QFormLayout(frmOpus);
+    cmbOpusBitrate_ = form::list("cmbOpusBitrate", frmOpus);
+    opus->addRow("Bitrate:", cmbOpusBitrate_);
+    right->addWidget(frmOpus);
+
     connect(cmbMP3Bitrate_, &QComboBox::activated, this,
             [this](int p) { form_.selectMp3Bitrate(p); });
     connect(cmbMode_, &QComboBox::activated, this, [this](int p) { form_.selectMode(p); });
@@ -143,6 +155,10 @@ void EncoderDialog::buildControls() {
             [this](int p) { form_.selectWmaBitrate(p); });
     connect(cmbRate_, &QComboBox::activated, this, [this](int p) { form_.selectRate(p); });
     connect(cmbSample_, &QComboBox::activated, this, [this](int p) { form_.selectSample(p); });
+    connect(cmbFLACLevel_, &QComboBox::activated, this,
+            [this](int p) { form_.selectFlacLevel(p); });
+    connect(cmbOpusBitrate_, &QComboBox::activated, this,
+            [this](int p) { form_.selectOpusBitrate(p); });
 
     auto* frmAppearance = form::group("frmAppearance", QString(), this);
     auto* progress = new QGridLayout(frmAppearance);
@@ -185,6 +201,8 @@ void EncoderDialog::refreshLists() {
     showList(cmbWMABitrate_, form_.cmbWMABitrate);
     showList(cmbRate_, form_.cmbRate);
     showList(cmbSample_, form_.cmbSample);
+    showList(cmbFLACLevel_, form_.cmbFLACLevel);
+    showList(cmbOpusBitrate_, form_.cmbOpusBitrate);
 }
 
 void EncoderDialog::showForSave(const std::string& sourceName) {

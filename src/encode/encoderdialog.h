@@ -28,7 +28,7 @@ namespace tarvo {
 // name; choosing another format or source clears the last encoding's progress and "Written
 // as:" line. Controls
 // carry their names as object names (cmdOpen, cmdEncode, cmdExit, frmConvtype, lblPL,
-// lblPross, frmAPE, optConvtype0..8, cmbMP3Bitrate, ...) so that language texts can reach them.
+// lblPross, frmAPE, optConvtype0..10, cmbMP3Bitrate, ...) so that language texts can reach them.
 class EncoderDialog : public QDialog, public EncoderWindow {
     Q_OBJECT
 public:
@@ -86,6 +86,8 @@ private:
     QComboBox* cmbWMABitrate_ = nullptr;
     QComboBox* cmbRate_ = nullptr;
     QComboBox* cmbSample_ = nullptr;
+    QComboBox* cmbFLACLevel_ = nullptr;
+    QComboBox* cmbOpusBitrate_ = nullptr;
     QLabel* lblPosition_ = nullptr;
     QLabel* lblPL_ = nullptr;
     QLabel* lblUsed_ = nullptr;

@@ -60,6 +60,11 @@ TEST(CliEncode, EachFormatEncodesAndTheOutputDecodes) {
          32000,
          1,
          64},
+        // FLAC and Opus state no bitrate of their own: "Written as:" gives the average.
+        {{"--format", "flac"}, "flac", 44100, 2, 0},
+        {{"--format", "flac", "--compression", "0"}, "flac", 44100, 2, 0},
+        {{"--format", "opus"}, "opus", 48000, 2, 0},
+        {{"--format", "opus", "--bitrate", "100"}, "opus", 48000, 2, 0},
     };
     int n = 0;
     for (const EncodeCase& c : cases) {
@@ -150,7 +155,8 @@ TEST(CliEncode, OutputNamedLikeAnOption) {
     ASSERT_TRUE(makeTone(source, 44100, 2, 16, 0.5));
     const std::vector<std::pair<QString, std::string>> formats{
         {"mp3-cbr", "mp3"}, {"mp3-vbr", "mp3"}, {"mp3-abr", "mp3"}, {"mp1", "mp1"},
-        {"mp2", "mp2"},     {"ogg-cbr", "ogg"}, {"ogg-vbr", "ogg"}, {"wma", "wma"}};
+        {"mp2", "mp2"},     {"ogg-cbr", "ogg"}, {"ogg-vbr", "ogg"}, {"wma", "wma"},
+        {"flac", "flac"},   {"opus", "opus"}};
     for (const auto& [format, ext] : formats) {
         SCOPED_TRACE(format.toStdString());
         const std::string name = "-b8." + ext;

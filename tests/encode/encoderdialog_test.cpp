@@ -93,17 +93,21 @@ protected:
 // switched off, the program folder ending in a separator.
 TEST_F(EncoderDialogTest, StartsEmptyWithNamedControls) {
     for (const char* name : {"cmdOpen", "cmdEncode", "cmdExit"}) child<QPushButton>(name);
-    for (const char* name : {"frmConvtype", "frmAPE", "frmMp3", "frmOGG", "frmWMA"})
+    for (const char* name :
+         {"frmConvtype", "frmAPE", "frmMp3", "frmOGG", "frmWMA", "frmFLAC", "frmOpus"})
         child<QGroupBox>(name);
     for (const char* name : {"lblPL", "lblPross", "lblPosition", "lblEnc"}) child<QLabel>(name);
     EXPECT_EQ(child<QLabel>("lblPosition")->text(), "0%");
     EXPECT_EQ(child<QLabel>("lblPL")->text(), "0/0 [Position/Length]");
-    for (int k = 0; k < 9; ++k) {
+    for (int k = 0; k < 11; ++k) {
         auto* option = child<QRadioButton>(QString("optConvtype%1").arg(k).toUtf8().constData());
         EXPECT_FALSE(option->isChecked());
         EXPECT_EQ(option->isEnabled(), k != 5);
     }
     EXPECT_EQ(child<QRadioButton>("optConvtype7")->text(), "MPEG Layer I");
+    EXPECT_EQ(child<QRadioButton>("optConvtype8")->text(), "MPEG Layer II");
+    EXPECT_EQ(child<QRadioButton>("optConvtype9")->text(), "FLAC");
+    EXPECT_EQ(child<QRadioButton>("optConvtype10")->text(), "Opus");
     EXPECT_FALSE(child<QGroupBox>("frmAPE")->isEnabled());
     EXPECT_EQ(child<QComboBox>("cmbMP3Bitrate")->count(), 0);
     EXPECT_EQ(dialog.programFolder(), dir.path().toStdString() + "/");
@@ -265,13 +269,14 @@ TEST_F(EncoderDialogTest, EachOpeningStartsAfresh) {
     EXPECT_FALSE(dialog.form().formatChosen());
     EXPECT_EQ(dialog.form().fields().lblMp2, "");
     EXPECT_EQ(dialog.form().fields().lblBitrate, "");
-    for (int k = 0; k < 9; ++k) {
+    for (int k = 0; k < 11; ++k) {
         EXPECT_FALSE(
             child<QRadioButton>(QString("optConvtype%1").arg(k).toUtf8().constData())->isChecked())
             << k;
     }
-    for (const char* list : {"cmbMP3Bitrate", "cmbMode", "cmbFreq", "cmbOGGBitrate",
-                             "cmbWMABitrate", "cmbRate", "cmbSample", "cmbBitrate"}) {
+    for (const char* list :
+         {"cmbMP3Bitrate", "cmbMode", "cmbFreq", "cmbOGGBitrate", "cmbWMABitrate", "cmbRate",
+          "cmbSample", "cmbBitrate", "cmbFLACLevel", "cmbOpusBitrate"}) {
         EXPECT_EQ(child<QComboBox>(list)->count(), 0) << list;
     }
     dialogs.fileAnswers = {path("take 1.wav"), std::nullopt};
@@ -389,4 +394,36 @@ TEST_F(EncoderDialogTest, BusyBarStopsWhenThereIsNothingToEncode) {
     auto* bar = unknownDialog.findChild<QProgressBar*>("ProgEnc");
     EXPECT_GT(bar->maximum(), bar->minimum()) << "a bar whose range is empty shows the busy animation";
     EXPECT_EQ(bar->value(), bar->minimum());
+}
+
+// FLAC and Opus follow the nine formats: their lists fill with level 5 and 96 kbit/s, Encode
+// asks for a name with their own filter, and the dialog says what was written.
+TEST_F(EncoderDialogTest, FlacAndOpusEncode) {
+    dialog.showForSave(path("take 1.wav"));
+    child<QRadioButton>("optConvtype9")->click();
+    auto* level = child<QComboBox>("cmbFLACLevel");
+    EXPECT_EQ(level->count(), 9);
+    EXPECT_EQ(level->currentText(), "5 [Default]");
+    level->setCurrentIndex(8);
+    emit level->activated(8);
+    EXPECT_EQ(dialog.form().fields().flacLevel, "8");
+    dialogs.fileAnswers = {path("out.flac")};
+    ASSERT_TRUE(encodeAndWait());
+    EXPECT_EQ(dialogs.fileDialogs.back().request.filter, "FLAC Audio (*.FLAC)|*.flac");
+    EXPECT_EQ(dialogs.fileDialogs.back().request.defaultExt, "FLAC");
+    EXPECT_TRUE(child<QLabel>("lblUsed")->text().startsWith("Written as: 22050 Hz, mono, "))
+        << child<QLabel>("lblUsed")->text().toStdString();
+    EXPECT_EQ(tarvo::testing::probe(path("out.flac")).codec, "flac");
+
+    child<QRadioButton>("optConvtype10")->click();
+    auto* bitrate = child<QComboBox>("cmbOpusBitrate");
+    EXPECT_EQ(bitrate->currentText(), "96 Kbps");
+    EXPECT_EQ(bitrate->itemText(0), "6 Kbps");
+    EXPECT_EQ(bitrate->itemText(bitrate->count() - 1), "256 Kbps");
+    dialogs.fileAnswers = {path("out.opus")};
+    ASSERT_TRUE(encodeAndWait());
+    EXPECT_EQ(dialogs.fileDialogs.back().request.filter, "Ogg Opus Audio (*.OPUS)|*.opus");
+    EXPECT_TRUE(child<QLabel>("lblUsed")->text().startsWith("Written as: 48000 Hz, mono, "));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialogs.messageBoxes.empty()) << dialogs.messageBoxes[0].text;
 }
