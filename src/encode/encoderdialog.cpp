@@ -132,17 +132,21 @@ void EncoderDialog::buildControls() {
     wma->addRow("Channels:", cmbSample_);
     right->addWidget(frmWMA);
 
+    // FLAC and Opus side by side, each list under its label, so the dialog grows little.
+    auto* newFormats = new QHBoxLayout;
     auto* frmFLAC = form::group("frmFLAC", "FLAC", this);
     auto* flac = new QFormLayout(frmFLAC);
+    flac->setRowWrapPolicy(QFormLayout::WrapAllRows);
     cmbFLACLevel_ = form::list("cmbFLACLevel", frmFLAC);
     flac->addRow("Compression level:", cmbFLACLevel_);
-    right->addWidget(frmFLAC);
-
+    newFormats->addWidget(frmFLAC);
     auto* frmOpus = form::group("frmOpus", "Opus", this);
     auto* opus = new QFormLayout(frmOpus);
+    opus->setRowWrapPolicy(QFormLayout::WrapAllRows);
     cmbOpusBitrate_ = form::list("cmbOpusBitrate", frmOpus);
     opus->addRow("Bitrate:", cmbOpusBitrate_);
-    right->addWidget(frmOpus);
+    newFormats->addWidget(frmOpus);
+    right->addLayout(newFormats);
 
     connect(cmbMP3Bitrate_, &QComboBox::activated, this,
             [this](int p) { form_.selectMp3Bitrate(p); });
