@@ -49,6 +49,10 @@ std::string sourceProblem(const EncodeOutcome& o) {
 }
 
 std::string notCreated(const EncodeOutcome& o) {
+    if (o.errorCode == platform::kAudioErrorNotAvailable) {
+        return "the installed FFmpeg has no encoder for " + quoted(o.output) +
+               "; install the full libavcodec of your distribution, or choose another --format";
+    }
     if (o.errorCode != platform::kAudioErrorCreate) {
         return "the encoder could not be set up for " + quoted(o.output) + " (" +
                AudioErrorText(o.errorCode) + "); choose another --bitrate, --freq or --mode";
