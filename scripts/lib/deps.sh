@@ -16,9 +16,10 @@ TARVO_PACKAGES=(
     lame vorbis-tools twolame ffmpeg
     xdg-utils fonts-dejavu-core
     # tests: signal tools, speech fixtures, virtual display and input, fuzzing compiler,
-    # MPEG audio decoder, signature tool, a logind stand-in on a private system bus
+    # MPEG audio decoder, FLAC and Opus checkers, signature tool, a logind stand-in on a
+    # private system bus
     sox espeak-ng xvfb xauth xdotool clang libclang-rt-dev
-    mpg123 minisign python3-dbusmock dbus-daemon
+    mpg123 flac opus-tools minisign python3-dbusmock dbus-daemon
     # installing and packaging: icon renders, manual pages, the package's library
     # dependencies, and the checks of desktop entry and AppStream data
     librsvg2-bin man-db groff-base dpkg-dev file desktop-file-utils appstream strace

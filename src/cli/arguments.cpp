@@ -221,6 +221,7 @@ Arguments parseEncode(const std::vector<std::string>& args, platform::FileSystem
                            {{"--format", true},
                             {"--bitrate", true},
                             {"--quality", true},
+                            {"--compression", true},
                             {"--mode", true},
                             {"--freq", true}});
     if (!s.error.empty()) return failure(cmd, s.error);
@@ -242,20 +243,28 @@ Arguments parseEncode(const std::vector<std::string>& args, platform::FileSystem
     EncoderForm form;
     form.chooseFormat(r.formatIndex);
 
-    const char* rateOption = IsQualityFormat(r.formatIndex) ? "--quality" : "--bitrate";
-    const char* otherOption = IsQualityFormat(r.formatIndex) ? "--bitrate" : "--quality";
-    if (s.value(otherOption)) {
-        return failure(
-            cmd, std::string(otherOption) + " does not apply to " + name + "; use " + rateOption);
+    const std::string rateOption = RateOption(r.formatIndex);
+    for (const std::string& other : RateOptions()) {
+        if (other != rateOption && s.value(other))
+            return failure(cmd, other + " does not apply to " + name + "; use " + rateOption);
     }
     if (const std::string* v = s.value(rateOption)) {
         const FormList& rates = RateList(form, r.formatIndex);
         const auto number = ParseInteger(*v);
         const auto position =
             number ? PositionOfNumber(rates, static_cast<double>(*number)) : std::nullopt;
-        if (!position) {
-            return failure(cmd, std::string(rateOption) + ": '" + *v + "' is not offered for " +
-                                    name + " (" + JoinNumbers(rates) + ")");
+        if (const auto range = RateRange(r.formatIndex)) {
+            const std::string unit = RateUnit(r.formatIndex);
+            if (!number || *number < range->first || *number > range->second) {
+                return failure(cmd, rateOption + ": '" + *v + "' is out of range for " + name +
+                                        " (" + std::to_string(range->first) + " to " +
+                                        std::to_string(range->second) +
+                                        (unit.empty() ? "" : " " + unit) + ")");
+            }
+            if (!position) r.opusKbps = static_cast<int>(*number);
+        } else if (!position) {
+            return failure(cmd, rateOption + ": '" + *v + "' is not offered for " + name + " (" +
+                                    JoinNumbers(rates) + ")");
         }
         r.bitratePosition = position;
     }

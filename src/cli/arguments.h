@@ -28,7 +28,8 @@ struct RecordRequest {
 // line; an unset position keeps the list's default for that format.
 struct EncodeRequest {
     int formatIndex = 0;
-    std::optional<int> bitratePosition;  // in the format's bitrate or quality list
+    std::optional<int> bitratePosition;  // in the format's bitrate, quality or level list
+    std::optional<int> opusKbps;         // an Opus bitrate between the list's items
     std::optional<int> modePosition;     // cmbMode, or cmbSample for WMA
     std::optional<int> freqPosition;     // cmbFreq, or cmbRate for WMA
     std::string input;

@@ -7,9 +7,10 @@
 namespace tarvo::cli {
 
 const std::vector<EncodeFormat>& EncodeFormats() {
-    static const std::vector<EncodeFormat> formats{{"mp3-cbr", 0}, {"mp3-vbr", 1}, {"mp3-abr", 6},
-                                                   {"mp1", 7},     {"mp2", 8},     {"ogg-cbr", 2},
-                                                   {"ogg-vbr", 3}, {"wma", 4}};
+    static const std::vector<EncodeFormat> formats{
+        {"mp3-cbr", 0}, {"mp3-vbr", 1}, {"mp3-abr", 6}, {"mp1", 7},
+        {"mp2", 8},     {"ogg-cbr", 2}, {"ogg-vbr", 3}, {"wma", 4},
+        {"flac", EncoderForm::kFlac},   {"opus", EncoderForm::kOpus}};
     return formats;
 }
 
@@ -19,8 +20,24 @@ std::optional<int> FormatIndexOf(const std::string& name) {
     return std::nullopt;
 }
 
-bool IsQualityFormat(int index) {
-    return index == 1 || index == 3;
+const char* RateOption(int index) {
+    if (index == 1 || index == 3) return "--quality";
+    return index == EncoderForm::kFlac ? "--compression" : "--bitrate";
+}
+
+const std::vector<std::string>& RateOptions() {
+    static const std::vector<std::string> options{"--bitrate", "--quality", "--compression"};
+    return options;
+}
+
+std::optional<std::pair<int, int>> RateRange(int index) {
+    if (index == EncoderForm::kFlac) return kFlacLevels;
+    if (index == EncoderForm::kOpus) return kOpusKbps;
+    return std::nullopt;
+}
+
+std::string RateUnit(int index) {
+    return std::string(RateOption(index)) == "--bitrate" ? "kbit/s" : "";
 }
 
 const FormList& RateList(const EncoderForm& form, int index) {
@@ -30,6 +47,10 @@ const FormList& RateList(const EncoderForm& form, int index) {
             return form.cmbOGGBitrate;
         case kWmaIndex:
             return form.cmbWMABitrate;
+        case EncoderForm::kFlac:
+            return form.cmbFLACLevel;
+        case EncoderForm::kOpus:
+            return form.cmbOpusBitrate;
         default:
             return form.cmbMP3Bitrate;
     }

@@ -21,10 +21,18 @@ const std::vector<EncodeFormat>& EncodeFormats();
 std::optional<int> FormatIndexOf(const std::string& name);
 
 inline constexpr int kWmaIndex = 4;
-// The variable-bitrate targets take a quality step instead of a bitrate.
-bool IsQualityFormat(int index);
-// The list that --bitrate (or --quality) chooses in, filled for the format.
+// The option that chooses in the format's main list: "--quality" for the variable-bitrate
+// targets (a quality step), "--compression" for FLAC (its level), "--bitrate" otherwise.
+const char* RateOption(int index);
+// The options RateOption gives some format, in the order the help names them.
+const std::vector<std::string>& RateOptions();
+// The list that RateOption chooses in, filled for the format.
 const FormList& RateList(const EncoderForm& form, int index);
+// The whole range a format takes for its RateOption, where that is more than the list's items
+// (any whole number from first to second); nothing for a format that takes its list's only.
+std::optional<std::pair<int, int>> RateRange(int index);
+// The unit RateOption's value is in, for messages: "kbit/s", or empty.
+std::string RateUnit(int index);
 // --mode names in list order: the MP3 channel modes, stereo and mono for WMA; empty where the
 // dialog disables the mode list.
 const std::vector<std::string>& ModeNames(int index);

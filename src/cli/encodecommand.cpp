@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "cli/consoledialogs.h"
 #include "cli/encodechoices.h"
+#include "cli/encodefailure.h"
 #include "encode/encodeengine.h"
 #include "encode/encodemessages.h"
 #include "encode/encoderform.h"
@@ -30,6 +30,10 @@ void applyChoices(const EncodeRequest& request, EncoderForm& form) {
     if (const auto p = request.bitratePosition) {
         if (wma) {
             form.selectWmaBitrate(*p);
+        } else if (request.formatIndex == EncoderForm::kFlac) {
+            form.selectFlacLevel(*p);
+        } else if (request.formatIndex == EncoderForm::kOpus) {
+            form.selectOpusBitrate(*p);
         } else if (isOggIndex(request.formatIndex)) {
             form.selectOggBitrate(*p);
         } else {
@@ -61,12 +65,12 @@ std::string ProgressLine(std::int64_t positionBytes, std::int64_t lengthBytes, i
 
 int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& interrupts) {
     platform::StdFileSystem files;
-    ConsoleDialogs dialogs(console);
     platform::ffmpeg::FfmpegAudioLibrary library;
     EncodeEngine engine(library);
     EncoderForm form;
     applyChoices(request, form);
-    const EncodeInputs inputs = form.inputs(WithTrailingSeparator(files.programFolder()));
+    EncodeInputs inputs = form.inputs(WithTrailingSeparator(files.programFolder()));
+    if (request.opusKbps) inputs.fields.opusKbps = std::to_string(*request.opusKbps);
 
     StatusDisplay& display = console.progress();
     const auto showProgress = [&](std::int64_t positionBytes, std::int64_t lengthBytes,
@@ -99,7 +103,7 @@ int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& 
             : engine.EncodeFile(request.input, EncoderForm::typeName(request.formatIndex),
                                 request.output, inputs);
     if (start.status != EncodeStatus::Started) {
-        ShowEncodeOutcome(dialogs, start);
+        console.note(EncodeFailureLine(start));
         return 1;
     }
     QTimer interruptPoll;
@@ -114,13 +118,8 @@ int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& 
     interruptPoll.stop();
 
     const EncodeOutcome& outcome = engine.lastOutcome();
-    if (outcome.status == EncodeStatus::Cancelled) {
-        console.note("interrupted; the encoding was stopped and " + request.output +
-                     " was not written.");
-        return 1;
-    }
     if (!outcome.succeeded()) {
-        ShowEncodeOutcome(dialogs, outcome);
+        console.note(EncodeFailureLine(outcome));
         return 1;
     }
     showProgress(lastPosition, lastLength, true);

@@ -13,8 +13,8 @@ std::string ProgressLine(std::int64_t positionBytes, std::int64_t lengthBytes, i
 
 // `encode`: the encoder dialog's form with the format's defaults and the command line's
 // choices, and the encoding engine run to its end. The progress goes to standard error; an
-// interruption cancels the encoding (the partial output is removed). Returns the exit status:
-// 0 encoded, 1 a failure (the engine's message shown on standard error) or an interruption.
+// interruption cancels the encoding (nothing is written). Returns the exit status: 0 encoded,
+// 1 a failure or an interruption, said in one line on standard error (EncodeFailureLine).
 // Needs a QCoreApplication.
 int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& interrupts);
 

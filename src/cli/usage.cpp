@@ -12,7 +12,7 @@ const char* const kProgramHelp =
     "\n"
     "Commands:\n"
     "  record    record the default sound source (or a chosen one) into a WAVE file\n"
-    "  encode    encode an audio file to MP3, MPEG Layer I or II, Ogg Vorbis or WMA\n"
+    "  encode    encode audio files as MP3, MP1, MP2, Ogg Vorbis, WMA, FLAC or Opus\n"
     "  sources   list the recording sources of the sound server, the default one marked\n"
     "  level     set the sound server's output and recording levels in percent\n"
     "  recover   list, save or discard recordings that a run ended without saving\n"
@@ -63,19 +63,26 @@ const char* const kRecordHelp =
 
 const char* const kEncodeHelpStart =
     "Usage: tarvo-cli encode --format FORMAT [--bitrate K] [--quality Q]\n"
-    "                        [--mode MODE] [--freq KHZ] IN OUT\n"
+    "                        [--compression N] [--mode MODE] [--freq KHZ] IN OUT\n"
     "\n"
     "Encodes IN (a WAVE file or any other audio file that can be decoded) into OUT.\n"
-    "The progress is shown on standard error; a failure exits with status 1 and the\n"
-    "message the encoder dialog shows.\n"
+    "The progress is shown on standard error; a failure exits with status 1 and one\n"
+    "line on standard error that says what failed and what to do. An existing OUT is\n"
+    "replaced only by a complete, checked file; a failure leaves it as it was.\n"
     "\n"
-    "  --format FORMAT   mp3-cbr, mp3-vbr, mp3-abr, mp1, mp2, ogg-cbr, ogg-vbr or wma\n"
-    "  --bitrate K       kbit/s, for the constant and average bitrate formats\n"
+    "  --format FORMAT   mp3-cbr, mp3-vbr, mp3-abr, mp1, mp2, ogg-cbr, ogg-vbr, wma, flac\n"
+    "                    or opus\n"
+    "  --bitrate K       kbit/s, for the constant and average bitrate formats; for opus\n"
+    "                    the average of its variable bitrate, any from 6 to 256\n"
     "  --quality Q       quality step, for mp3-vbr (0 highest, 9 lowest) and ogg-vbr\n"
     "                    (0 lowest, 10 highest)\n"
+    "  --compression N   FLAC compression level, 0 (fastest) to 8 (smallest file)\n"
     "  --mode MODE       channel mode: stereo, joint, forced-joint, dual or mono\n"
     "                    (mp3-cbr, mp3-vbr); stereo or mono (wma)\n"
     "  --freq KHZ        output sample rate in kHz (mp3-cbr, wma)\n"
+    "\n"
+    "FLAC keeps IN's rate and channels and its samples exactly (16 bits per sample);\n"
+    "Opus is written at 48 kHz with IN's channels.\n"
     "\n"
     "Values per format, [default] as in the encoder dialog:\n";
 
@@ -153,7 +160,7 @@ std::string EncodeHelp() {
         form.chooseFormat(f.index);
         std::string name = f.name;
         name.resize(9, ' ');
-        text += "  " + name + (IsQualityFormat(f.index) ? "--quality " : "--bitrate ") +
+        text += "  " + name + RateOption(f.index) + " " +
                 NumbersWithDefault(RateList(form, f.index)) + "\n";
         const std::vector<std::string>& modes = ModeNames(f.index);
         if (!modes.empty()) {

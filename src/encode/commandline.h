@@ -38,7 +38,8 @@ std::vector<std::string> EncoderArguments(const std::string& type, const Command
 // The command line as text: the program's path unquoted, the output name in double quotes;
 // for example «/usr/bin/lame -s 44.1 -m j -b 128 - "/home/a/take 1.mp3"» and
 // «/usr/bin/oggenc --managed -b 128 -m 128 -M 128 -o "/home/a/take 1.ogg" -- -». It is
-// shown, never run: the process gets the argument list.
+// shown, never run: the process gets the argument list, with the name of the temporary file
+// it writes in the output's place.
 std::string CommandLineText(const std::string& type, const std::string& programPath,
                             const CommandValues& values, const std::string& output);
 

@@ -23,11 +23,6 @@ bool sameFile(const std::string& a, const std::string& b) {
     return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
-void removeFile(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-}
-
 std::uintmax_t fileSize(const std::string& path) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
@@ -41,6 +36,8 @@ std::string expectedCodec(const std::string& type) {
     if (type == "MP1") return "mp1";
     if (type == "OGGC" || type == "OGGV") return "vorbis";
     if (type == "WMA") return "wmav2";
+    if (type == "FLAC") return "flac";
+    if (type == "OPUS") return "opus";
     return {};
 }
 
@@ -53,6 +50,7 @@ struct EncodeEngine::Job {
     platform::AudioHandle writer = 0;
     std::unique_ptr<Layer1Encoder> layer1;
     std::ofstream layer1File;
+    std::string temporary;  // what the encoder writes; renamed over the output once checked
 };
 
 EncodeEngine::EncodeEngine(platform::AudioLibrary& library, QObject* parent)
@@ -108,7 +106,9 @@ EncodeOutcome EncodeEngine::EncodeFile(const std::string& source, const std::str
     o.type = type;
     o.wma = type == "WMA";
     if (o.status != EncodeStatus::Started) return o;
-    const auto refuse = [&o](EncodeStatus status) {
+    std::string temporary;  // the output's temporary file, once created
+    const auto refuse = [&](EncodeStatus status) {
+        library_.outputDiscard(temporary);
         o.status = status;
         return o;
     };
@@ -128,19 +128,29 @@ EncodeOutcome EncodeEngine::EncodeFile(const std::string& source, const std::str
         o.errorCode = library_.errorGetCode();
         return refuse(EncodeStatus::CannotConvert);
     }
-    auto job = std::make_unique<Job>();
-    job->kind = plan.kind;
-    job->channel = channel_;
+    std::string program;
     if (plan.kind == EncoderKind::Process) {
-        const std::string path = FindEncoderProgram(plan.program, inputs.programFolder);
-        if (path.empty()) {
+        program = FindEncoderProgram(plan.program, inputs.programFolder);
+        if (program.empty()) {
             o.program = plan.program;
             o.programFolder = inputs.programFolder;
             return refuse(EncodeStatus::EncoderMissing);
         }
-        std::vector<std::string> argv{path};
-        for (auto& a : EncoderArguments(type, plan.values, output)) argv.push_back(a);
-        o.commandLine = CommandLineText(type, path, plan.values, output);
+    }
+    if (plan.kind != EncoderKind::None) {
+        temporary = library_.outputCreate(output);
+        if (temporary.empty()) {
+            o.errorCode = platform::kAudioErrorCreate;
+            return refuse(o.wma ? EncodeStatus::WriterNotOpened : EncodeStatus::OutputNotCreated);
+        }
+    }
+    auto job = std::make_unique<Job>();
+    job->kind = plan.kind;
+    job->channel = channel_;
+    if (plan.kind == EncoderKind::Process) {
+        std::vector<std::string> argv{program};
+        for (auto& a : EncoderArguments(type, plan.values, temporary)) argv.push_back(a);
+        o.commandLine = CommandLineText(type, program, plan.values, output);
         if (!library_.encodeStart(
                 channel_, argv,
                 plan.rawInput ? platform::kEncodeNoHeader : platform::kEncodeWaveHeader)) {
@@ -149,24 +159,47 @@ EncodeOutcome EncodeEngine::EncodeFile(const std::string& source, const std::str
     } else if (plan.kind == EncoderKind::Layer1) {
         job->layer1 = std::make_unique<Layer1Encoder>(
             Layer1Format{plan.format.sampleRateHz, plan.format.channels, plan.bitrateKbps});
-        job->layer1File.open(SafeFileArgument(output), std::ios::binary | std::ios::trunc);
+        job->layer1File.open(SafeFileArgument(temporary), std::ios::binary | std::ios::trunc);
         if (!job->layer1File) {
             o.errorCode = platform::kAudioErrorCreate;
             return refuse(EncodeStatus::OutputNotCreated);
         }
-    } else if (plan.kind == EncoderKind::Wma) {
-        job->writer = library_.wmaEncodeOpenFile(plan.format.sampleRateHz, plan.format.channels,
-                                                 plan.bitrateKbps * 1000, SafeFileArgument(output));
+    } else if (plan.kind == EncoderKind::Writer) {
+        const platform::FileEncoding encoding{plan.codec, plan.format.sampleRateHz,
+                                              plan.format.channels, plan.bitrateKbps * 1000,
+                                              plan.compressionLevel};
+        job->writer = library_.fileEncodeOpen(encoding, SafeFileArgument(temporary));
         if (job->writer == 0) {
             o.errorCode = library_.errorGetCode();
-            return refuse(EncodeStatus::WriterNotOpened);
+            return refuse(o.wma ? EncodeStatus::WriterNotOpened : EncodeStatus::OutputNotCreated);
         }
     }
     const std::int64_t length = library_.streamGetLength(channel_);
-    if (plan.kind == EncoderKind::Wma) library_.wmaEncodeSetTag(job->writer, "", "");
+    if (o.wma) library_.wmaEncodeSetTag(job->writer, "", "");
     job->outcome = o;
+    job->temporary = std::move(temporary);
     emit started(length);
     startWorker(std::move(job));
+    return o;
+}
+
+EncodeOutcome EncodeEngine::CheckRequest(const std::string& source, const std::string& type,
+                                         const EncodeInputs& inputs) const {
+    EncodeOutcome o;
+    o.source = source;
+    o.type = type;
+    o.wma = type == "WMA";
+    o.status = EncodeStatus::Started;
+    if (isEncoding()) {
+        o.status = EncodeStatus::Busy;
+    } else if (source.empty()) {
+        o.status = EncodeStatus::NoSource;
+    } else if (const EncodePlan plan = PlanEncoding(type, inputs, {44100, 2});
+               !plan.unusableSetting.empty()) {
+        o.status = EncodeStatus::UnusableSetting;
+        o.setting = plan.unusableSetting;
+        o.value = plan.unusableValue;
+    }
     return o;
 }
 
@@ -194,8 +227,8 @@ void EncodeEngine::run(Job& job) {
             break;
         }
         decoded += n;
-        if (job.kind == EncoderKind::Wma &&
-            !library_.wmaEncodeWrite(job.writer, buffer.data(), n)) {
+        if (job.kind == EncoderKind::Writer &&
+            !library_.fileEncodeWrite(job.writer, buffer.data(), n)) {
             sinkFailed = true;
         } else if (job.kind == EncoderKind::Layer1) {
             job.layer1->encode(std::span<const std::int16_t>(buffer.data(), n / 2), frames);
@@ -245,8 +278,8 @@ EncodeOutcome EncodeEngine::finish(Job& job, bool readFailed, bool writeFailed,
             }
             break;
         }
-        case EncoderKind::Wma:
-            if (!library_.wmaEncodeClose(job.writer) || writeFailed) {
+        case EncoderKind::Writer:
+            if (!library_.fileEncodeClose(job.writer) || writeFailed) {
                 failed = !cancelled;
                 if (failed) o.status = EncodeStatus::WriteFailed;
             }
@@ -265,25 +298,35 @@ EncodeOutcome EncodeEngine::finish(Job& job, bool readFailed, bool writeFailed,
         o.status = EncodeStatus::NothingToEncode;
     } else if (!failed) {
         o.status = EncodeStatus::Completed;
-        if (job.kind != EncoderKind::None) verifyOutput(o);
     }
     library_.streamFree(job.channel);
-    if (job.kind != EncoderKind::Wma) library_.free();
-    if (job.kind != EncoderKind::None && o.status != EncodeStatus::Completed &&
-        o.status != EncodeStatus::ReadFailed) {
-        removeFile(o.output);
-    }
+    if (!o.wma) library_.free();
+    keepOutput(job, o);
     return o;
+}
+
+// A completed encoding, or the part of the source read before a read failed, replaces the
+// output once it was checked; anything else is removed and the output stays as it was.
+void EncodeEngine::keepOutput(Job& job, EncodeOutcome& o) {
+    if (job.kind == EncoderKind::None) return;
+    const bool wanted = o.status == EncodeStatus::Completed || o.status == EncodeStatus::ReadFailed;
+    if (wanted) verifyOutput(o, job.temporary);
+    if (!wanted || o.written.codec.empty()) {
+        library_.outputDiscard(job.temporary);
+        if (o.status == EncodeStatus::Completed) o.status = EncodeStatus::OutputInvalid;
+        return;
+    }
+    if (!library_.outputCommit(job.temporary, o.output)) {
+        o.written = {};
+        o.status = EncodeStatus::WriteFailed;
+    }
 }
 
 // An encoder that reported success has written a file that decodes as the target's codec;
 // what it holds becomes the outcome's written format.
-void EncodeEngine::verifyOutput(EncodeOutcome& o) {
-    const platform::AudioFileInfo info = library_.fileInfo(SafeFileArgument(o.output));
-    if (fileSize(o.output) == 0 || !info.opened || info.codec != expectedCodec(o.type)) {
-        o.status = EncodeStatus::OutputInvalid;
-        return;
-    }
+void EncodeEngine::verifyOutput(EncodeOutcome& o, const std::string& file) {
+    const platform::AudioFileInfo info = library_.fileInfo(SafeFileArgument(file));
+    if (fileSize(file) == 0 || !info.opened || info.codec != expectedCodec(o.type)) return;
     o.written.codec = info.codec;
     o.written.sampleRateHz = info.sampleRateHz;
     o.written.channels = info.channels;

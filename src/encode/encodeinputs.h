@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace tarvo {
 
@@ -13,7 +14,13 @@ struct ValueFields {
     std::string lblMp2;         // kbit/s, MPEG Layer II
     std::string lblMode;        // "s", "j", "f", "d" or "m"
     std::string lblSample;      // "BASS_WMA_ENCODE_TAGS" (stereo) or "BASS_SAMPLE_MONO"
+    std::string flacLevel;      // FLAC compression level, kFlacLevels
+    std::string opusKbps;       // Opus average bitrate, kbit/s, kOpusKbps
 };
+
+// The values the FLAC and Opus fields take, both ends included.
+inline constexpr std::pair<int, int> kFlacLevels{0, 8};
+inline constexpr std::pair<int, int> kOpusKbps{6, 256};
 
 // What the engine reads from the dialog when an encoding starts.
 struct EncodeInputs {

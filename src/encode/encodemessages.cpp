@@ -72,10 +72,13 @@ std::string EncodeMessageText(const EncodeOutcome& o) {
         case EncodeStatus::OutputInvalid:
             return encoderFailure(o, "it reported success but left no decodable file");
         case EncodeStatus::WriteFailed:
-            return "Writing " + inQuotes(o.output) + " failed; it was removed.";
+            return "Writing " + inQuotes(o.output) + " failed, so it was not written.";
         case EncodeStatus::ReadFailed:
             return withDetail("Reading " + inQuotes(o.source) + " failed before its end; " +
-                                  inQuotes(o.output) + " holds the audio up to there.",
+                                  (o.written.codec.empty()
+                                       ? "nothing of it could be encoded, so " +
+                                             inQuotes(o.output) + " was not written."
+                                       : inQuotes(o.output) + " holds the audio up to there."),
                               o.detail);
     }
     return {};

@@ -9,11 +9,13 @@
 namespace tarvo {
 
 // How an encoding went. The engine returns it and never turns it into a text; the views
-// (the encoder dialog, tarvo-cli) do that with EncodeMessageText.
+// (the encoder dialog, tarvo-cli) do that with EncodeMessageText. Whatever the status, an
+// output file that existed before is either replaced by a complete, checked file or left
+// byte for byte as it was.
 enum class EncodeStatus {
     Started,            // the block loop runs; finished() brings the final outcome
     Completed,          // the output exists and decodes as the target codec
-    Cancelled,          // Exit during the encoding; the partial output was removed
+    Cancelled,          // Exit during the encoding; nothing was written
     Busy,               // an encoding is already running
     NoSource,           // no source name
     OutputIsSource,     // the output would replace its own source
@@ -27,13 +29,16 @@ enum class EncodeStatus {
     WriterNotOpened,    // errorCode: the WMA writer could not be opened
     EncoderFailed,      // commandLine, exit: the encoder ended with an error
     OutputInvalid,      // commandLine: exit 0, but the output is missing, empty or not the codec
-    WriteFailed,        // writing the output failed; it was removed
-    ReadFailed,         // detail: reading the source failed part way; the output holds the rest
+    WriteFailed,        // writing the output, or putting it in place, failed
+    ReadFailed,         // detail: reading the source failed part way; when what was read
+                        // decodes (written.codec not empty) the output holds it, otherwise
+                        // nothing was written
 };
 
 // What the written file holds, read back from it after the encoding.
 struct WrittenFormat {
-    std::string codec;  // FFmpeg's codec name: "mp3", "mp2", "mp1", "vorbis", "wmav2"
+    std::string codec;  // FFmpeg's codec name: "mp3", "mp2", "mp1", "vorbis", "wmav2"; empty:
+                        // nothing was written
     int sampleRateHz = 0;
     int channels = 0;
     int bitrateKbps = 0;  // the stated (or average) bitrate; 0 when the file states none

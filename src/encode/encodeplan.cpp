@@ -44,6 +44,9 @@ std::optional<int> offeredBitrate(const std::string& type, const std::string& fi
     return *value / divisor;
 }
 
+constexpr int kWriterChannels = 8;  // the most FLAC and Opus files carry here
+constexpr int kOpusRateHz = 48000;   // Opus is always encoded at 48 kHz
+
 constexpr int kMpegRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 
 // The MPEG audio rate nearest to rateHz on a logarithmic scale, the higher one on a tie.
@@ -145,8 +148,27 @@ EncodePlan PlanEncoding(const std::string& type, const EncodeInputs& in,
         const auto kbps = offeredBitrate(type, f.lblBitrate, 1000);
         if (!rate || *rate < 8000 || *rate > 48000) return unusable("sample rate", in.rateText);
         if (!kbps) return unusable("bitrate", f.lblBitrate);
-        plan.kind = EncoderKind::Wma;
+        plan.kind = EncoderKind::Writer;
+        plan.codec = platform::FileCodec::Wma;
         plan.format = {*rate, f.lblSample == "BASS_SAMPLE_MONO" ? 1 : 2};
+        plan.bitrateKbps = *kbps;
+    } else if (type == "FLAC") {
+        const auto level = ParseInteger(f.flacLevel);
+        if (!level || *level < kFlacLevels.first || *level > kFlacLevels.second) {
+            return unusable("compression level", f.flacLevel);
+        }
+        plan.kind = EncoderKind::Writer;
+        plan.codec = platform::FileCodec::Flac;
+        plan.format = {source.sampleRateHz, std::clamp(source.channels, 1, kWriterChannels)};
+        plan.compressionLevel = *level;
+    } else if (type == "OPUS") {
+        const auto kbps = ParseInteger(f.opusKbps);
+        if (!kbps || *kbps < kOpusKbps.first || *kbps > kOpusKbps.second) {
+            return unusable("bitrate", f.opusKbps);
+        }
+        plan.kind = EncoderKind::Writer;
+        plan.codec = platform::FileCodec::Opus;
+        plan.format = {kOpusRateHz, std::clamp(source.channels, 1, kWriterChannels)};
         plan.bitrateKbps = *kbps;
     } else {
         plan.format = source;
@@ -157,11 +179,16 @@ EncodePlan PlanEncoding(const std::string& type, const EncodeInputs& in,
 std::string DescribePlan(const std::string& type, const EncodePlan& plan) {
     if (plan.kind == EncoderKind::None || !plan.unusableSetting.empty()) return {};
     std::string text = std::to_string(plan.format.sampleRateHz) + " Hz, " +
-                       (plan.format.channels == 1 ? "mono" : "stereo");
+                       (plan.format.channels == 1   ? std::string("mono")
+                        : plan.format.channels == 2 ? std::string("stereo")
+                                                    : std::to_string(plan.format.channels) +
+                                                          " channels");
     if (plan.bitrateKbps > 0) {
         text += ", " + std::to_string(plan.bitrateKbps) + " kbit/s";
     } else if (!plan.values.qualityStep.empty()) {
         text += ", quality " + plan.values.qualityStep;
+    } else if (plan.compressionLevel >= 0) {
+        text += ", compression level " + std::to_string(plan.compressionLevel);
     }
     if (type == "MP3C" || type == "MP3V") text += ", mode " + plan.values.mode;
     return text;

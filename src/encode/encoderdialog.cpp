@@ -132,6 +132,22 @@ void EncoderDialog::buildControls() {
     wma->addRow("Channels:", cmbSample_);
     right->addWidget(frmWMA);
 
+    // FLAC and Opus side by side, each list under its label, so the dialog grows little.
+    auto* newFormats = new QHBoxLayout;
+    auto* frmFLAC = form::group("frmFLAC", "FLAC", this);
+    auto* flac = new QFormLayout(frmFLAC);
+    flac->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    cmbFLACLevel_ = form::list("cmbFLACLevel", frmFLAC);
+    flac->addRow("Compression level:", cmbFLACLevel_);
+    newFormats->addWidget(frmFLAC);
+    auto* frmOpus = form::group("frmOpus", "Opus", this);
+    auto* opus = new QFormLayout(frmOpus);
+    opus->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    cmbOpusBitrate_ = form::list("cmbOpusBitrate", frmOpus);
+    opus->addRow("Bitrate:", cmbOpusBitrate_);
+    newFormats->addWidget(frmOpus);
+    right->addLayout(newFormats);
+
     connect(cmbMP3Bitrate_, &QComboBox::activated, this,
             [this](int p) { form_.selectMp3Bitrate(p); });
     connect(cmbMode_, &QComboBox::activated, this, [this](int p) { form_.selectMode(p); });
@@ -143,6 +159,10 @@ void EncoderDialog::buildControls() {
             [this](int p) { form_.selectWmaBitrate(p); });
     connect(cmbRate_, &QComboBox::activated, this, [this](int p) { form_.selectRate(p); });
     connect(cmbSample_, &QComboBox::activated, this, [this](int p) { form_.selectSample(p); });
+    connect(cmbFLACLevel_, &QComboBox::activated, this,
+            [this](int p) { form_.selectFlacLevel(p); });
+    connect(cmbOpusBitrate_, &QComboBox::activated, this,
+            [this](int p) { form_.selectOpusBitrate(p); });
 
     auto* frmAppearance = form::group("frmAppearance", QString(), this);
     auto* progress = new QGridLayout(frmAppearance);
@@ -185,9 +205,12 @@ void EncoderDialog::refreshLists() {
     showList(cmbWMABitrate_, form_.cmbWMABitrate);
     showList(cmbRate_, form_.cmbRate);
     showList(cmbSample_, form_.cmbSample);
+    showList(cmbFLACLevel_, form_.cmbFLACLevel);
+    showList(cmbOpusBitrate_, form_.cmbOpusBitrate);
 }
 
 void EncoderDialog::showForSave(const std::string& sourceName) {
+    if (sourceName != source_) clearLastRun();
     setInputWidthTwips(kWideInputTwips);
     txtInput_->setText(QString::fromStdString(sourceName));
     cmdOpen_->setVisible(false);
@@ -209,9 +232,11 @@ void EncoderDialog::showForEncodeFile() {
 
 void EncoderDialog::chooseFormat(int k) {
     if (k < 0 || k >= EncoderForm::kFormatCount || k == EncoderForm::kMonkeysAudio) return;
+    const bool change = !form_.formatChosen() || form_.formatIndex() != k;
     form_.chooseFormat(k);
     optConvtype_[k]->setChecked(true);
     refreshLists();
+    if (change) clearLastRun();
 }
 
 void EncoderDialog::openFile() {
@@ -219,6 +244,7 @@ void EncoderDialog::openFile() {
         platform::fileRequest("All Files (*.*)|*.*", "*.*", platform::OFN_FILEMUSTEXIST));
     if (!name || name->empty()) return;
     txtInput_->setText(QString::fromStdString(*name));
+    if (txtInput_->text().toStdString() != source_) clearLastRun();
     source_ = txtInput_->text().toStdString();
 }
 
@@ -233,13 +259,19 @@ void EncoderDialog::encode() {
     if (!form_.formatChosen()) chooseFormat(0);
     progEnc_->setValue(0);
     const int k = form_.formatIndex();
+    if (k == EncoderForm::kMonkeysAudio) return;
+    const EncodeInputs inputs = form_.inputs(programFolder_);
+    // A missing source and an unusable setting are said before the output is asked for.
+    const EncodeOutcome check = engine_.CheckRequest(source_, EncoderForm::typeName(k), inputs);
+    if (check.status != EncodeStatus::Started) {
+        ShowEncodeOutcome(dialogs_, check);
+        return;
+    }
     const auto output = dialogs_.saveFile(platform::fileRequest(EncoderForm::saveFilter(k),
                                                                 EncoderForm::defaultExtension(k),
                                                                 platform::OFN_OVERWRITEPROMPT));
     if (!output) return;
-    const EncodeInputs inputs = form_.inputs(programFolder_);
     lblUsed_->clear();
-    if (k == EncoderForm::kMonkeysAudio) return;
     const EncodeOutcome outcome =
         k == 4 ? engine_.EncodeWMA(source_, *output, inputs)
                : engine_.EncodeFile(source_, EncoderForm::typeName(k), *output, inputs);
@@ -280,11 +312,22 @@ void EncoderDialog::resetToNew() {
         option->setChecked(false);
         option->setAutoExclusive(true);
     }
+    showNoProgress();
+}
+
+// The progress display as a new dialog shows it.
+void EncoderDialog::showNoProgress() {
     progEnc_->setRange(0, 100);
     progEnc_->setValue(0);
     lblPosition_->setText("0%");
     lblPL_->setText("0/0 [Position/Length]");
     lblUsed_->clear();
+}
+
+// A new format or source: the last encoding's progress and "Written as:" no longer apply.
+// While an encoding runs, its own progress stays.
+void EncoderDialog::clearLastRun() {
+    if (!engine_.isEncoding()) showNoProgress();
 }
 
 void EncoderDialog::onStarted(qint64 lengthBytes) {
@@ -307,6 +350,11 @@ void EncoderDialog::onFinished(bool wma, int status) {
         return;
     }
     const EncodeOutcome& outcome = engine_.lastOutcome();
+    if (progEnc_->maximum() == 0) {
+        // A length that was unknown (the busy bar) and no block read: nothing is running.
+        progEnc_->setRange(0, 100);
+        progEnc_->setValue(0);
+    }
     if (outcome.succeeded()) {
         lblUsed_->setText("Written as: " +
                           QString::fromStdString(WrittenFormatText(outcome.written)));

@@ -23,9 +23,12 @@ namespace tarvo {
 // The encoder dialog: target format and its settings, the source, the output chosen at
 // Encode, and the progress of the encoding engine. Modeless, without an owner. Every close
 // (Exit, the close box, the end of a WMA encoding) returns it to the state of a new one, so
-// each opening starts with empty lists and value fields and no format chosen. Controls
+// each opening starts with empty lists and value fields and no format chosen. Encode says
+// that no source was chosen or that a setting cannot be used before it asks for the output's
+// name; choosing another format or source clears the last encoding's progress and "Written
+// as:" line. Controls
 // carry their names as object names (cmdOpen, cmdEncode, cmdExit, frmConvtype, lblPL,
-// lblPross, frmAPE, optConvtype0..8, cmbMP3Bitrate, ...) so that language texts can reach them.
+// lblPross, frmAPE, optConvtype0..10, cmbMP3Bitrate, ...) so that language texts can reach them.
 class EncoderDialog : public QDialog, public EncoderWindow {
     Q_OBJECT
 public:
@@ -56,6 +59,8 @@ private:
     void refreshLists();
     void resetToNew();
     void closeToNew();
+    void showNoProgress();
+    void clearLastRun();
     void setInputWidthTwips(int twips);
     void onStarted(qint64 lengthBytes);
     void onProgress(qint64 positionBytes, qint64 lengthBytes);
@@ -81,6 +86,8 @@ private:
     QComboBox* cmbWMABitrate_ = nullptr;
     QComboBox* cmbRate_ = nullptr;
     QComboBox* cmbSample_ = nullptr;
+    QComboBox* cmbFLACLevel_ = nullptr;
+    QComboBox* cmbOpusBitrate_ = nullptr;
     QLabel* lblPosition_ = nullptr;
     QLabel* lblPL_ = nullptr;
     QLabel* lblUsed_ = nullptr;

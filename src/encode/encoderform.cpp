@@ -43,6 +43,12 @@ const std::vector<std::string> kOggQualities{"0 [Low]", "1", "2", "3", "4",     
 const std::vector<std::string> kWmaChannels{"Stereo", "Mono"};
 const std::vector<std::string> kWmaRates{"48000", "44100", "32000"};
 const std::vector<std::string> kApeLevels{"Fast", "Normal", "High", "Extra High", "Insane"};
+const std::vector<std::string> kFlacLevelItems{"0 [Fastest]", "1", "2", "3",           "4",
+                                               "5 [Default]", "6", "7", "8 [Smallest]"};
+constexpr int kFlacDefault = 5;
+constexpr std::array<int, 15> kOpusListKbps{6,  8,  12,  16,  24,  32,  48, 64,
+                                            80, 96, 112, 128, 160, 192, 256};
+constexpr int kOpusDefault = 9;  // 96 kbit/s
 
 bool inList(const FormList& list, int p) {
     return p >= 0 && p < static_cast<int>(list.items.size());
@@ -54,14 +60,24 @@ const std::vector<std::string>& EncoderForm::formatCaptions() {
     static const std::vector<std::string> captions{
         "MPEG Layer III CBR", "MPEG Layer III VBR", "OGG Vorbis CBR",
         "OGG Vorbis VBR",     "WMAudio CBR",        "Monkey's Audio",
-        "MPEG Layer III ABR", "MPEG Layer I",       "MPEG Layer II"};
+        "MPEG Layer III ABR", "MPEG Layer I",       "MPEG Layer II",
+        "FLAC",               "Opus"};
     return captions;
 }
 
 std::string EncoderForm::typeName(int formatIndex) {
-    static const std::array<const char*, kFormatCount> names{"MP3C", "MP3V", "OGGC", "OGGV", "WMA",
-                                                             "MAC",  "MP3A", "MP1",  "MP2"};
+    static const std::array<const char*, kFormatCount> names{
+        "MP3C", "MP3V", "OGGC", "OGGV", "WMA", "MAC", "MP3A", "MP1", "MP2", "FLAC", "OPUS"};
     return formatIndex >= 0 && formatIndex < kFormatCount ? names[formatIndex] : "";
+}
+
+EncodeInputs EncoderForm::defaultInputs(const std::string& type,
+                                        const std::string& programFolder) {
+    EncoderForm form;
+    for (int k = 0; k < kFormatCount; ++k) {
+        if (k != kMonkeysAudio && typeName(k) == type) form.chooseFormat(k);
+    }
+    return form.inputs(programFolder);
 }
 
 std::string EncoderForm::saveFilter(int formatIndex) {
@@ -77,6 +93,10 @@ std::string EncoderForm::saveFilter(int formatIndex) {
             return "MPEG Layer I (*.MP1)|*.mp1";
         case 8:
             return "MPEG Layer II (*.MP2)|*.mp2";
+        case kFlac:
+            return "FLAC Audio (*.FLAC)|*.flac";
+        case kOpus:
+            return "Ogg Opus Audio (*.OPUS)|*.opus";
         default:
             return "MPEG Layer III (*.MP3)|*.mp3";
     }
@@ -95,6 +115,10 @@ std::string EncoderForm::defaultExtension(int formatIndex) {
             return "MP1";
         case 8:
             return "MP2";
+        case kFlac:
+            return "FLAC";
+        case kOpus:
+            return "OPUS";
         default:
             return "MP3";
     }
@@ -104,6 +128,7 @@ std::vector<int> EncoderForm::offeredKbps(const std::string& type) {
     if (type == "MP3C") return {kConstantKbps.begin(), kConstantKbps.end()};
     if (type == "MP2") return {kConstantKbps.begin(), kConstantKbps.begin() + kLayer2Count};
     if (type == "MP3A" || type == "MP1" || type == "WMA") return {kAbrKbps.begin(), kAbrKbps.end()};
+    if (type == "OPUS") return {kOpusListKbps.begin(), kOpusListKbps.end()};
     if (type == "OGGC") {
         std::vector<int> kbps;
         for (int p = 0; p < static_cast<int>(kOggBitrates.size()); ++p) kbps.push_back(64 + 32 * p);
@@ -172,6 +197,14 @@ void EncoderForm::chooseFormat(int k) {
             fill(cmbMP3Bitrate, layer2Bitrates());
             selectMp3Bitrate(8);
             break;
+        case kFlac:
+            fill(cmbFLACLevel, kFlacLevelItems);
+            selectFlacLevel(kFlacDefault);
+            break;
+        case kOpus:
+            fill(cmbOpusBitrate, kbpsItems(kOpusListKbps.data(), kOpusListKbps.size()));
+            selectOpusBitrate(kOpusDefault);
+            break;
         default:
             return;
     }
@@ -233,6 +266,18 @@ void EncoderForm::selectFrequency(int p) {
 
 void EncoderForm::selectRate(int p) {
     if (inList(cmbRate, p)) cmbRate.selected = p;
+}
+
+void EncoderForm::selectFlacLevel(int p) {
+    if (!inList(cmbFLACLevel, p)) return;
+    cmbFLACLevel.selected = p;
+    fields_.flacLevel = std::to_string(kFlacLevels.first + p);
+}
+
+void EncoderForm::selectOpusBitrate(int p) {
+    if (!inList(cmbOpusBitrate, p)) return;
+    cmbOpusBitrate.selected = p;
+    fields_.opusKbps = std::to_string(kOpusListKbps[p]);
 }
 
 EncodeInputs EncoderForm::inputs(const std::string& programFolder) const {

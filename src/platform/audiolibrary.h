@@ -6,7 +6,7 @@
 
 namespace tarvo::platform {
 
-// Handle of a decoding channel or of a WMA writer; 0 stands for "none" and for failure.
+// Handle of a decoding channel or of a file writer; 0 stands for "none" and for failure.
 using AudioHandle = std::uint32_t;
 
 // Codes of the last failure (AudioLibrary::errorGetCode). The numbers are the ones the
@@ -46,10 +46,27 @@ struct EncoderExit {
 // (AudioLibrary::fileInfo).
 struct AudioFileInfo {
     bool opened = false;  // false: missing, empty, or no decodable audio stream
-    std::string codec;    // the decoder's short name: "mp3", "mp2", "mp1", "vorbis", "wmav2"
+    std::string codec;    // the decoder's short name: "mp3", "mp2", "mp1", "vorbis", "wmav2",
+                          // "flac", "opus"
     int sampleRateHz = 0;
     int channels = 0;
     std::int64_t bitrateBps = 0;  // the stated bitrate, else the average; 0 when unknown
+};
+
+// The codecs the library writes itself (fileEncodeOpen).
+enum class FileCodec {
+    Wma,   // Windows Media Audio version 2 in an ASF file
+    Flac,  // FLAC in a native FLAC file, lossless from the 16-bit samples it is given
+    Opus,  // Opus in an Ogg file, variable bitrate
+};
+
+// What a file writer is opened for.
+struct FileEncoding {
+    FileCodec codec = FileCodec::Wma;
+    int sampleRateHz = 0;      // WMA 8000-48000; FLAC 1-655350; Opus 48000
+    int channels = 0;          // WMA 1-2; FLAC and Opus 1-8
+    int bitrateBps = 0;        // WMA 24000-512000; Opus 6000-256000 (the average); not FLAC
+    int compressionLevel = 5;  // FLAC 0 (fastest) to 8 (smallest file); not WMA, Opus
 };
 
 // Flags of encodeStart.
@@ -59,8 +76,12 @@ enum EncodeFlags : unsigned {
 };
 
 // The audio library: decodes any audio file to 16-bit PCM, feeds command-line encoders and
-// writes WMA files. Lengths and positions count bytes of decoded PCM in the channel's output
+// writes WMA, FLAC and Opus files. Lengths and positions count bytes of decoded PCM in the channel's output
 // format. All calls come from one thread at a time, except encodeAbort.
+//
+// Outputs are never written in place: an encoding writes a temporary file made by
+// outputCreate, and only a complete, checked file replaces its target (outputCommit), so a
+// failed or cancelled encoding leaves an existing target byte for byte as it was.
 class AudioLibrary {
 public:
     virtual ~AudioLibrary() = default;
@@ -78,6 +99,17 @@ public:
     virtual std::string errorDetail() const = 0;
     // Opens a file only to read what it holds; needs no init() and touches no channel.
     virtual AudioFileInfo fileInfo(const std::string& path) = 0;
+
+    // Creates a new empty file in the folder of `target` under a name no other file has
+    // (hidden, ".STEM.tarvo-XXXXXX.EXT") and returns its path, which starts with "/" or "./";
+    // the empty text (kAudioErrorCreate) when the folder takes no new file. Needs no init().
+    virtual std::string outputCreate(const std::string& target) = 0;
+    // Syncs the finished temporary file to the disk, renames it over `target` and syncs the
+    // folder. False (kAudioErrorCreate) when that failed: the temporary file is then removed
+    // and the target is as it was.
+    virtual bool outputCommit(const std::string& temporary, const std::string& target) = 0;
+    // Removes a temporary file that is not to be kept.
+    virtual void outputDiscard(const std::string& temporary) = 0;
 
     // Opens a file for decoding; 0 on failure. The output format starts as the source's own
     // rate and channel count.
@@ -118,19 +150,20 @@ public:
     // it: a feed blocked on the process returns. The channel must still be stopped or freed.
     virtual void encodeAbort(AudioHandle channel) = 0;
 
-    // Creates a WMA (version 2, in an ASF file) writer for 16-bit PCM of the given rate and
-    // channel count at bitrateBps; 0 on failure (kAudioErrorCreate when the file cannot be
-    // created, kAudioErrorIllegalParam for a format or bitrate the encoder does not take).
-    virtual AudioHandle wmaEncodeOpenFile(int sampleRateHz, int channels, int bitrateBps,
-                                          const std::string& path) = 0;
-    // Adds a tag (title, author, ...) while the tag section is open; an empty tag name
-    // closes the section. Writing audio closes it as well.
+    // Creates a writer of the encoding's codec for 16-bit PCM of its rate and channel count;
+    // 0 on failure (kAudioErrorCreate when the file cannot be created, kAudioErrorIllegalParam
+    // for a format, bitrate or level the encoder does not take, kAudioErrorNotAvailable when
+    // the codec is missing from the installed FFmpeg).
+    virtual AudioHandle fileEncodeOpen(const FileEncoding& encoding, const std::string& path) = 0;
+    // Encodes lengthBytes of interleaved PCM in the writer's format; false on failure.
+    virtual bool fileEncodeWrite(AudioHandle writer, const void* pcm, std::int64_t lengthBytes) = 0;
+    // Completes and closes the file; false when finishing it failed.
+    virtual bool fileEncodeClose(AudioHandle writer) = 0;
+
+    // Adds a tag (title, author, ...) to a writer while its tag section is open; an empty tag
+    // name closes the section. Writing audio closes it as well.
     virtual bool wmaEncodeSetTag(AudioHandle writer, const std::string& tag,
                                  const std::string& text) = 0;
-    // Encodes lengthBytes of interleaved PCM in the writer's format; false on failure.
-    virtual bool wmaEncodeWrite(AudioHandle writer, const void* pcm, std::int64_t lengthBytes) = 0;
-    // Completes and closes the file; false when finishing it failed.
-    virtual bool wmaEncodeClose(AudioHandle writer) = 0;
 };
 
 }  // namespace tarvo::platform

@@ -6,6 +6,7 @@
 #include "cli/console.h"
 #include "cli/consoledialogs.h"
 #include "cli/encodecommand.h"
+#include "cli/encodefailure.h"
 
 namespace tarvo::cli {
 namespace {
@@ -106,6 +107,42 @@ TEST(CliConsole, ProgressLineHasBarPercentAndPosition) {
               "Encoder Progress : [###       ] 33.3 % 1/3 [Position/Length]");
     EXPECT_EQ(ProgressLine(5, 5, 7), "Encoder Progress : [#####] 100 % 5/5 [Position/Length]");
     EXPECT_EQ(ProgressLine(5, 5, 0), "Encoder Progress : 100 % 5/5 [Position/Length]");
+}
+
+// Every way an encoding can fail is said in one line that names the file concerned, even when
+// the library and the encoder wrote several lines of their own.
+TEST(CliConsole, EncodeFailuresAreOneLine) {
+    EncodeOutcome o;
+    o.source = "in.wav";
+    o.output = "out.mp3";
+    o.type = "MP3C";
+    o.detail = "first complaint\r\nsecond complaint";
+    o.exit.started = true;
+    o.exit.exitedNormally = true;
+    o.exit.exitCode = 1;
+    o.exit.messages = "a\nb\nc\nlame: disk full\n";
+    o.commandLine = "/usr/bin/lame -b 128 - \"out.mp3\"";
+    o.program = "lame";
+    for (int s = static_cast<int>(EncodeStatus::Cancelled);
+         s <= static_cast<int>(EncodeStatus::ReadFailed); ++s) {
+        o.status = static_cast<EncodeStatus>(s);
+        o.errorCode = o.status == EncodeStatus::SourceUnopenable ? platform::kAudioErrorFileOpen
+                                                                 : platform::kAudioErrorCreate;
+        const std::string line = EncodeFailureLine(o);
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(line.empty()) << s;
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
+        if (o.status != EncodeStatus::Busy && o.status != EncodeStatus::NoSource &&
+            o.status != EncodeStatus::UnusableSetting && o.status != EncodeStatus::EncoderMissing &&
+            o.status != EncodeStatus::EncoderNotStarted) {
+            EXPECT_TRUE(line.find("'in.wav'") != std::string::npos ||
+                        line.find("'out.mp3'") != std::string::npos);
+        }
+    }
+    o.status = EncodeStatus::EncoderFailed;
+    EXPECT_EQ(EncodeFailureLine(o),
+              "the encoder failed (exit code 1), so 'out.mp3' was not written; it said: b | c | "
+              "lame: disk full; it ran as: /usr/bin/lame -b 128 - \"out.mp3\".");
 }
 
 }  // namespace

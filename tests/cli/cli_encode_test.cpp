@@ -60,6 +60,11 @@ TEST(CliEncode, EachFormatEncodesAndTheOutputDecodes) {
          32000,
          1,
          64},
+        // FLAC and Opus state no bitrate of their own: "Written as:" gives the average.
+        {{"--format", "flac"}, "flac", 44100, 2, 0},
+        {{"--format", "flac", "--compression", "0"}, "flac", 44100, 2, 0},
+        {{"--format", "opus"}, "opus", 48000, 2, 0},
+        {{"--format", "opus", "--bitrate", "100"}, "opus", 48000, 2, 0},
     };
     int n = 0;
     for (const EncodeCase& c : cases) {
@@ -90,26 +95,55 @@ TEST(CliEncode, EachFormatEncodesAndTheOutputDecodes) {
     }
 }
 
-// A failure exits with status 1 and the message the encoder dialog shows, and writes nothing.
-TEST(CliEncode, FailuresShowTheDialogsMessage) {
+// A failure exits with status 1 and one line on standard error, "tarvo-cli: " first, that
+// names the file; nothing is written. Progress lines of an encoding that started may come
+// before it.
+TEST(CliEncode, FailuresAreOneLine) {
     CliSandbox sandbox;
-    const std::string text = sandbox.workFile("notes.txt");
-    { std::ofstream(text) << "not audio at all\n"; }
-    const std::string wave = sandbox.workFile("tone.wav");
-    ASSERT_TRUE(makeTone(wave, 22050, 1, 16, 0.5));
-    const std::vector<std::pair<QStringList, std::string>> cases{
-        {{"--format", "mp3-cbr", QString::fromStdString(text), "out.mp3"}, "notes.txt\""},
-        {{"--format", "ogg-vbr", QString::fromStdString(wave), QString::fromStdString(wave)},
-         "cannot replace its own source"},
+    { std::ofstream(sandbox.workFile("notes.txt")) << "not audio at all\n"; }
+    { std::ofstream(sandbox.workFile("zero.wav")); }
+    ASSERT_TRUE(makeTone(sandbox.workFile("tone.wav"), 22050, 1, 16, 0.5));
+    QDir(sandbox.work()).mkpath("bin");
+    {
+        std::ofstream lame(sandbox.workFile("bin/lame"));
+        lame << "#!/bin/sh\necho 'lame: first words' >&2\necho 'lame: last words' >&2\nexit 3\n";
+    }
+    QFile::setPermissions(sandbox.work() + "/bin/lame",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct Case {
+        QStringList args;
+        QString path;         // PATH for the run; empty: the test's own
+        std::string message;  // a piece of the line
     };
-    for (const auto& [args, message] : cases) {
-        const CliResult r = sandbox.run(QStringList{"encode"} + args);
+    const std::vector<Case> cases{
+        {{"--format", "mp3-cbr", "notes.txt", "out.mp3"}, "", "'notes.txt' cannot be opened"},
+        {{"--format", "mp3-cbr", "zero.wav", "out.mp3"}, "", "'zero.wav' cannot be opened"},
+        {{"--format", "ogg-vbr", "tone.wav", "tone.wav"}, "", "'tone.wav' would replace"},
+        {{"--format", "ogg-vbr", "tone.wav", "out.ogg"},
+         sandbox.work() + "/bin",
+         "install the Debian package 'vorbis-tools'"},
+        {{"--format", "mp3-cbr", "tone.wav", "out.mp3"},
+         sandbox.work() + "/bin:" + sandbox.env().value("PATH"),
+         "(exit code 3), so 'out.mp3' was not written; it said: lame: first words | lame: last "
+         "words"},
+    };
+    const QString path0 = sandbox.env().value("PATH");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        if (!c.path.isEmpty()) sandbox.env().insert("PATH", c.path);
+        const CliResult r = sandbox.run(QStringList{"encode"} + c.args);
+        sandbox.env().insert("PATH", path0);
         EXPECT_EQ(r.exitCode, 1) << r.err;
-        EXPECT_NE(r.err.find("Tarvo: "), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        std::vector<std::string> said;
+        for (const std::string& line : lines(r.err))
+            if (line.rfind("Encoder Progress : ", 0) != 0) said.push_back(line);
+        ASSERT_EQ(said.size(), 1u) << r.err;
+        EXPECT_EQ(said[0].rfind("tarvo-cli: ", 0), 0u) << said[0];
+        EXPECT_NE(said[0].find(c.message), std::string::npos) << said[0];
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(QFile::exists(sandbox.work() + "/out.mp3"));
+    EXPECT_FALSE(QFile::exists(sandbox.work() + "/out.ogg"));
 }
 
 // An output named like an option ("-b8.mp3", after "--") is written under exactly that name
@@ -121,7 +155,8 @@ TEST(CliEncode, OutputNamedLikeAnOption) {
     ASSERT_TRUE(makeTone(source, 44100, 2, 16, 0.5));
     const std::vector<std::pair<QString, std::string>> formats{
         {"mp3-cbr", "mp3"}, {"mp3-vbr", "mp3"}, {"mp3-abr", "mp3"}, {"mp1", "mp1"},
-        {"mp2", "mp2"},     {"ogg-cbr", "ogg"}, {"ogg-vbr", "ogg"}, {"wma", "wma"}};
+        {"mp2", "mp2"},     {"ogg-cbr", "ogg"}, {"ogg-vbr", "ogg"}, {"wma", "wma"},
+        {"flac", "flac"},   {"opus", "opus"}};
     for (const auto& [format, ext] : formats) {
         SCOPED_TRACE(format.toStdString());
         const std::string name = "-b8." + ext;
@@ -134,7 +169,7 @@ TEST(CliEncode, OutputNamedLikeAnOption) {
             EXPECT_FALSE(probe(written).codec.empty()) << written;
             QFile::remove(QString::fromStdString(written));
         } else {
-            EXPECT_NE(r.err.find("The encoder failed"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("tarvo-cli: the encoder failed"), std::string::npos) << r.err;
             EXPECT_FALSE(QFile::exists(QString::fromStdString(written)));
         }
         EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -160,6 +195,44 @@ TEST(CliEncode, EmptySourceHasNothingToEncode) {
         EXPECT_NE(r.err.find("nothing to encode"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(QFile::exists(QString::fromStdString(sandbox.workFile("out.x"))));
+    }
+}
+
+// A failed encoding onto an existing file leaves that file byte for byte as it was, and no
+// temporary file beside it: a source with no samples, and a lame that exits 1.
+TEST(CliEncode, FailureKeepsTheExistingOutput) {
+    CliSandbox sandbox;
+    ASSERT_TRUE(makeTone(sandbox.workFile("tone.wav"), 44100, 2, 16, 0.5));
+    {
+        const unsigned char header[44] = {'R', 'I', 'F',  'F',  36,  0,   0,    0,    'W', 'A', 'V',
+                                          'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
+                                          2,   0,   0x44, 0xAC, 0,   0,   0x10, 0xB1, 2,   0,   4,
+                                          0,   16,  0,    'd',  'a', 't', 'a',  0,    0,   0,   0};
+        std::ofstream(sandbox.workFile("empty.wav"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(header), 44);
+    }
+    QDir(sandbox.work()).mkpath("bin");
+    {
+        std::ofstream lame(sandbox.workFile("bin/lame"));
+        lame << "#!/bin/sh\nfor a; do last=$a; done\nprintf partial > \"$last\"\nexit 1\n";
+    }
+    QFile::setPermissions(sandbox.work() + "/bin/lame",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const std::string old = "the file the user had\n";
+    for (const bool failingLame : {false, true}) {
+        SCOPED_TRACE(failingLame ? "lame exits 1" : "empty source");
+        std::ofstream(sandbox.workFile("old.mp3")) << old;
+        CliSandbox& s = sandbox;
+        const QString path0 = s.env().value("PATH");
+        if (failingLame) s.env().insert("PATH", s.work() + "/bin:" + path0);
+        const CliResult r = s.run({"encode", "--format", "mp3-cbr",
+                                   failingLame ? "tone.wav" : "empty.wav", "old.mp3"});
+        s.env().insert("PATH", path0);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        std::ifstream in(sandbox.workFile("old.mp3"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+        EXPECT_EQ(QDir(sandbox.work()).entryList({"*.tarvo-*"}, QDir::Files | QDir::Hidden),
+                  QStringList());
     }
 }
 

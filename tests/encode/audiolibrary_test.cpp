@@ -128,11 +128,23 @@ TEST_F(AudioLibraryTest, FailuresGiveTheirCodes) {
     }
     EXPECT_EQ(library.streamGetLength(4711), -1);
     EXPECT_EQ(library.errorGetCode(), platform::kAudioErrorHandle);
-    EXPECT_EQ(library.wmaEncodeOpenFile(44100, 2, 128000, path("no/such/folder/x.wma")), 0u);
+    using platform::FileCodec;
+    EXPECT_EQ(library.fileEncodeOpen({FileCodec::Wma, 44100, 2, 128000, 0},
+                                     path("no/such/folder/x.wma")),
+              0u);
     EXPECT_EQ(library.errorGetCode(), platform::kAudioErrorCreate);
-    EXPECT_EQ(library.wmaEncodeOpenFile(44100, 2, 1000, path("x.wma")), 0u);
-    EXPECT_EQ(library.errorGetCode(), platform::kAudioErrorIllegalParam);
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("x.wma"))));
+    // Writers refuse what their encoders do not take, before a file is made.
+    const platform::FileEncoding refused[] = {
+        {FileCodec::Wma, 44100, 2, 1000, 0},     {FileCodec::Flac, 44100, 2, 0, 9},
+        {FileCodec::Flac, 44100, 2, 0, -1},      {FileCodec::Flac, 44100, 9, 0, 5},
+        {FileCodec::Opus, 48000, 2, 5000, 0},    {FileCodec::Opus, 48000, 2, 257000, 0},
+        {FileCodec::Opus, 44100, 2, 96000, 0},
+    };
+    for (const platform::FileEncoding& e : refused) {
+        EXPECT_EQ(library.fileEncodeOpen(e, path("x.out")), 0u) << static_cast<int>(e.codec);
+        EXPECT_EQ(library.errorGetCode(), platform::kAudioErrorIllegalParam);
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("x.out"))));
     library.free();
     EXPECT_EQ(library.streamCreateFile(path("a.wav")), 0u);
     EXPECT_EQ(library.errorGetCode(), platform::kAudioErrorInit);

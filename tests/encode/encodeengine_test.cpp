@@ -97,6 +97,13 @@ const Target kTargets[] = {
     {"mp1_32k", 7, 0},
     {"mp1_192k", 7, 10, -1, -1, -1, 0.98},
     {"mp1_320k", 7, 13},
+    {"flac_default", 9},
+    {"flac_0", 9, 0},
+    {"flac_8", 9, 8},
+    {"opus_default", 10},
+    // Opus at 6 kbit/s keeps about 0.76 of a speech waveform.
+    {"opus_6k", 10, 0, -1, -1, -1, 0.7},
+    {"opus_256k", 10, 14},
 };
 
 EncoderForm formFor(const Target& t) {
@@ -107,6 +114,10 @@ EncoderForm formFor(const Target& t) {
             form.selectOggBitrate(t.position);
         } else if (t.k == 4) {
             form.selectWmaBitrate(t.position);
+        } else if (t.k == EncoderForm::kFlac) {
+            form.selectFlacLevel(t.position);
+        } else if (t.k == EncoderForm::kOpus) {
+            form.selectOpusBitrate(t.position);
         } else {
             form.selectMp3Bitrate(t.position);
         }
@@ -133,6 +144,10 @@ Expected expectedFor(int k) {
             return {"mp1", 384};
         case 8:
             return {"mp2", 1152};
+        case EncoderForm::kFlac:
+            return {"flac", 4608};
+        case EncoderForm::kOpus:
+            return {"opus", 960};
         default:
             return {"mp3", 1152};
     }

@@ -93,17 +93,21 @@ protected:
 // switched off, the program folder ending in a separator.
 TEST_F(EncoderDialogTest, StartsEmptyWithNamedControls) {
     for (const char* name : {"cmdOpen", "cmdEncode", "cmdExit"}) child<QPushButton>(name);
-    for (const char* name : {"frmConvtype", "frmAPE", "frmMp3", "frmOGG", "frmWMA"})
+    for (const char* name :
+         {"frmConvtype", "frmAPE", "frmMp3", "frmOGG", "frmWMA", "frmFLAC", "frmOpus"})
         child<QGroupBox>(name);
     for (const char* name : {"lblPL", "lblPross", "lblPosition", "lblEnc"}) child<QLabel>(name);
     EXPECT_EQ(child<QLabel>("lblPosition")->text(), "0%");
     EXPECT_EQ(child<QLabel>("lblPL")->text(), "0/0 [Position/Length]");
-    for (int k = 0; k < 9; ++k) {
+    for (int k = 0; k < 11; ++k) {
         auto* option = child<QRadioButton>(QString("optConvtype%1").arg(k).toUtf8().constData());
         EXPECT_FALSE(option->isChecked());
         EXPECT_EQ(option->isEnabled(), k != 5);
     }
     EXPECT_EQ(child<QRadioButton>("optConvtype7")->text(), "MPEG Layer I");
+    EXPECT_EQ(child<QRadioButton>("optConvtype8")->text(), "MPEG Layer II");
+    EXPECT_EQ(child<QRadioButton>("optConvtype9")->text(), "FLAC");
+    EXPECT_EQ(child<QRadioButton>("optConvtype10")->text(), "Opus");
     EXPECT_FALSE(child<QGroupBox>("frmAPE")->isEnabled());
     EXPECT_EQ(child<QComboBox>("cmbMP3Bitrate")->count(), 0);
     EXPECT_EQ(dialog.programFolder(), dir.path().toStdString() + "/");
@@ -265,16 +269,18 @@ TEST_F(EncoderDialogTest, EachOpeningStartsAfresh) {
     EXPECT_FALSE(dialog.form().formatChosen());
     EXPECT_EQ(dialog.form().fields().lblMp2, "");
     EXPECT_EQ(dialog.form().fields().lblBitrate, "");
-    for (int k = 0; k < 9; ++k) {
+    for (int k = 0; k < 11; ++k) {
         EXPECT_FALSE(
             child<QRadioButton>(QString("optConvtype%1").arg(k).toUtf8().constData())->isChecked())
             << k;
     }
-    for (const char* list : {"cmbMP3Bitrate", "cmbMode", "cmbFreq", "cmbOGGBitrate",
-                             "cmbWMABitrate", "cmbRate", "cmbSample", "cmbBitrate"}) {
+    for (const char* list :
+         {"cmbMP3Bitrate", "cmbMode", "cmbFreq", "cmbOGGBitrate", "cmbWMABitrate", "cmbRate",
+          "cmbSample", "cmbBitrate", "cmbFLACLevel", "cmbOpusBitrate"}) {
         EXPECT_EQ(child<QComboBox>(list)->count(), 0) << list;
     }
-    dialogs.fileAnswers = {std::nullopt};
+    dialogs.fileAnswers = {path("take 1.wav"), std::nullopt};
+    child<QPushButton>("cmdOpen")->click();
     child<QPushButton>("cmdEncode")->click();
     EXPECT_EQ(dialogs.fileDialogs.back().request.filter, "MPEG Layer III (*.MP3)|*.mp3");
 
@@ -303,12 +309,121 @@ TEST_F(EncoderDialogTest, BitrateFromAnotherFormatsListIsRefused) {
     ogg->setCurrentIndex(7);
     emit ogg->activated(7);
     ASSERT_EQ(dialog.form().fields().lblBitrate, "288");
-    dialogs.fileAnswers = {path("out.mp3")};
     child<QPushButton>("cmdEncode")->click();
     EXPECT_FALSE(dialog.engine().isEncoding());
     ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
     EXPECT_EQ(dialogs.messageBoxes[0].text,
               "The encoder setting bitrate (\"288\") cannot be used. Choose the format and its "
               "settings again.");
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("out.mp3"))));
+    EXPECT_TRUE(dialogs.fileDialogs.empty()) << "said before the output name is asked for";
+}
+
+// Encode without a source says so at once, without asking for the output's name.
+TEST_F(EncoderDialogTest, MissingSourceIsSaidBeforeTheOutputIsAskedFor) {
+    dialog.showForEncodeFile();
+    child<QRadioButton>("optConvtype2")->click();
+    child<QPushButton>("cmdEncode")->click();
+    EXPECT_FALSE(dialog.engine().isEncoding());
+    ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
+    EXPECT_EQ(dialogs.messageBoxes[0].text,
+              "No source file was chosen. Choose the file to encode with Open file.");
+    EXPECT_TRUE(dialogs.fileDialogs.empty());
+}
+
+// The last encoding's "100 % " and "Written as:" go when another format or source is chosen;
+// choosing the same format again keeps them.
+TEST_F(EncoderDialogTest, ANewFormatOrSourceClearsTheLastResult) {
+    QLocale::setDefault(QLocale::c());
+    ASSERT_TRUE(tarvo::testing::makeTone(path("other.wav"), 22050, 1, 16, 0.5));
+    dialog.showForEncodeFile();
+    dialogs.fileAnswers = {path("take 1.wav")};
+    child<QPushButton>("cmdOpen")->click();
+    const auto encodeMp2 = [&] {
+        child<QRadioButton>("optConvtype8")->click();
+        dialogs.fileAnswers = {path("out.mp2")};
+        ASSERT_TRUE(encodeAndWait());
+        ASSERT_EQ(child<QLabel>("lblPosition")->text(), "100 % ");
+        ASSERT_TRUE(child<QLabel>("lblUsed")->text().startsWith("Written as: "));
+    };
+    const auto cleared = [&] {
+        return child<QLabel>("lblPosition")->text() == "0%" &&
+               child<QLabel>("lblPL")->text() == "0/0 [Position/Length]" &&
+               child<QLabel>("lblUsed")->text().isEmpty() &&
+               child<QProgressBar>("ProgEnc")->value() == 0;
+    };
+    encodeMp2();
+    child<QRadioButton>("optConvtype8")->click();
+    EXPECT_FALSE(cleared());
+    child<QRadioButton>("optConvtype0")->click();
+    EXPECT_TRUE(cleared());
+
+    encodeMp2();
+    dialogs.fileAnswers = {path("other.wav")};
+    child<QPushButton>("cmdOpen")->click();
+    EXPECT_TRUE(cleared());
+
+    encodeMp2();
+    dialog.showForSave(path("take 1.wav"));
+    EXPECT_TRUE(cleared());
+}
+
+// A source whose length is unknown (the busy bar) and that holds nothing: after "There is
+// nothing to encode" the bar stands still again.
+TEST_F(EncoderDialogTest, BusyBarStopsWhenThereIsNothingToEncode) {
+    struct UnknownLength : platform::ffmpeg::FfmpegAudioLibrary {
+        std::int64_t streamGetLength(platform::AudioHandle) override { return -1; }
+    } unknown;
+    EncoderDialog unknownDialog{unknown, dialogs, files};
+    {
+        // RIFF header of 16-bit stereo 44100 Hz with a data chunk of 0 bytes.
+        const unsigned char header[44] = {'R', 'I', 'F',  'F',  36,  0,   0,    0,    'W', 'A', 'V',
+                                          'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
+                                          2,   0,   0x44, 0xAC, 0,   0,   0x10, 0xB1, 2,   0,   4,
+                                          0,   16,  0,    'd',  'a', 't', 'a',  0,    0,   0,   0};
+        QFile empty(QString::fromStdString(path("empty.wav")));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        empty.write(reinterpret_cast<const char*>(header), sizeof header);
+    }
+    unknownDialog.showForSave(path("empty.wav"));
+    dialogs.fileAnswers = {path("out.mp3")};
+    QSignalSpy finished(&unknownDialog.engine(), &EncodeEngine::finished);
+    unknownDialog.findChild<QPushButton*>("cmdEncode")->click();
+    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
+    EXPECT_NE(dialogs.messageBoxes[0].text.find("There is nothing to encode"), std::string::npos);
+    auto* bar = unknownDialog.findChild<QProgressBar*>("ProgEnc");
+    EXPECT_GT(bar->maximum(), bar->minimum()) << "a bar whose range is empty shows the busy animation";
+    EXPECT_EQ(bar->value(), bar->minimum());
+}
+
+// FLAC and Opus follow the nine formats: their lists fill with level 5 and 96 kbit/s, Encode
+// asks for a name with their own filter, and the dialog says what was written.
+TEST_F(EncoderDialogTest, FlacAndOpusEncode) {
+    dialog.showForSave(path("take 1.wav"));
+    child<QRadioButton>("optConvtype9")->click();
+    auto* level = child<QComboBox>("cmbFLACLevel");
+    EXPECT_EQ(level->count(), 9);
+    EXPECT_EQ(level->currentText(), "5 [Default]");
+    level->setCurrentIndex(8);
+    emit level->activated(8);
+    EXPECT_EQ(dialog.form().fields().flacLevel, "8");
+    dialogs.fileAnswers = {path("out.flac")};
+    ASSERT_TRUE(encodeAndWait());
+    EXPECT_EQ(dialogs.fileDialogs.back().request.filter, "FLAC Audio (*.FLAC)|*.flac");
+    EXPECT_EQ(dialogs.fileDialogs.back().request.defaultExt, "FLAC");
+    EXPECT_TRUE(child<QLabel>("lblUsed")->text().startsWith("Written as: 22050 Hz, mono, "))
+        << child<QLabel>("lblUsed")->text().toStdString();
+    EXPECT_EQ(tarvo::testing::probe(path("out.flac")).codec, "flac");
+
+    child<QRadioButton>("optConvtype10")->click();
+    auto* bitrate = child<QComboBox>("cmbOpusBitrate");
+    EXPECT_EQ(bitrate->currentText(), "96 Kbps");
+    EXPECT_EQ(bitrate->itemText(0), "6 Kbps");
+    EXPECT_EQ(bitrate->itemText(bitrate->count() - 1), "256 Kbps");
+    dialogs.fileAnswers = {path("out.opus")};
+    ASSERT_TRUE(encodeAndWait());
+    EXPECT_EQ(dialogs.fileDialogs.back().request.filter, "Ogg Opus Audio (*.OPUS)|*.opus");
+    EXPECT_TRUE(child<QLabel>("lblUsed")->text().startsWith("Written as: 48000 Hz, mono, "));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialogs.messageBoxes.empty()) << dialogs.messageBoxes[0].text;
 }

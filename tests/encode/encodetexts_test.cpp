@@ -5,6 +5,7 @@
 
 #include "encode/audioerrortext.h"
 #include "encode/commandline.h"
+#include "encode/encodemessages.h"
 #include "encode/encodeplan.h"
 #include "encode/progresstext.h"
 #include "encode/targetformat.h"
@@ -207,5 +208,43 @@ TEST(EncodePlan, OfferedBitratesAndForcedRates) {
             EXPECT_EQ(plan.kind, EncoderKind::None);
         }
         EXPECT_EQ(plan.values.resampleKhz, c.resample);
+    }
+}
+
+// FLAC takes levels 0 to 8 and keeps the source's rate and channels; Opus takes 6 to 256
+// kbit/s, any whole number, at 48 kHz with the source's channels. Values beyond are refused
+// with the setting's name, which the message shows.
+TEST(EncodePlan, FlacAndOpusBounds) {
+    struct Case {
+        std::string type, field;
+        bool usable;
+    };
+    const std::vector<Case> cases{
+        {"FLAC", "0", true},    {"FLAC", "8", true},    {"FLAC", "9", false},
+        {"FLAC", "-1", false},  {"FLAC", "", false},    {"OPUS", "6", true},
+        {"OPUS", "100", true},  {"OPUS", "256", true},  {"OPUS", "5", false},
+        {"OPUS", "257", false}, {"OPUS", "96k", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type + " '" + c.field + "'");
+        EncodeInputs in;
+        in.fields.flacLevel = in.fields.opusKbps = c.field;
+        const EncodePlan plan = PlanEncoding(c.type, in, {22050, 6});
+        EXPECT_EQ(plan.unusableSetting.empty(), c.usable);
+        if (!c.usable) {
+            EncodeOutcome o;
+            o.status = EncodeStatus::UnusableSetting;
+            o.setting = plan.unusableSetting;
+            o.value = plan.unusableValue;
+            EXPECT_EQ(EncodeMessageText(o),
+                      "The encoder setting " +
+                          std::string(c.type == "FLAC" ? "compression level" : "bitrate") +
+                          " (\"" + c.field + "\") cannot be used. Choose the format and its "
+                          "settings again.");
+            continue;
+        }
+        EXPECT_EQ(plan.kind, EncoderKind::Writer);
+        EXPECT_EQ(plan.format.sampleRateHz, c.type == "FLAC" ? 22050 : 48000);
+        EXPECT_EQ(plan.format.channels, 6);
     }
 }

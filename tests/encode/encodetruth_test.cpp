@@ -185,3 +185,98 @@ TEST_F(EncodedFiles, WrittenFormatIsTheFilesAndTheChosenRate) {
         }
     }
 }
+
+// FLAC is lossless: flac itself tests the file (its MD5 of the samples included) and both
+// flac and FFmpeg decode it to exactly the source's samples, for 8- and 16-bit, mono and
+// stereo WAVE sources at every compression level's ends; the file keeps the source's rate and
+// channels, and what "Written as:" says is what the file holds.
+TEST_F(EncodedFiles, FlacDecodesToTheSourcesExactSamples) {
+    struct Case {
+        int rate, channels, bits, level;
+    };
+    const std::vector<Case> cases{
+        {22050, 1, 8, 5}, {44100, 2, 16, 0}, {44100, 1, 16, 8}, {11025, 2, 8, 5}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string source = path("s" + std::to_string(n) + ".wav");
+        const std::string out = path("s" + std::to_string(n++) + ".flac");
+        SCOPED_TRACE(out + " from " + std::to_string(c.bits) + " bits");
+        ASSERT_TRUE(makeTone(source, c.rate, c.channels, c.bits, 1.3));
+        EncodeInputs in = EncoderForm::defaultInputs("FLAC", "");
+        in.fields.flacLevel = std::to_string(c.level);
+        const EncodeOutcome o = EncodeToEnd(library, source, "FLAC", out, in);
+        ASSERT_EQ(o.status, EncodeStatus::Completed);
+        EXPECT_EQ(o.written.codec, "flac");
+        EXPECT_EQ(o.written.sampleRateHz, c.rate);
+        EXPECT_EQ(o.written.channels, c.channels);
+        const StreamInfo info = probe(out);
+        EXPECT_EQ(info.codec, "flac");
+        EXPECT_EQ(info.sampleRate, c.rate);
+        EXPECT_EQ(info.channels, c.channels);
+        EXPECT_EQ(run("flac", {"-t", "-s", QString::fromStdString(out)}).exitCode, 0);
+        const std::vector<std::int16_t> original = decode(source);
+        ASSERT_EQ(original.size(), static_cast<std::size_t>(c.rate * 1.3) * c.channels);
+        EXPECT_TRUE(decode(out) == original) << "FFmpeg's decoding differs";
+        const RunResult flac = run("flac", {"-d", "-s", "-c", "--force-raw-format",
+                                            "--endian=little", "--sign=signed",
+                                            QString::fromStdString(out)});
+        std::vector<std::int16_t> byFlac(static_cast<std::size_t>(flac.out.size()) / 2);
+        std::memcpy(byFlac.data(), flac.out.constData(), byFlac.size() * 2);
+        EXPECT_TRUE(byFlac == original) << "flac's decoding differs";
+    }
+}
+
+// Opus goes into an Ogg file that opusinfo accepts, at 48 kHz with the source's channels and
+// its length; the stated bitrate is the file's average, and the tone comes back out.
+TEST_F(EncodedFiles, OpusPassesOpusinfoAndDecodes) {
+    struct Case {
+        int rate, channels, kbps;
+    };
+    const std::vector<Case> cases{{22050, 1, 96}, {44100, 2, 6}, {44100, 2, 256}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string source = path("o" + std::to_string(n) + ".wav");
+        const std::string out = path("o" + std::to_string(n++) + ".opus");
+        SCOPED_TRACE(out);
+        ASSERT_TRUE(makeTone(source, c.rate, c.channels, 16, 2.0));
+        EncodeInputs in = EncoderForm::defaultInputs("OPUS", "");
+        in.fields.opusKbps = std::to_string(c.kbps);
+        const EncodeOutcome o = EncodeToEnd(library, source, "OPUS", out, in);
+        ASSERT_EQ(o.status, EncodeStatus::Completed);
+        EXPECT_EQ(o.written.codec, "opus");
+        EXPECT_EQ(o.written.sampleRateHz, 48000);
+        EXPECT_EQ(o.written.channels, c.channels);
+        const RunResult info = run("opusinfo", {QString::fromStdString(out)});
+        EXPECT_EQ(info.exitCode, 0) << info.out.toStdString();
+        const std::string report = info.out.toStdString();
+        EXPECT_NE(report.find("Channels: " + std::to_string(c.channels)), std::string::npos)
+            << report;
+        EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+        EXPECT_NEAR(ogginfoValue(report, "Playback length: 0m"), 2.0, 0.01) << report;
+        const double average = ogginfoValue(report, "Average bitrate");
+        EXPECT_NEAR(o.written.bitrateKbps, average, average * 0.05 + 1) << report;
+        ASSERT_EQ(run("opusdec", {"--quiet", QString::fromStdString(out),
+                                  QString::fromStdString(path("opusdec.wav"))})
+                      .exitCode,
+                  0);
+        const std::vector<std::int16_t> decoded = decode(path("opusdec.wav"), c.rate, 1);
+        EXPECT_NEAR(static_cast<double>(decoded.size()) / c.rate, 2.0, 0.01);
+        const Alignment a = align(decode(source, c.rate, 1), decoded, c.rate / 10);
+        EXPECT_GT(a.correlation, c.kbps <= 6 ? 0.5 : 0.9) << c.kbps << " kbit/s";
+    }
+}
+
+// A caller without the dialog gets each format's defaults: FLAC level 5, Opus 96 kbit/s,
+// Ogg Vorbis and MP3 as their lists select them; the engine encodes with them.
+TEST_F(EncodedFiles, DefaultInputsEncodeWithoutTheDialog) {
+    ASSERT_TRUE(makeTone(path("tone.wav"), 44100, 2, 16, 1.0));
+    EXPECT_EQ(EncoderForm::defaultInputs("FLAC", "").fields.flacLevel, "5");
+    EXPECT_EQ(EncoderForm::defaultInputs("OPUS", "").fields.opusKbps, "96");
+    for (const std::string type : {"FLAC", "OPUS", "OGGV", "MP3C"}) {
+        const std::string out = path("default." + type);
+        const EncodeOutcome o =
+            EncodeToEnd(library, path("tone.wav"), type, out, EncoderForm::defaultInputs(type, ""));
+        EXPECT_EQ(o.status, EncodeStatus::Completed) << type;
+        EXPECT_EQ(probe(out).codec, o.written.codec) << type;
+    }
+}

@@ -36,6 +36,10 @@ std::string codecOf(int k) {
             return "mp1";
         case 8:
             return "mp2";
+        case EncoderForm::kFlac:
+            return "flac";
+        case EncoderForm::kOpus:
+            return "opus";
         default:
             return "mp3";
     }
@@ -44,7 +48,7 @@ std::string codecOf(int k) {
 }  // namespace
 
 // Output names that an encoder could take for options or a shell could act on, relative to
-// the working folder (and two absolute), through each of the eight formats: each run writes exactly
+// the working folder (and two absolute), through each of the ten formats: each run writes exactly
 // the named file, which decodes as the format's codec, or fails with the encoder-failure
 // message and leaves nothing behind; nothing else ever appears.
 TEST(HostileOutputNames, WriteExactlyThatFileOrNothing) {
@@ -74,7 +78,7 @@ TEST(HostileOutputNames, WriteExactlyThatFileOrNothing) {
     };
     platform::ffmpeg::FfmpegAudioLibrary library;
     int written = 0;
-    for (int k : {0, 1, 2, 3, 4, 6, 7, 8}) {
+    for (int k : {0, 1, 2, 3, 4, 6, 7, 8, EncoderForm::kFlac, EncoderForm::kOpus}) {
         EncoderForm form;
         form.chooseFormat(k);
         const std::string ext = "." + EncoderForm::defaultExtension(k);

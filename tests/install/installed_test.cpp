@@ -158,6 +158,9 @@ TEST_F(InstalledTest, BashCompletion) {
         {{"recover", "--d"}, "--discard\n"},
         {{"encode", "--format", "mp3-"}, "mp3-abr\nmp3-cbr\nmp3-vbr\n"},
         {{"encode", "--format", "wma", "--mode", "forced"}, "forced-joint\n"},
+        {{"encode", "--format", "o"}, "ogg-cbr\nogg-vbr\nopus\n"},
+        {{"encode", "--format", "fl"}, "flac\n"},
+        {{"encode", "--comp"}, "--compression\n"},
         {{"record", "--bits", ""}, "16\n8\n"},
     };
     for (const auto& c : cases) {

@@ -4,8 +4,9 @@
 #include "platform/ffmpeg/encoderprocess.h"
 #include "platform/ffmpeg/fileinfo.h"
 #include "platform/ffmpeg/libavlog.h"
+#include "platform/ffmpeg/outputfile.h"
 #include "platform/ffmpeg/wavheader.h"
-#include "platform/ffmpeg/wmawriter.h"
+#include "platform/ffmpeg/filewriter.h"
 
 namespace tarvo::platform::ffmpeg {
 
@@ -64,7 +65,7 @@ bool FfmpegAudioLibrary::init() {
 
 void FfmpegAudioLibrary::free() {
     std::map<AudioHandle, std::shared_ptr<Channel>> channels;
-    std::map<AudioHandle, std::unique_ptr<WmaWriter>> writers;
+    std::map<AudioHandle, std::unique_ptr<FileWriter>> writers;
     {
         std::lock_guard lock(mutex_);
         channels.swap(channels_);
@@ -89,6 +90,22 @@ AudioFileInfo FfmpegAudioLibrary::fileInfo(const std::string& path) {
     AudioFileInfo info = ReadFileInfo(path);
     TakeLibavErrors();  // a probe's complaints are not a channel's failure
     return info;
+}
+
+std::string FfmpegAudioLibrary::outputCreate(const std::string& target) {
+    std::string temporary = CreateOutputBeside(target);
+    error_ = temporary.empty() ? kAudioErrorCreate : kAudioOk;
+    return temporary;
+}
+
+bool FfmpegAudioLibrary::outputCommit(const std::string& temporary, const std::string& target) {
+    if (!ReplaceWithOutput(temporary, target)) return fail(kAudioErrorCreate);
+    error_ = kAudioOk;
+    return true;
+}
+
+void FfmpegAudioLibrary::outputDiscard(const std::string& temporary) {
+    RemoveOutput(temporary);
 }
 
 AudioHandle FfmpegAudioLibrary::streamCreateFile(const std::string& path) {
@@ -228,11 +245,11 @@ void FfmpegAudioLibrary::encodeAbort(AudioHandle handle) {
     if (auto encoder = encoderOf(handle)) encoder->kill();
 }
 
-AudioHandle FfmpegAudioLibrary::wmaEncodeOpenFile(int sampleRateHz, int channels, int bitrateBps,
-                                                  const std::string& path) {
+AudioHandle FfmpegAudioLibrary::fileEncodeOpen(const FileEncoding& encoding,
+                                               const std::string& path) {
     if (!initialised_) return failWith<AudioHandle>(kAudioErrorInit, 0);
     std::int32_t code = kAudioOk;
-    auto writer = WmaWriter::open(sampleRateHz, channels, bitrateBps, path, code);
+    auto writer = FileWriter::open(encoding, path, code);
     if (!writer) return failWith<AudioHandle>(code, 0);
     std::lock_guard lock(mutex_);
     const AudioHandle handle = nextHandle();
@@ -250,8 +267,8 @@ bool FfmpegAudioLibrary::wmaEncodeSetTag(AudioHandle handle, const std::string& 
     return true;
 }
 
-bool FfmpegAudioLibrary::wmaEncodeWrite(AudioHandle handle, const void* pcm,
-                                        std::int64_t lengthBytes) {
+bool FfmpegAudioLibrary::fileEncodeWrite(AudioHandle handle, const void* pcm,
+                                         std::int64_t lengthBytes) {
     auto it = writers_.find(handle);
     if (it == writers_.end()) return fail(kAudioErrorHandle);
     const std::int64_t frameBytes = 2 * it->second->channels();
@@ -263,8 +280,8 @@ bool FfmpegAudioLibrary::wmaEncodeWrite(AudioHandle handle, const void* pcm,
     return true;
 }
 
-bool FfmpegAudioLibrary::wmaEncodeClose(AudioHandle handle) {
-    std::unique_ptr<WmaWriter> writer;
+bool FfmpegAudioLibrary::fileEncodeClose(AudioHandle handle) {
+    std::unique_ptr<FileWriter> writer;
     {
         std::lock_guard lock(mutex_);
         auto it = writers_.find(handle);

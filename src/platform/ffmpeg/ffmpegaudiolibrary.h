@@ -10,10 +10,10 @@ namespace tarvo::platform::ffmpeg {
 
 class AudioDecoder;
 class EncoderProcess;
-class WmaWriter;
+class FileWriter;
 
 // The audio library over FFmpeg: decoding channels (AudioDecoder), encoder processes fed
-// from channelGetData (EncoderProcess) and WMA writers (WmaWriter).
+// from channelGetData (EncoderProcess) and WMA, FLAC and Opus writers (FileWriter).
 // Creating one routes FFmpeg's log through LibavLog (see libavlog.h).
 class FfmpegAudioLibrary : public AudioLibrary {
 public:
@@ -25,6 +25,9 @@ public:
     std::int32_t errorGetCode() const override;
     std::string errorDetail() const override;
     AudioFileInfo fileInfo(const std::string& path) override;
+    std::string outputCreate(const std::string& target) override;
+    bool outputCommit(const std::string& temporary, const std::string& target) override;
+    void outputDiscard(const std::string& temporary) override;
 
     AudioHandle streamCreateFile(const std::string& path) override;
     PcmFormat channelGetFormat(AudioHandle channel) override;
@@ -42,12 +45,11 @@ public:
     EncoderExit encodeStop(AudioHandle channel) override;
     void encodeAbort(AudioHandle channel) override;
 
-    AudioHandle wmaEncodeOpenFile(int sampleRateHz, int channels, int bitrateBps,
-                                  const std::string& path) override;
+    AudioHandle fileEncodeOpen(const FileEncoding& encoding, const std::string& path) override;
+    bool fileEncodeWrite(AudioHandle writer, const void* pcm, std::int64_t lengthBytes) override;
+    bool fileEncodeClose(AudioHandle writer) override;
     bool wmaEncodeSetTag(AudioHandle writer, const std::string& tag,
                          const std::string& text) override;
-    bool wmaEncodeWrite(AudioHandle writer, const void* pcm, std::int64_t lengthBytes) override;
-    bool wmaEncodeClose(AudioHandle writer) override;
 
 private:
     struct Channel;
@@ -64,7 +66,7 @@ private:
     std::string errorDetail_;
     AudioHandle lastHandle_ = 0;
     std::map<AudioHandle, std::shared_ptr<Channel>> channels_;
-    std::map<AudioHandle, std::unique_ptr<WmaWriter>> writers_;
+    std::map<AudioHandle, std::unique_ptr<FileWriter>> writers_;
 };
 
 }  // namespace tarvo::platform::ffmpeg
