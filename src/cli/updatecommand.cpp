@@ -78,7 +78,8 @@ int RunUpdate(const UpdateRequest& request, Console& console) {
             console.message("Tarvo", UpdateProblemText(*problem, settingsFile, true));
             return 1;
         }
-        const platform::FetchResult result = internet.openUrl(base + kVersionPath);
+        const platform::FetchResult result =
+            internet.openUrl(base + kVersionPath, kVersionTextLimit);
         if (!result.ok) {
             console.message("Tarvo", "With the host the correspondence come amiss...");
             return 1;

@@ -43,7 +43,8 @@ void UpdateController::checkVersion() {
     std::weak_ptr<int> alive = alive_;
     const int serial = ++checkSerial_;
     services_.internet.openUrlAsync(
-        base + kVersionPath, [this, alive, serial](const platform::FetchResult& result) {
+        base + kVersionPath, kVersionTextLimit,
+        [this, alive, serial](const platform::FetchResult& result) {
             // Only the latest click's answer is shown.
             if (!alive.lock() || !result.ok || serial != checkSerial_) return;
             if (txtCheck_) txtCheck_->setPlainText(QString::fromStdString(result.body));

@@ -32,7 +32,17 @@ UpdateDownload::UpdateDownload(platform::Internet& internet, platform::Signature
                                UpdateDownloadView& view)
     : internet_(internet), verifier_(verifier), files_(files), pump_(pump), view_(view) {}
 
-UpdateDownload::~UpdateDownload() = default;
+UpdateDownload::~UpdateDownload() {
+    cancel();
+}
+
+void UpdateDownload::cancel() {
+    if (!running_) return;
+    if (transferring_) internet_.cancel();
+    transferring_ = false;
+    temp_.reset();  // removes the temporary file
+    running_ = false;
+}
 
 bool UpdateDownload::start(const UpdateConfig& config, const std::string& target) {
     if (running_) return false;
@@ -66,11 +76,14 @@ bool UpdateDownload::start(const UpdateConfig& config, const std::string& target
     states_.clear();
     temp_.reset();
     std::weak_ptr<int> alive = alive_;
-    const bool started = internet_.execute(base_ + kProgramPath, "GET", [this, alive](int state) {
-        if (alive.lock()) onState(state);
-    });
+    const bool started =
+        internet_.execute(base_ + kProgramPath, "GET", platform::BodyLimit{kProgramLimit, folder},
+                          [this, alive](int state) {
+                              if (alive.lock()) onState(state);
+                          });
     if (!started) return false;  // the service still runs a transfer of someone else's
     running_ = true;
+    transferring_ = true;
     view_.showStarted();  // the first state arrives later, through the event loop
     return true;
 }
@@ -80,12 +93,19 @@ void UpdateDownload::onState(int state) {
     states_.push_back(state);
     switch (state) {
         case 8:
-            checkLength();
+            checkResponse();
             break;
-        case 11:
-            fail(UpdateReport{UpdateProblem::TransferError});
+        case 11: {
+            transferring_ = false;
+            UpdateReport report{UpdateProblem::TransferError};
+            report.failure = internet_.failure();
+            report.received = internet_.bodyBytesReceived();
+            report.expected = expectedLength_;
+            fail(report);
             break;
+        }
         case 12:
+            transferring_ = false;
             readBody();
             break;
         default:
@@ -94,22 +114,8 @@ void UpdateDownload::onState(int state) {
     }
 }
 
-void UpdateDownload::checkLength() {
+void UpdateDownload::checkResponse() {
     if (expectedLength_ != 0) return;
-    const std::string header = internet_.getHeader("Content-Length");
-    if (header.empty()) {
-        view_.showProblem(UpdateReport{UpdateProblem::NoLength});
-        return;
-    }
-    const auto length = ParseInteger(header);
-    if (length) expectedLength_ = *length;
-    if (expectedLength_ <= 0) {
-        expectedLength_ = 0;
-        view_.showProblem(UpdateReport{UpdateProblem::BadLength});
-    }
-}
-
-void UpdateDownload::readBody() {
     const int status = internet_.statusCode();
     if (status < 200 || status > 299) {
         UpdateReport report{UpdateProblem::ServerRefused};
@@ -117,8 +123,28 @@ void UpdateDownload::readBody() {
         fail(report);
         return;
     }
-    if (expectedLength_ <= 0) {
-        fail(UpdateReport{UpdateProblem::LengthUnknown});
+    const std::string header = internet_.getHeader("Content-Length");
+    if (header.empty()) {
+        fail(UpdateReport{UpdateProblem::NoLength});
+        return;
+    }
+    const auto length = ParseInteger(header);
+    if (!length || *length <= 0) {
+        fail(UpdateReport{UpdateProblem::BadLength});
+        return;
+    }
+    if (*length > kProgramLimit) {
+        UpdateReport report{UpdateProblem::TooLarge};
+        report.expected = *length;
+        fail(report);
+        return;
+    }
+    expectedLength_ = *length;
+}
+
+void UpdateDownload::readBody() {
+    if (expectedLength_ <= 0) {  // the service let no such answer end well
+        fail(UpdateReport{UpdateProblem::NoLength});
         return;
     }
     temp_ = std::make_unique<QTemporaryFile>(
@@ -130,8 +156,10 @@ void UpdateDownload::readBody() {
     std::int64_t n = 0;
     std::int64_t written = 0;
     bool writeFailed = false;
+    const std::weak_ptr<int> alive = alive_;
     do {
         pump_.processPendingEvents(true, 0);
+        if (!alive.lock() || !running_) return;  // destroyed or cancelled meanwhile
         const std::vector<std::uint8_t> chunk = internet_.getChunk(kChunkBytes);
         ++n;
         const std::int64_t shown = n * static_cast<std::int64_t>(kChunkBytes);
@@ -161,14 +189,16 @@ void UpdateDownload::readBody() {
         fail(report);
         return;
     }
-    std::weak_ptr<int> alive = alive_;
-    internet_.openUrlAsync(base_ + kSignaturePath,
+    transferring_ = true;
+    internet_.openUrlAsync(base_ + kSignaturePath, kSignatureLimit,
                            [this, alive](const platform::FetchResult& result) {
                                if (alive.lock()) onSignature(result);
                            });
 }
 
 void UpdateDownload::onSignature(const platform::FetchResult& result) {
+    if (!running_) return;
+    transferring_ = false;
     if (!result.ok || result.status < 200 || result.status > 299) {
         UpdateReport report{UpdateProblem::SignatureMissing};
         report.httpStatus = result.status;
@@ -231,6 +261,8 @@ void UpdateDownload::install() {
 }
 
 void UpdateDownload::fail(const UpdateReport& report) {
+    if (transferring_) internet_.cancel();
+    transferring_ = false;
     temp_.reset();  // removes the temporary file
     running_ = false;
     view_.showProblem(report);

@@ -21,10 +21,10 @@ enum class UpdateProblem {
     NoPublicKey,          // no public key configured
     BadPublicKey,         // the configured public key is not one
     TargetNotWritable,    // the program file or its folder cannot be written
-    TransferError,        // the transfer failed (state 11)
-    NoLength,             // the answer had no Content-Length (state 8)
+    TransferError,        // the transfer failed (state 11): `failure`, `received` of `expected`
+    NoLength,             // the answer had no Content-Length (state 8): stopped there
     BadLength,            // its Content-Length is 0, negative or not a 32-bit number (state 8)
-    LengthUnknown,        // the body arrived without a usable length: nothing was kept
+    TooLarge,             // its Content-Length (`expected`) is over kProgramLimit (state 8)
     ServerRefused,        // the server answered with an error status (`httpStatus`)
     Incomplete,           // `received` bytes arrived instead of `expected`
     TempFileFailed,       // the temporary file beside the program could not be written
@@ -43,6 +43,7 @@ struct UpdateReport {
     std::int64_t received = 0;
     std::int64_t expected = 0;
     int httpStatus = 0;
+    platform::TransferFailure failure = platform::TransferFailure::None;
     std::string detail;  // the system's reason for InstallFailed
 };
 
@@ -66,10 +67,12 @@ public:
 };
 
 // Downloads the new program from the update server and puts it in place of `target`:
-// GET kProgramPath, its Content-Length checked when the headers arrive, the body read in
-// 512-byte chunks into a temporary file beside the target, then kSignaturePath fetched and
-// checked against the configured public key; only then is the target kept as
-// "<target>.old" and the new file renamed over it, with the target's permissions.
+// GET kProgramPath, its status and Content-Length checked when the headers arrive (a
+// failure stops the transfer there; the body, at most kProgramLimit, waits in the
+// service's spool meanwhile), the body read in 512-byte chunks into a temporary file beside
+// the target, then kSignaturePath fetched and checked against the configured public key;
+// only then is the target kept as "<target>.old" and the new file renamed over it, with the
+// target's permissions.
 class UpdateDownload {
 public:
     UpdateDownload(platform::Internet& internet, platform::SignatureVerifier& verifier,
@@ -83,13 +86,17 @@ public:
     // or target problem is shown and ends the attempt at once (finished(false)).
     bool start(const UpdateConfig& config, const std::string& target);
     bool running() const { return running_; }
+    // Stops a running download at once: the transfer ends, the temporary file goes, the
+    // target stays as it was; the view hears nothing more of it. Destroying the object
+    // does the same.
+    void cancel();
 
     // The state numbers in the order received, for the current download.
     const std::vector<int>& states() const { return states_; }
 
 private:
     void onState(int state);
-    void checkLength();
+    void checkResponse();
     void readBody();
     void onSignature(const platform::FetchResult& result);
     void install();
@@ -103,6 +110,7 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // callbacks check it
 
     bool running_ = false;
+    bool transferring_ = false;  // the service runs a transfer for this download
     std::string base_, publicKey_, target_;
     std::int32_t expectedLength_ = 0;
     std::vector<int> states_;

@@ -15,6 +15,36 @@ std::string WhereToSet(const std::string& settingsFile, bool forConsole, const s
     return text;
 }
 
+// What failed in a transfer and what to do.
+std::string TransferReason(const UpdateReport& report) {
+    using platform::TransferFailure;
+    switch (report.failure) {
+        case TransferFailure::NoConnection:
+            return "Tarvo could not reach the update server. Check the network and the "
+                   "server's address, then try again.";
+        case TransferFailure::TimedOut:
+            return "The update server stopped answering, or the download took too long. Try "
+                   "again later.";
+        case TransferFailure::Cut:
+            if (report.expected > 0)
+                return "The connection ended after " + std::to_string(report.received) + " of " +
+                       std::to_string(report.expected) + " bytes. Try again.";
+            return "The connection ended before the answer was complete. Try again.";
+        case TransferFailure::LengthRefused:
+            return "The update server gave no usable length for the new program. Try again "
+                   "later.";
+        case TransferFailure::TooLong:
+            return "The update server sent more than it announced. Try again later.";
+        case TransferFailure::SpoolFailed:
+            return "The download could not be written to the disk beside the program. Free "
+                   "some space there and try again.";
+        case TransferFailure::None:
+        case TransferFailure::Other:
+            break;
+    }
+    return "The transfer failed. Try again later.";
+}
+
 }  // namespace
 
 std::string UpdateStateText(int state) {
@@ -74,15 +104,21 @@ std::string UpdateProblemText(const UpdateReport& report, const std::string& set
                    " (it was installed for all users, or you lack the rights).\r\n"
                    "Update Tarvo with the system's package manager instead.";
         case UpdateProblem::TransferError:
-            return "With the host the correspondence come amiss...";
-        case UpdateProblem::NoLength:
-            return "Err...";
-        case UpdateProblem::BadLength:
-            return "Read the long range data come amiss...";
-        case UpdateProblem::LengthUnknown:
-            return "The server did not say how long the new program is, so nothing was "
-                   "installed." +
+            return "With the host the correspondence come amiss...\r\n" + TransferReason(report) +
                    NotChanged();
+        case UpdateProblem::NoLength:
+            return "Err...\r\nThe update server did not say how long the new program is, so "
+                   "the download was stopped. Try again later." +
+                   NotChanged();
+        case UpdateProblem::BadLength:
+            return "Read the long range data come amiss...\r\nThe update server gave no usable "
+                   "length for the new program, so the download was stopped. Try again later." +
+                   NotChanged();
+        case UpdateProblem::TooLarge:
+            return "Read the long range data come amiss...\r\nThe new program would be " +
+                   std::to_string(report.expected) + " bytes, more than the " +
+                   std::to_string(kProgramLimit) +
+                   " an update may have, so the download was stopped." + NotChanged();
         case UpdateProblem::ServerRefused:
             return "The update server has no new program for Tarvo (HTTP status " +
                    std::to_string(report.httpStatus) + ")." + NotChanged();

@@ -70,6 +70,16 @@ protected:
                    HttpServer::ok(QByteArray::fromStdString(ReadText(file + ".minisig"))));
     }
 
+    // Files an update would leave beside the program: temporary files and the backup.
+    int leftovers() const {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            count += name.rfind(".tarvo-", 0) == 0 || name == "tarvo.old";
+        }
+        return count;
+    }
+
     QTemporaryDir dir{QString(TARVO_BUILD_DIR) + "/cli_update_XXXXXX"};
     std::string folder, cli, target;
     tarvo::test::MinisignKey key;
@@ -109,6 +119,22 @@ TEST_F(CliUpdateTest, UpdateReplacesTheWindowProgramOnlyWhenSigned) {
     EXPECT_EQ(ReadText(target), std::string(1024, 'n'));
     EXPECT_EQ(ReadText(target + ".old"), "old window program");
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0755));
+}
+
+// A body that never ends is stopped at its headers when it states no length, or one over the
+// limit: exit 1 at once, the program byte for byte as it was, nothing left beside it.
+TEST_F(CliUpdateTest, EndlessBodiesAreRefused) {
+    const QStringList args{"update", "--server", QString::fromStdString(server.base()),
+                           "--public-key", QString::fromStdString(key.publicLine())};
+    for (const QByteArray& length :
+         {QByteArray(), QByteArray::number(tarvo::kProgramLimit + 1), QByteArray("lots")}) {
+        SCOPED_TRACE(length.toStdString());
+        server.set(tarvo::kProgramPath, HttpServer::endlessBody(length));
+        const Outcome outcome = run(args);
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+        EXPECT_EQ(ReadText(target), "old window program");
+        EXPECT_EQ(leftovers(), 0);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -70,10 +71,10 @@ public:
     void finished(bool) override { lines.push_back("finished"); }
 };
 
-// The Content-Length header as the length check reads it: a 32-bit decimal, anything else
-// (absent, 0, negative, not a number, too large) is refused at state 8, and the body that
-// follows is never kept.
-TEST(UpdateDownload, LengthCheckAtHeaders) {
+// The answer as the check at the headers reads it: an error status, or a Content-Length
+// that is absent, not a 32-bit decimal above 0, or over the limit, stops the transfer there
+// with one message; nothing is kept and no later state is heard.
+TEST(UpdateDownload, AnswerCheckedAtHeaders) {
     static int argc = 1;
     static char name[] = "updatedownload_test";
     static char* argv[] = {name, nullptr};
@@ -82,17 +83,27 @@ TEST(UpdateDownload, LengthCheckAtHeaders) {
     const std::string target = dir.path().toStdString() + "/tarvo";
     std::ofstream(target) << "old";
 
-    const std::string noLength = "Err...";
-    const std::string badLength = "Read the long range data come amiss...";
-    const std::pair<std::optional<std::string>, std::string> cases[] = {
-        {std::nullopt, noLength},   {"", noLength},     {"0", badLength},
-        {"-5", badLength},          {"abc", badLength}, {"12 34", badLength},
-        {"99999999999", badLength},
+    struct Case {
+        int status;
+        std::optional<std::string> length;
+        UpdateProblem problem;
     };
-    for (const auto& [header, message] : cases) {
-        SCOPED_TRACE(header.value_or("(none)"));
+    const Case cases[] = {
+        {200, std::nullopt, UpdateProblem::NoLength},
+        {200, "", UpdateProblem::NoLength},
+        {200, "0", UpdateProblem::BadLength},
+        {200, "-5", UpdateProblem::BadLength},
+        {200, "abc", UpdateProblem::BadLength},
+        {200, "12 34", UpdateProblem::BadLength},
+        {200, "99999999999", UpdateProblem::BadLength},
+        {200, std::to_string(tarvo::kProgramLimit + 1), UpdateProblem::TooLarge},
+        {404, "9", UpdateProblem::ServerRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length.value_or("(none)") + " status " + std::to_string(c.status));
         tarvo::fakes::FakeInternet internet;
-        if (header) internet.headers["Content-Length"] = *header;
+        internet.status = c.status;
+        if (c.length) internet.headers["Content-Length"] = *c.length;
         internet.body.assign(700, 'n');
         NoSignatures verifier;
         tarvo::platform::StdFileSystem files;
@@ -100,14 +111,21 @@ TEST(UpdateDownload, LengthCheckAtHeaders) {
         RecordingView view;
         tarvo::UpdateDownload download(internet, verifier, files, pump, view);
         ASSERT_TRUE(download.start({"http://127.0.0.1:9", "key"}, target));
+        EXPECT_EQ(internet.limit.maxBytes, tarvo::kProgramLimit);
+        EXPECT_EQ(internet.limit.spoolFolder, dir.path().toStdString());
         for (int state : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) internet.state(state);
-        const std::vector<std::string> tail(view.lines.end() - 5, view.lines.end());
-        EXPECT_EQ(tail,
-                  (std::vector<std::string>{
-                      "! " + message, tarvo::UpdateStateText(9), tarvo::UpdateStateText(10),
-                      "! " + tarvo::UpdateProblemText(
-                                 tarvo::UpdateReport(UpdateProblem::LengthUnknown), "settings.ini"),
-                      "finished"}));
+        EXPECT_EQ(internet.cancels, 1);
+        ASSERT_GE(view.lines.size(), 2u);
+        EXPECT_EQ(view.lines.back(), "finished");
+        EXPECT_EQ(view.lines.end()[-2].rfind("! ", 0), 0u);
+        EXPECT_EQ(std::count_if(view.lines.begin(), view.lines.end(),
+                                [](const std::string& l) { return l.rfind("! ", 0) == 0; }),
+                  1);
+        tarvo::UpdateReport report(c.problem);
+        report.httpStatus = c.status;
+        if (c.problem == UpdateProblem::TooLarge) report.expected = tarvo::kProgramLimit + 1;
+        EXPECT_EQ(view.lines.end()[-2], "! " + tarvo::UpdateProblemText(report, "settings.ini"));
+        EXPECT_FALSE(download.running());
         EXPECT_EQ(std::filesystem::file_size(target), 3u);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()),
                                 std::filesystem::directory_iterator()),

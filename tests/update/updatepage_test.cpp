@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "fakes/fake_dialogs.h"
@@ -50,6 +51,15 @@ QByteArray Program(int size) {
     QByteArray body(size, '\0');
     for (int i = 0; i < size; ++i) body[i] = static_cast<char>('a' + i % 26);
     return body;
+}
+
+// The most memory this process has held so far (VmHWM), in bytes.
+std::int64_t PeakMemory() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+    return -1;
 }
 
 // The window system's event pump, noting the page's status text and bar value each time the
@@ -152,6 +162,14 @@ protected:
         report.httpStatus = status;
         return tarvo::UpdateProblemText(report, "settings.ini");
     }
+    std::string transferProblem(tarvo::platform::TransferFailure failure, std::int64_t received = 0,
+                                std::int64_t expected = 0) {
+        UpdateReport report{UpdateProblem::TransferError};
+        report.failure = failure;
+        report.received = received;
+        report.expected = expected;
+        return tarvo::UpdateProblemText(report, "settings.ini");
+    }
 
     bool programUnchanged() {
         bool leftovers = false;
@@ -237,7 +255,7 @@ TEST_F(UpdatePageTest, ProgressCountsWholeChunks) {
 TEST_F(UpdatePageTest, FailuresLeaveTheProgramUnchanged) {
     openPage();
     const QByteArray program = Program(1500);
-    const std::string transferError = "With the host the correspondence come amiss...";
+    using tarvo::platform::TransferFailure;
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -258,17 +276,17 @@ TEST_F(UpdatePageTest, FailuresLeaveTheProgramUnchanged) {
              publish(program, Signed::Good);
              server.set(tarvo::kProgramPath, HttpServer::ok(program, QByteArray()));
          },
-         {"Err...", problem(UpdateProblem::LengthUnknown)}},
+         {problem(UpdateProblem::NoLength)}},
         {"content length 0",
          [&] { server.set(tarvo::kProgramPath, HttpServer::ok(QByteArray(), "0")); },
-         {"Read the long range data come amiss...", problem(UpdateProblem::LengthUnknown)}},
+         {problem(UpdateProblem::BadLength)}},
         // libcurl itself refuses such an answer: a transfer error, before any header.
         {"content length not a number",
          [&] { server.set(tarvo::kProgramPath, HttpServer::ok(program, "abc")); },
-         {transferError}},
+         {transferProblem(TransferFailure::Other)}},
         {"cut mid-body",
          [&] { server.set(tarvo::kProgramPath, HttpServer::ok(program.left(700), "1500")); },
-         {transferError}},
+         {transferProblem(TransferFailure::Cut, 700, 1500)}},
         {"program missing on the server",
          [&] { server.remove(tarvo::kProgramPath); },
          {problem(UpdateProblem::ServerRefused, 404)}},
@@ -276,7 +294,7 @@ TEST_F(UpdatePageTest, FailuresLeaveTheProgramUnchanged) {
          [&] {
              server.set(tarvo::kProgramPath, HttpServer::Route{{}, true});
          },
-         {transferError}},
+         {transferProblem(TransferFailure::TimedOut)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,9 +310,58 @@ TEST_F(UpdatePageTest, FailuresLeaveTheProgramUnchanged) {
     }
 }
 
+// Answers that would bring too much are stopped as soon as their headers show it: no
+// length, a length over the limit (the connection closes at once although the body never
+// ends); the program stays as it was.
+TEST_F(UpdatePageTest, OversizedAnswersStopAtTheHeaders) {
+    openPage();
+    const std::pair<QByteArray, std::string> cases[] = {
+        {QByteArray(), problem(UpdateProblem::NoLength)},
+        {QByteArray::number(tarvo::kProgramLimit + 1),
+         [&] {
+             UpdateReport report{UpdateProblem::TooLarge};
+             report.expected = tarvo::kProgramLimit + 1;
+             return tarvo::UpdateProblemText(report, "settings.ini");
+         }()},
+    };
+    for (const auto& [length, message] : cases) {
+        SCOPED_TRACE(length.toStdString());
+        dialogs.messageBoxes.clear();
+        server.set(tarvo::kProgramPath, HttpServer::endlessBody(length));
+        update();
+        EXPECT_EQ(dialogs.messages(), std::vector<std::string>{message});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 0; }, 5000));
+        EXPECT_TRUE(programUnchanged());
+    }
+}
+
+// An endless body within the limit is kept on disk, never in memory: after 64 MiB the
+// process has grown by far less; when the server then cuts it, the message says how much
+// arrived of how much, and nothing stays beside the program.
+TEST_F(UpdatePageTest, EndlessBodyKeepsMemoryFlat) {
+    openPage();
+    const std::int64_t stated = tarvo::kProgramLimit - 1;
+    server.set(tarvo::kProgramPath, HttpServer::endlessBody(QByteArray::number(stated)));
+    const std::int64_t before = PeakMemory();
+    control<QPushButton>("cmdUpdate")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.endlessBytesSent >= 64 << 20; }, 60000));
+    EXPECT_LT(PeakMemory() - before, 24 << 20);
+    server.closeConnections();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller->download().running(); }, 20000));
+    ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
+    const std::string cut =
+        "With the host the correspondence come amiss...\r\nThe connection "
+        "ended after ";
+    EXPECT_EQ(dialogs.messages()[0].rfind(cut, 0), 0u) << dialogs.messages()[0];
+    EXPECT_NE(dialogs.messages()[0].find(" of " + std::to_string(stated) + " bytes."),
+              std::string::npos);
+    EXPECT_TRUE(programUnchanged());
+}
+
 // A refused connection ends in the error state; a server that never answers does too,
 // after the time-out, while the event loop keeps running (the window does not freeze).
 TEST_F(UpdatePageTest, RefusedAndSilentServersEndInTheErrorState) {
+    using tarvo::platform::TransferFailure;
     std::string refused;
     {
         HttpServer closed;
@@ -305,7 +372,7 @@ TEST_F(UpdatePageTest, RefusedAndSilentServersEndInTheErrorState) {
     update();
     EXPECT_EQ(controller->download().states().back(), 11);
     EXPECT_EQ(dialogs.messages(),
-              std::vector<std::string>{"With the host the correspondence come amiss..."});
+              std::vector<std::string>{transferProblem(TransferFailure::NoConnection)});
 
     configure(server.base(), key.publicLine());
     server.set(tarvo::kProgramPath, HttpServer::Route{{}, true});
