@@ -8,6 +8,7 @@
 #include "platform/eventpump.h"
 #include "platform/filesystem.h"
 #include "platform/internet.h"
+#include "platform/packages.h"
 #include "platform/settingsstore.h"
 #include "platform/signature.h"
 #include "update/updatedownload.h"
@@ -24,6 +25,7 @@ namespace tarvo {
 struct UpdatePageServices {
     platform::Internet& internet;
     platform::SignatureVerifier& verifier;
+    platform::Packages& packages;
     platform::FileSystem& files;
     platform::EventPump& pump;
     platform::Dialogs& dialogs;

@@ -18,6 +18,11 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+bool InSystemFolder(const std::string& path) {
+    const auto under = [&path](const char* folder) { return path.rfind(folder, 0) == 0; };
+    return (under("/usr/") && !under("/usr/local/")) || under("/bin/") || under("/sbin/");
+}
+
 std::optional<UpdateReport> CheckServer(const UpdateConfig& config, std::string& base) {
     if (config.server.find_first_not_of(" \t\r\n") == std::string::npos)
         return UpdateReport{UpdateProblem::NoServer};
@@ -28,9 +33,14 @@ std::optional<UpdateReport> CheckServer(const UpdateConfig& config, std::string&
 }
 
 UpdateDownload::UpdateDownload(platform::Internet& internet, platform::SignatureVerifier& verifier,
-                               platform::FileSystem& files, platform::EventPump& pump,
-                               UpdateDownloadView& view)
-    : internet_(internet), verifier_(verifier), files_(files), pump_(pump), view_(view) {}
+                               platform::Packages& packages, platform::FileSystem& files,
+                               platform::EventPump& pump, UpdateDownloadView& view)
+    : internet_(internet),
+      verifier_(verifier),
+      packages_(packages),
+      files_(files),
+      pump_(pump),
+      view_(view) {}
 
 UpdateDownload::~UpdateDownload() {
     cancel();
@@ -38,6 +48,7 @@ UpdateDownload::~UpdateDownload() {
 
 void UpdateDownload::cancel() {
     if (!running_) return;
+    ++attempt_;
     if (transferring_) internet_.cancel();
     transferring_ = false;
     temp_.reset();  // removes the temporary file
@@ -60,10 +71,20 @@ bool UpdateDownload::start(const UpdateConfig& config, const std::string& target
         view_.finished(false);
         return true;
     }
-    const std::string folder = FolderOf(target);
-    if (target.empty() || !files_.isWritableFile(target) || !files_.isWritableFolder(folder)) {
-        UpdateReport report{UpdateProblem::TargetNotWritable};
-        report.detail = target;
+    // The file itself, wherever links lead: that is what is replaced.
+    std::error_code ec;
+    const std::string resolved =
+        target.empty() ? std::string() : std::filesystem::canonical(target, ec).string();
+    std::optional<UpdateProblem> refused;
+    if (ec || resolved.empty())
+        refused = UpdateProblem::TargetNotWritable;
+    else if (InSystemFolder(resolved))
+        refused = UpdateProblem::InSystemFolder;
+    else if (!files_.isWritableFile(resolved) || !files_.isWritableFolder(FolderOf(resolved)))
+        refused = UpdateProblem::TargetNotWritable;
+    if (refused) {
+        UpdateReport report{*refused};
+        report.detail = resolved.empty() ? target : resolved;
         view_.showProblem(report);
         view_.finished(false);
         return true;
@@ -71,21 +92,40 @@ bool UpdateDownload::start(const UpdateConfig& config, const std::string& target
 
     base_ = base;
     publicKey_ = config.publicKey;
-    target_ = target;
+    target_ = resolved;
     expectedLength_ = 0;
     states_.clear();
     temp_.reset();
-    std::weak_ptr<int> alive = alive_;
-    const bool started =
-        internet_.execute(base_ + kProgramPath, "GET", platform::BodyLimit{kProgramLimit, folder},
-                          [this, alive](int state) {
-                              if (alive.lock()) onState(state);
-                          });
-    if (!started) return false;  // the service still runs a transfer of someone else's
     running_ = true;
-    transferring_ = true;
-    view_.showStarted();  // the first state arrives later, through the event loop
+    view_.showStarted();
+    const std::weak_ptr<int> alive = alive_;
+    const unsigned attempt = ++attempt_;
+    packages_.findOwner(target_, [this, alive, attempt](const std::optional<std::string>& owner) {
+        if (!alive.lock() || attempt != attempt_ || !running_) return;
+        if (owner) {
+            UpdateReport report{UpdateProblem::OwnedByPackage};
+            report.detail = target_;
+            report.package = *owner;
+            fail(report);
+            return;
+        }
+        startTransfer();
+    });
     return true;
+}
+
+void UpdateDownload::startTransfer() {
+    const std::weak_ptr<int> alive = alive_;
+    const bool started = internet_.execute(base_ + kProgramPath, "GET",
+                                           platform::BodyLimit{kProgramLimit, FolderOf(target_)},
+                                           [this, alive](int state) {
+                                               if (alive.lock()) onState(state);
+                                           });
+    if (!started) {  // the service still runs a transfer of someone else's
+        fail(UpdateReport{UpdateProblem::TransferError});
+        return;
+    }
+    transferring_ = true;
 }
 
 void UpdateDownload::onState(int state) {

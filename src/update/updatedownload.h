@@ -7,6 +7,7 @@
 #include "platform/eventpump.h"
 #include "platform/filesystem.h"
 #include "platform/internet.h"
+#include "platform/packages.h"
 #include "platform/signature.h"
 #include "update/updateconfig.h"
 
@@ -20,7 +21,9 @@ enum class UpdateProblem {
     BadServer,            // the configured server is not a usable base URL
     NoPublicKey,          // no public key configured
     BadPublicKey,         // the configured public key is not one
-    TargetNotWritable,    // the program file or its folder cannot be written
+    TargetNotWritable,    // the program file (`detail`) or its folder cannot be written
+    InSystemFolder,       // the program file (`detail`) lies in a folder the system manages
+    OwnedByPackage,       // the program file (`detail`) belongs to the installed `package`
     TransferError,        // the transfer failed (state 11): `failure`, `received` of `expected`
     NoLength,             // the answer had no Content-Length (state 8): stopped there
     BadLength,            // its Content-Length is 0, negative or not a 32-bit number (state 8)
@@ -44,7 +47,8 @@ struct UpdateReport {
     std::int64_t expected = 0;
     int httpStatus = 0;
     platform::TransferFailure failure = platform::TransferFailure::None;
-    std::string detail;  // the system's reason for InstallFailed
+    std::string detail;  // the system's reason for InstallFailed, or the program file
+    std::string package;
 };
 
 // What a download shows; the view turns each call into the program's texts.
@@ -66,7 +70,10 @@ public:
     virtual void finished(bool installed) = 0;
 };
 
-// Downloads the new program from the update server and puts it in place of `target`:
+// Downloads the new program from the update server and puts it in place of `target` (the
+// file its links lead to), unless that file lies in a system folder (InSystemFolder) or an
+// installed package lists it, whoever runs the program: those only the package manager
+// changes. Otherwise:
 // GET kProgramPath, its status and Content-Length checked when the headers arrive (a
 // failure stops the transfer there; the body, at most kProgramLimit, waits in the
 // service's spool meanwhile), the body read in 512-byte chunks into a temporary file beside
@@ -76,14 +83,15 @@ public:
 class UpdateDownload {
 public:
     UpdateDownload(platform::Internet& internet, platform::SignatureVerifier& verifier,
-                   platform::FileSystem& files, platform::EventPump& pump,
-                   UpdateDownloadView& view);
+                   platform::Packages& packages, platform::FileSystem& files,
+                   platform::EventPump& pump, UpdateDownloadView& view);
     ~UpdateDownload();
     UpdateDownload(const UpdateDownload&) = delete;
     UpdateDownload& operator=(const UpdateDownload&) = delete;
 
     // Starts a download; false when one is running (the call is ignored). A configuration
-    // or target problem is shown and ends the attempt at once (finished(false)).
+    // or target problem is shown and ends the attempt at once (finished(false)); the
+    // package lookup and the transfer follow through the event loop.
     bool start(const UpdateConfig& config, const std::string& target);
     bool running() const { return running_; }
     // Stops a running download at once: the transfer ends, the temporary file goes, the
@@ -95,6 +103,7 @@ public:
     const std::vector<int>& states() const { return states_; }
 
 private:
+    void startTransfer();
     void onState(int state);
     void checkResponse();
     void readBody();
@@ -104,6 +113,7 @@ private:
 
     platform::Internet& internet_;
     platform::SignatureVerifier& verifier_;
+    platform::Packages& packages_;
     platform::FileSystem& files_;
     platform::EventPump& pump_;
     UpdateDownloadView& view_;
@@ -111,11 +121,16 @@ private:
 
     bool running_ = false;
     bool transferring_ = false;  // the service runs a transfer for this download
+    unsigned attempt_ = 0;       // counts starts and cancels; older answers are dropped
     std::string base_, publicKey_, target_;
     std::int32_t expectedLength_ = 0;
     std::vector<int> states_;
     std::unique_ptr<QTemporaryFile> temp_;
 };
+
+// True for paths in the folders the system's package manager keeps: /usr (but not
+// /usr/local), /bin and /sbin.
+bool InSystemFolder(const std::string& path);
 
 // The problem a configuration has before anything is fetched (NoServer, BadServer), or
 // nothing with the server's base URL.

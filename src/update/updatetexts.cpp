@@ -103,6 +103,17 @@ std::string UpdateProblemText(const UpdateReport& report, const std::string& set
             return "Tarvo cannot replace its own program file " + report.detail +
                    " (it was installed for all users, or you lack the rights).\r\n"
                    "Update Tarvo with the system's package manager instead.";
+        case UpdateProblem::InSystemFolder:
+            return "Tarvo cannot replace its own program file " + report.detail +
+                   ": it lies in a system folder, which only the system's package manager "
+                   "changes.\r\nUpdate Tarvo with the system's package manager instead." +
+                   NotChanged();
+        case UpdateProblem::OwnedByPackage:
+            return "Tarvo cannot replace its own program file " + report.detail +
+                   ": it belongs to the installed package " + report.package +
+                   ", which only the system's package manager changes.\r\nUpdate Tarvo with "
+                   "the system's package manager instead." +
+                   NotChanged();
         case UpdateProblem::TransferError:
             return "With the host the correspondence come amiss...\r\n" + TransferReason(report) +
                    NotChanged();

@@ -8,6 +8,7 @@
 
 #include "fakes/fake_eventpump.h"
 #include "fakes/fake_internet.h"
+#include "fakes/fake_packages.h"
 #include "platform/stdfs/stdfilesystem.h"
 #include "update/updateconfig.h"
 #include "update/updatedownload.h"
@@ -106,10 +107,11 @@ TEST(UpdateDownload, AnswerCheckedAtHeaders) {
         if (c.length) internet.headers["Content-Length"] = *c.length;
         internet.body.assign(700, 'n');
         NoSignatures verifier;
+        tarvo::fakes::FakePackages packages;
         tarvo::platform::StdFileSystem files;
         tarvo::fakes::FakeEventPump pump;
         RecordingView view;
-        tarvo::UpdateDownload download(internet, verifier, files, pump, view);
+        tarvo::UpdateDownload download(internet, verifier, packages, files, pump, view);
         ASSERT_TRUE(download.start({"http://127.0.0.1:9", "key"}, target));
         EXPECT_EQ(internet.limit.maxBytes, tarvo::kProgramLimit);
         EXPECT_EQ(internet.limit.spoolFolder, dir.path().toStdString());
@@ -149,10 +151,11 @@ TEST(UpdateDownload, BodyOfAnotherLengthIsNotKept) {
         internet.headers["Content-Length"] = "1000";
         internet.body.assign(size, 'n');
         NoSignatures verifier;
+        tarvo::fakes::FakePackages packages;
         tarvo::platform::StdFileSystem files;
         tarvo::fakes::FakeEventPump pump;
         RecordingView view;
-        tarvo::UpdateDownload download(internet, verifier, files, pump, view);
+        tarvo::UpdateDownload download(internet, verifier, packages, files, pump, view);
         ASSERT_TRUE(download.start({"http://127.0.0.1:9", "key"}, target));
         for (int state : {8, 12}) internet.state(state);
         tarvo::UpdateReport report(UpdateProblem::Incomplete);
@@ -165,6 +168,76 @@ TEST(UpdateDownload, BodyOfAnotherLengthIsNotKept) {
                                 std::filesystem::directory_iterator()),
                   1);
     }
+}
+
+// The folders the package manager keeps, and the ones it leaves to the user.
+TEST(UpdateDownload, SystemFolders) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/usr/bin/tarvo", true},
+        {"/usr/lib/tarvo/tarvo", true},
+        {"/bin/tarvo", true},
+        {"/sbin/tarvo", true},
+        {"/usr/local/bin/tarvo", false},
+        {"/usrlocal/tarvo", false},
+        {"/opt/tarvo/bin/tarvo", false},
+        {"/home/ann/bin/tarvo", false},
+        {"/home/ann/usr/bin/tarvo", false},
+    };
+    for (const auto& [path, system] : cases) EXPECT_EQ(tarvo::InSystemFolder(path), system) << path;
+}
+
+// A program file in a system folder (also reached through a link) or listed by a package is
+// never replaced, though this process may write it: nothing is fetched, the message names
+// the file (and the package), and the file stays as it was.
+TEST(UpdateDownload, SystemAndPackagedProgramsAreRefused) {
+    static int argc = 1;
+    static char name[] = "updatedownload_test";
+    static char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string own = folder + "/tarvo";
+    std::ofstream(own) << "old";
+    const std::string link = folder + "/tarvo-link";
+    std::filesystem::create_symlink("/usr/bin/env", link);
+    const auto envSize = std::filesystem::file_size("/usr/bin/env");
+
+    struct Case {
+        std::string target;
+        bool packaged;
+        UpdateProblem problem;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"/usr/bin/env", false, UpdateProblem::InSystemFolder, "/usr/bin/env"},
+        {link, false, UpdateProblem::InSystemFolder, "/usr/bin/env"},
+        {own, true, UpdateProblem::OwnedByPackage, own},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        tarvo::fakes::FakeInternet internet;
+        NoSignatures verifier;
+        tarvo::fakes::FakePackages packages;
+        if (c.packaged) packages.owners[c.target] = "tarvo";
+        tarvo::platform::StdFileSystem files;
+        tarvo::fakes::FakeEventPump pump;
+        RecordingView view;
+        tarvo::UpdateDownload download(internet, verifier, packages, files, pump, view);
+        ASSERT_TRUE(download.start({"http://127.0.0.1:9", "key"}, c.target));
+        EXPECT_TRUE(internet.requests.empty());
+        EXPECT_FALSE(download.running());
+        tarvo::UpdateReport report(c.problem);
+        report.detail = c.named;
+        if (c.packaged) report.package = "tarvo";
+        ASSERT_GE(view.lines.size(), 2u);
+        EXPECT_EQ(view.lines.end()[-2], "! " + tarvo::UpdateProblemText(report, "settings.ini"));
+        EXPECT_EQ(view.lines.back(), "finished");
+    }
+    EXPECT_EQ(std::filesystem::file_size(own), 3u);
+    EXPECT_EQ(std::filesystem::file_size("/usr/bin/env"), envSize);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              2);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "fakes/fake_settingsstore.h"
 #include "platform/curl/curlinternet.h"
 #include "platform/curl/sodiumverifier.h"
+#include "platform/debian/dpkgpackages.h"
 #include "platform/qt/qteventpump.h"
 #include "platform/stdfs/stdfilesystem.h"
 #include "update/httpserver.h"
@@ -112,8 +113,8 @@ protected:
     // The page with its behaviour over `files`.
     void openPage(tarvo::platform::FileSystem& files) {
         auto* updatePage = new tarvo::UpdatePage(
-            nullptr, tarvo::UpdatePageServices{internet, verifier, files, pump, dialogs, store,
-                                               "settings.ini", target});
+            nullptr, tarvo::UpdatePageServices{internet, verifier, packages, files, pump, dialogs,
+                                               store, "settings.ini", target});
         page.reset(updatePage);
         controller = updatePage->controller();
     }
@@ -189,6 +190,7 @@ protected:
     WatchingPump pump;
     tarvo::platform::curl::CurlInternet internet{2};  // seconds: a silent server fails fast
     tarvo::platform::curl::SodiumVerifier verifier;
+    tarvo::platform::debian::DpkgPackages packages;
     std::unique_ptr<QWidget> page;
     tarvo::UpdateController* controller = nullptr;
 };
