@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/parseinteger.h"
+#include "update/releasename.h"
 
 namespace tarvo {
 namespace {
@@ -17,6 +18,30 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+std::optional<UpdateReport> CheckRelease(const std::string& trustedComment,
+                                         const std::string& runningVersion,
+                                         const std::string& platform) {
+    const auto release = ParseReleaseName(trustedComment);
+    UpdateReport report{UpdateProblem::ReleaseUnnamed};
+    report.offered = trustedComment;
+    if (!release) return report;
+    if (release->program != kReleaseProgram) {
+        report.problem = UpdateProblem::ReleaseOtherProgram;
+        report.offered = release->program;
+    } else if (release->platform != platform) {
+        report.problem = UpdateProblem::ReleaseOtherPlatform;
+        report.offered = release->platform;
+        report.ours = platform;
+    } else if (CompareVersions(release->version, runningVersion) <= 0) {
+        report.problem = UpdateProblem::ReleaseNotNewer;
+        report.offered = release->version;
+        report.ours = runningVersion;
+    } else {
+        return std::nullopt;
+    }
+    return report;
+}
 
 bool InSystemFolder(const std::string& path) {
     const auto under = [&path](const char* folder) { return path.rfind(folder, 0) == 0; };
@@ -34,13 +59,15 @@ std::optional<UpdateReport> CheckServer(const UpdateConfig& config, std::string&
 
 UpdateDownload::UpdateDownload(platform::Internet& internet, platform::SignatureVerifier& verifier,
                                platform::Packages& packages, platform::FileSystem& files,
-                               platform::EventPump& pump, UpdateDownloadView& view)
+                               platform::EventPump& pump, UpdateDownloadView& view,
+                               std::string runningVersion)
     : internet_(internet),
       verifier_(verifier),
       packages_(packages),
       files_(files),
       pump_(pump),
-      view_(view) {}
+      view_(view),
+      runningVersion_(std::move(runningVersion)) {}
 
 UpdateDownload::~UpdateDownload() {
     cancel();
@@ -246,9 +273,15 @@ void UpdateDownload::onSignature(const platform::FetchResult& result) {
         return;
     }
     using platform::SignatureCheck;
-    switch (verifier_.verifyFile(temp_->fileName().toStdString(), result.body, publicKey_)) {
+    const platform::SignatureVerdict verdict =
+        verifier_.verifyFile(temp_->fileName().toStdString(), result.body, publicKey_);
+    switch (verdict.check) {
         case SignatureCheck::Good:
-            install();
+            if (auto refusal =
+                    CheckRelease(verdict.trustedComment, runningVersion_, packages_.platformName()))
+                fail(*refusal);
+            else
+                install();
             return;
         case SignatureCheck::KeyUnreadable:
             fail(UpdateReport{UpdateProblem::BadPublicKey});

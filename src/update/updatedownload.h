@@ -17,25 +17,29 @@ namespace tarvo {
 
 // Why a download installed nothing. The program file is unchanged in every case.
 enum class UpdateProblem {
-    NoServer,             // no server configured
-    BadServer,            // the configured server is not a usable base URL
-    NoPublicKey,          // no public key configured
-    BadPublicKey,         // the configured public key is not one
-    TargetNotWritable,    // the program file (`detail`) or its folder cannot be written
-    InSystemFolder,       // the program file (`detail`) lies in a folder the system manages
-    OwnedByPackage,       // the program file (`detail`) belongs to the installed `package`
-    TransferError,        // the transfer failed (state 11): `failure`, `received` of `expected`
-    NoLength,             // the answer had no Content-Length (state 8): stopped there
-    BadLength,            // its Content-Length is 0, negative or not a 32-bit number (state 8)
-    TooLarge,             // its Content-Length (`expected`) is over kProgramLimit (state 8)
-    ServerRefused,        // the server answered with an error status (`httpStatus`)
-    Incomplete,           // `received` bytes arrived instead of `expected`
-    TempFileFailed,       // the temporary file beside the program could not be written
-    SignatureMissing,     // the server has no signature for it
-    SignatureUnreadable,  // what the server published is not a signature
-    SignatureOtherKey,    // signed, but not by the configured key
-    SignatureBad,         // the signature does not match the download
-    InstallFailed,        // the new file could not be put in place (`detail`)
+    NoServer,              // no server configured
+    BadServer,             // the configured server is not a usable base URL
+    NoPublicKey,           // no public key configured
+    BadPublicKey,          // the configured public key is not one
+    TargetNotWritable,     // the program file (`detail`) or its folder cannot be written
+    InSystemFolder,        // the program file (`detail`) lies in a folder the system manages
+    OwnedByPackage,        // the program file (`detail`) belongs to the installed `package`
+    TransferError,         // the transfer failed (state 11): `failure`, `received` of `expected`
+    NoLength,              // the answer had no Content-Length (state 8): stopped there
+    BadLength,             // its Content-Length is 0, negative or not a 32-bit number (state 8)
+    TooLarge,              // its Content-Length (`expected`) is over kProgramLimit (state 8)
+    ServerRefused,         // the server answered with an error status (`httpStatus`)
+    Incomplete,            // `received` bytes arrived instead of `expected`
+    TempFileFailed,        // the temporary file beside the program could not be written
+    SignatureMissing,      // the server has no signature for it
+    SignatureUnreadable,   // what the server published is not a signature
+    SignatureOtherKey,     // signed, but not by the configured key
+    SignatureBad,          // the signature does not match the download
+    ReleaseUnnamed,        // its trusted comment (`offered`) names no program, version, platform
+    ReleaseOtherProgram,   // it names another program (`offered`)
+    ReleaseOtherPlatform,  // it names another platform (`offered`) than this one (`ours`)
+    ReleaseNotNewer,       // its version (`offered`) is not newer than the running one (`ours`)
+    InstallFailed,         // the new file could not be put in place (`detail`)
 };
 
 struct UpdateReport {
@@ -49,6 +53,7 @@ struct UpdateReport {
     platform::TransferFailure failure = platform::TransferFailure::None;
     std::string detail;  // the system's reason for InstallFailed, or the program file
     std::string package;
+    std::string offered, ours;  // from a release's signature, and this program's own
 };
 
 // What a download shows; the view turns each call into the program's texts.
@@ -77,14 +82,15 @@ public:
 // GET kProgramPath, its status and Content-Length checked when the headers arrive (a
 // failure stops the transfer there; the body, at most kProgramLimit, waits in the
 // service's spool meanwhile), the body read in 512-byte chunks into a temporary file beside
-// the target, then kSignaturePath fetched and checked against the configured public key;
-// only then is the target kept as "<target>.old" and the new file renamed over it, with the
-// target's permissions.
+// the target, then kSignaturePath fetched and checked against the configured public key,
+// and its trusted comment checked by CheckRelease; only then is the target kept as
+// "<target>.old" and the new file renamed over it, with the target's permissions.
 class UpdateDownload {
 public:
     UpdateDownload(platform::Internet& internet, platform::SignatureVerifier& verifier,
                    platform::Packages& packages, platform::FileSystem& files,
-                   platform::EventPump& pump, UpdateDownloadView& view);
+                   platform::EventPump& pump, UpdateDownloadView& view,
+                   std::string runningVersion = TARVO_VERSION);
     ~UpdateDownload();
     UpdateDownload(const UpdateDownload&) = delete;
     UpdateDownload& operator=(const UpdateDownload&) = delete;
@@ -117,6 +123,7 @@ private:
     platform::FileSystem& files_;
     platform::EventPump& pump_;
     UpdateDownloadView& view_;
+    std::string runningVersion_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // callbacks check it
 
     bool running_ = false;
@@ -127,6 +134,13 @@ private:
     std::vector<int> states_;
     std::unique_ptr<QTemporaryFile> temp_;
 };
+
+// Whether a release whose signature's trusted comment reads `trustedComment` may replace
+// this program: it must be "tarvo VERSION PLATFORM" (ReleaseName) with this `platform` and a
+// version newer than `runningVersion`; nothing when it may, else the problem.
+std::optional<UpdateReport> CheckRelease(const std::string& trustedComment,
+                                         const std::string& runningVersion,
+                                         const std::string& platform);
 
 // True for paths in the folders the system's package manager keeps: /usr (but not
 // /usr/local), /bin and /sbin.

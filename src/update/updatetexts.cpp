@@ -1,5 +1,7 @@
 #include "update/updatetexts.h"
 
+#include "update/printabletext.h"
+
 namespace tarvo {
 namespace {
 
@@ -13,6 +15,11 @@ std::string WhereToSet(const std::string& settingsFile, bool forConsole, const s
                        key + "=" + example;
     if (forConsole) text += "\r\nor give " + option + ".";
     return text;
+}
+
+// A server's words inside a message: one line of printable text, not too long.
+std::string Shown(const std::string& text) {
+    return PrintableText(text, 120, false);
 }
 
 // What failed in a transfer and what to do.
@@ -154,6 +161,26 @@ std::string UpdateProblemText(const UpdateReport& report, const std::string& set
             return "The new program does not match its signature (it was damaged or "
                    "altered), so it was not installed." +
                    NotChanged();
+        case UpdateProblem::ReleaseUnnamed:
+            return "The new program's signature does not say which program, version and "
+                   "platform it is for (it says \"" +
+                   Shown(report.offered) +
+                   "\"), so it was not installed.\r\nA release is signed with the trusted "
+                   "comment \"tarvo VERSION linux-ARCH\"; tell the update server's keeper." +
+                   NotChanged();
+        case UpdateProblem::ReleaseOtherProgram:
+            return "The update server's file is signed as a release of \"" + Shown(report.offered) +
+                   "\", not of tarvo, so it was not installed.\r\nTell the update server's "
+                   "keeper." +
+                   NotChanged();
+        case UpdateProblem::ReleaseOtherPlatform:
+            return "The new program is built for " + Shown(report.offered) +
+                   ", not for this computer (" + report.ours +
+                   "), so it was not installed.\r\nTell the update server's keeper." + NotChanged();
+        case UpdateProblem::ReleaseNotNewer:
+            return "The update server offers Tarvo " + Shown(report.offered) +
+                   ", which is not newer than this Tarvo " + report.ours +
+                   ", so it was not installed: this Tarvo is up to date." + NotChanged();
         case UpdateProblem::InstallFailed:
             return "The new program could not be put in place: " + report.detail + "." +
                    NotChanged();

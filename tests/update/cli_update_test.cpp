@@ -61,10 +61,22 @@ protected:
                 process.readAllStandardError().toStdString()};
     }
 
-    void publish(const QByteArray& program, bool signedByKey) {
+    // The version this tarvo-cli reports: what an update must pass.
+    std::string runningVersion() {
+        const Outcome version = run({"--version"});
+        return version.out.substr(version.out.rfind(' ') + 1,
+                                  version.out.find('\n') - version.out.rfind(' ') - 1);
+    }
+
+    // Publishes the program with a signature by the server's key (of other content unless
+    // `signedByKey`) whose trusted comment is `release` (a newer release for this machine
+    // when empty).
+    void publish(const QByteArray& program, bool signedByKey, std::string release = {}) {
+        if (release.empty())
+            release = "tarvo " + runningVersion() + ".1 linux-" + tarvo::test::MachineName();
         const std::string file = folder + "/published";
         WriteText(file, program.toStdString() + (signedByKey ? "" : "tampered"));
-        ASSERT_TRUE(key.sign(file, file + ".minisig"));
+        ASSERT_TRUE(key.sign(file, file + ".minisig", false, release == "-" ? "" : release));
         server.set(tarvo::kProgramPath, HttpServer::ok(program));
         server.set(tarvo::kSignaturePath,
                    HttpServer::ok(QByteArray::fromStdString(ReadText(file + ".minisig"))));
@@ -119,6 +131,40 @@ TEST_F(CliUpdateTest, UpdateReplacesTheWindowProgramOnlyWhenSigned) {
     EXPECT_EQ(ReadText(target), std::string(1024, 'n'));
     EXPECT_EQ(ReadText(target + ".old"), "old window program");
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0755));
+}
+
+// Only a signature naming tarvo, a newer version and this machine's platform installs;
+// an older or equal version, another platform, another program and minisign's own comment
+// are refused with the program byte for byte as it was.
+TEST_F(CliUpdateTest, SignatureMustNameANewerReleaseForThisMachine) {
+    const QStringList args{"update", "--server", QString::fromStdString(server.base()),
+                           "--public-key", QString::fromStdString(key.publicLine())};
+    const std::string version = runningVersion();
+    ASSERT_FALSE(version.empty());
+    const std::string platform = "linux-" + tarvo::test::MachineName();
+    const std::string older = version.substr(0, version.find('.')) + ".0";
+    const std::pair<std::string, std::string> refused[] = {
+        {"tarvo " + older + " " + platform, "not newer than this Tarvo " + version},
+        {"tarvo " + version + " " + platform, "not newer than this Tarvo " + version},
+        {"tarvo " + version + ".1 windows-x86_64", "built for windows-x86_64, not for this"},
+        {"notes " + version + ".1 " + platform, "signed as a release of \"notes\""},
+        {"-", "does not say which program, version and platform"},
+    };
+    for (const auto& [comment, reason] : refused) {
+        SCOPED_TRACE(comment);
+        publish(QByteArray(1024, 'n'), true, comment);
+        const Outcome outcome = run(args);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_NE(outcome.err.find(reason), std::string::npos) << outcome.err;
+        EXPECT_EQ(ReadText(target), "old window program");
+        EXPECT_EQ(leftovers(), 0);
+    }
+
+    publish(QByteArray(1024, 'n'), true, "tarvo " + version + ".0.1 " + platform);
+    const Outcome done = run(args);
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_EQ(ReadText(target), std::string(1024, 'n'));
+    EXPECT_EQ(ReadText(target + ".old"), "old window program");
 }
 
 // A body that never ends is stopped at its headers when it states no length, or one over the

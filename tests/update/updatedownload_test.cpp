@@ -10,6 +10,8 @@
 #include "fakes/fake_internet.h"
 #include "fakes/fake_packages.h"
 #include "platform/stdfs/stdfilesystem.h"
+#include "update/printabletext.h"
+#include "update/releasename.h"
 #include "update/updateconfig.h"
 #include "update/updatedownload.h"
 #include "update/updatetexts.h"
@@ -51,9 +53,9 @@ TEST(UpdateServerBase, AcceptsSchemeHostAndPortOnly) {
 class NoSignatures : public tarvo::platform::SignatureVerifier {
 public:
     bool isPublicKey(const std::string&) override { return true; }
-    tarvo::platform::SignatureCheck verifyFile(const std::string&, const std::string&,
-                                               const std::string&) override {
-        return tarvo::platform::SignatureCheck::Good;
+    tarvo::platform::SignatureVerdict verifyFile(const std::string&, const std::string&,
+                                                 const std::string&) override {
+        return {tarvo::platform::SignatureCheck::Good, "tarvo 99 linux-x86_64"};
     }
 };
 
@@ -238,6 +240,74 @@ TEST(UpdateDownload, SystemAndPackagedProgramsAreRefused) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                             std::filesystem::directory_iterator()),
               2);
+}
+
+// A release's trusted comment: only "tarvo", this platform and a newer version pass;
+// versions compare as numbers part by part.
+TEST(UpdateDownload, ReleaseMustBeThisProgramNewerAndForThisPlatform) {
+    using P = UpdateProblem;
+    const std::pair<const char*, std::optional<P>> cases[] = {
+        {"tarvo 1.146 linux-x86_64", std::nullopt},
+        {"tarvo 1.145.1 linux-x86_64", std::nullopt},
+        {"tarvo 1.1000 linux-x86_64", std::nullopt},
+        {"tarvo  2.0\tlinux-x86_64 ", std::nullopt},
+        {"tarvo 1.145 linux-x86_64", P::ReleaseNotNewer},
+        {"tarvo 1.145.0 linux-x86_64", P::ReleaseNotNewer},
+        {"tarvo 1.99 linux-x86_64", P::ReleaseNotNewer},
+        {"tarvo 01.0145 linux-x86_64", P::ReleaseNotNewer},
+        {"tarvo 1.146 linux-aarch64", P::ReleaseOtherPlatform},
+        {"tarvo 1.146 windows-x86_64", P::ReleaseOtherPlatform},
+        {"Tarvo 1.146 linux-x86_64", P::ReleaseOtherProgram},
+        {"notes 1.146 linux-x86_64", P::ReleaseOtherProgram},
+        {"timestamp:1765000000\tfile:tarvo\thashed", P::ReleaseUnnamed},
+        {"tarvo 1.146", P::ReleaseUnnamed},
+        {"tarvo 1.146 linux-x86_64 extra", P::ReleaseUnnamed},
+        {"tarvo 1..146 linux-x86_64", P::ReleaseUnnamed},
+        {"tarvo v1.146 linux-x86_64", P::ReleaseUnnamed},
+        {"", P::ReleaseUnnamed},
+    };
+    for (const auto& [comment, problem] : cases) {
+        SCOPED_TRACE(comment);
+        const auto refusal = tarvo::CheckRelease(comment, "1.145", "linux-x86_64");
+        EXPECT_EQ(refusal ? std::optional<P>(refusal->problem) : std::nullopt, problem);
+    }
+    EXPECT_GT(tarvo::CompareVersions("10.0", "9.99"), 0);
+    EXPECT_EQ(tarvo::CompareVersions("1.0.0", "1"), 0);
+    EXPECT_LT(tarvo::CompareVersions("1.145", "1.145.0.1"), 0);
+    EXPECT_GT(tarvo::CompareVersions("1.99999999999999999999999", "1.2"), 0);
+}
+
+// Server text as a terminal or a message shows it: control characters, escape sequences
+// and bytes that are not UTF-8 become '?', line ends stay only where asked for, and the cut
+// falls between characters.
+TEST(PrintableText, ReplacesWhatATerminalWouldObey) {
+    struct Case {
+        std::string in;
+        std::size_t max;
+        bool lines;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"Tarvo 1.146\r\nNew: signed updates\n", 100, true, "Tarvo 1.146\nNew: signed updates\n"},
+        {"Tarvo 1.146\r\nNew\ttab", 100, false, "Tarvo 1.146 New tab"},
+        {"\x1b[2J\x1b]0;owned\x07red", 100, true, "?[2J?]0;owned?red"},
+        {"bare\rreturn\x7f", 100, true, "bare?return?"},
+        {"C1 \xc2\x9b"
+         "31m and \x9b",
+         100, true, "C1 ?31m and ?"},
+        {"Gr\xc3\xbc\xc3\x9f"
+         "e \xe2\x82\xac \xf0\x9f\x8e\xb5",
+         100, true,
+         "Gr\xc3\xbc\xc3\x9f"
+         "e \xe2\x82\xac \xf0\x9f\x8e\xb5"},
+        {"overlong \xc0\xaf surrogate \xed\xa0\x80", 100, true, "overlong ?? surrogate ???"},
+        {"\xe2\x82\xac\xe2\x82\xac", 5, true, "\xe2\x82\xac"},
+        {std::string(10000, 'x'), 8192, true, std::string(8192, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in.substr(0, 40));
+        EXPECT_EQ(tarvo::PrintableText(c.in, c.max, c.lines), c.out);
+    }
 }
 
 }  // namespace

@@ -130,14 +130,14 @@ protected:
         server.set(tarvo::kProgramPath, HttpServer::ok(program));
         switch (how) {
             case Signed::Good:
-                ASSERT_TRUE(key.sign(file, signature));
+                ASSERT_TRUE(key.sign(file, signature, false, release));
                 break;
             case Signed::OtherKey:
-                ASSERT_TRUE(otherKey.sign(file, signature));
+                ASSERT_TRUE(otherKey.sign(file, signature, false, release));
                 break;
             case Signed::OtherContent:
                 WriteText(file, program.toStdString() + "!");
-                ASSERT_TRUE(key.sign(file, signature));
+                ASSERT_TRUE(key.sign(file, signature, false, release));
                 break;
             case Signed::None:
                 server.remove(tarvo::kSignaturePath);
@@ -183,6 +183,8 @@ protected:
     std::string folder, target;
     QByteArray oldHash;
     MinisignKey key, otherKey;
+    // A newer release for this machine, as a signature names it.
+    const std::string release = "tarvo " TARVO_VERSION ".1 linux-" + tarvo::test::MachineName();
     HttpServer server;
     tarvo::fakes::FakeSettingsStore store;
     tarvo::fakes::FakeDialogs dialogs;

@@ -53,26 +53,26 @@ bool SodiumVerifier::isPublicKey(const std::string& publicKey) {
     return ParseMinisignPublicKey(publicKey).has_value();
 }
 
-SignatureCheck SodiumVerifier::verifyFile(const std::string& path, const std::string& signature,
-                                          const std::string& publicKey) {
+SignatureVerdict SodiumVerifier::verifyFile(const std::string& path, const std::string& signature,
+                                            const std::string& publicKey) {
     const auto key = ParseMinisignPublicKey(publicKey);
-    if (!key) return SignatureCheck::KeyUnreadable;
+    if (!key) return {SignatureCheck::KeyUnreadable, {}};
     const auto sig = ParseMinisignSignature(signature);
-    if (!sig) return SignatureCheck::SignatureUnreadable;
-    if (sig->keyId != key->keyId) return SignatureCheck::OtherKey;
+    if (!sig) return {SignatureCheck::SignatureUnreadable, {}};
+    if (sig->keyId != key->keyId) return {SignatureCheck::OtherKey, {}};
 
     const auto message = sig->prehashed ? HashFile(path) : ReadFile(path);
-    if (!message) return SignatureCheck::FileUnreadable;
+    if (!message) return {SignatureCheck::FileUnreadable, {}};
     if (crypto_sign_verify_detached(sig->signature.data(), message->data(), message->size(),
                                     key->key.data()) != 0)
-        return SignatureCheck::Bad;
+        return {SignatureCheck::Bad, {}};
 
     std::vector<unsigned char> global(sig->signature.begin(), sig->signature.end());
     global.insert(global.end(), sig->trustedComment.begin(), sig->trustedComment.end());
     if (crypto_sign_verify_detached(sig->globalSignature.data(), global.data(), global.size(),
                                     key->key.data()) != 0)
-        return SignatureCheck::Bad;
-    return SignatureCheck::Good;
+        return {SignatureCheck::Bad, {}};
+    return {SignatureCheck::Good, sig->trustedComment};
 }
 
 }  // namespace tarvo::platform::curl

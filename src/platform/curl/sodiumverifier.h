@@ -10,8 +10,8 @@ class SodiumVerifier : public SignatureVerifier {
 public:
     SodiumVerifier();
     bool isPublicKey(const std::string& publicKey) override;
-    SignatureCheck verifyFile(const std::string& path, const std::string& signature,
-                              const std::string& publicKey) override;
+    SignatureVerdict verifyFile(const std::string& path, const std::string& signature,
+                                const std::string& publicKey) override;
 };
 
 }  // namespace tarvo::platform::curl
