@@ -17,6 +17,7 @@
 #include "platform/curl/sodiumverifier.h"
 #include "platform/dbus/logindinhibitor.h"
 #include "platform/debian/dpkgpackages.h"
+#include "platform/debian/posixprogramswap.h"
 #include "platform/ffmpeg/ffmpegaudiolibrary.h"
 #include "platform/mci/mciservice.h"
 #include "platform/mci/spoolrecovery.h"
@@ -70,6 +71,7 @@ int main(int argc, char* argv[]) {
     tarvo::platform::curl::CurlInternet internet;
     tarvo::platform::curl::SodiumVerifier verifier;
     tarvo::platform::debian::DpkgPackages packages;
+    tarvo::platform::debian::PosixProgramSwap programSwap;
     const std::string executable = QCoreApplication::applicationFilePath().toStdString();
     tarvo::platform::XdgRegistry registry(executable);
     const tarvo::DataFolders dataFolders = tarvo::findDataFolders(
@@ -102,7 +104,7 @@ int main(int argc, char* argv[]) {
         tarvo::makeOptionsDialogParts(
             mixer, dialogs,
             tarvo::UpdatePageServices{
-                internet, verifier, packages, files, events, dialogs, store,
+                internet, verifier, packages, programSwap, files, events, dialogs, store,
                 tarvo::settingsStorePath(files),
                 // The program's own file, links resolved: what an update replaces.
                 QFileInfo(QCoreApplication::applicationFilePath())

@@ -5,6 +5,7 @@
 #include "platform/curl/curlinternet.h"
 #include "platform/curl/sodiumverifier.h"
 #include "platform/debian/dpkgpackages.h"
+#include "platform/debian/posixprogramswap.h"
 #include "platform/qt/qteventpump.h"
 #include "platform/qt/qtsettingsstore.h"
 #include "platform/stdfs/stdfilesystem.h"
@@ -102,10 +103,11 @@ int RunUpdate(const UpdateRequest& request, Console& console) {
     }
     platform::curl::SodiumVerifier verifier;
     platform::debian::DpkgPackages packages;
+    platform::debian::PosixProgramSwap swap;
     platform::QtEventPump pump;
     QEventLoop loop;
     ConsoleDownloadView view(console, settingsFile, loop);
-    UpdateDownload download(internet, verifier, packages, files, pump, view);
+    UpdateDownload download(internet, verifier, packages, swap, files, pump, view);
     download.start(config, target);
     if (download.running()) loop.exec();
     return view.installed ? 0 : 1;

@@ -25,8 +25,8 @@ UpdateController::UpdateController(QWidget* page, UpdatePageServices services)
       cmdUpdate_(Find<QPushButton>(page, "cmdUpdate")),
       lblProgressInfo_(Find<QLabel>(page, "lblProgressInfo")),
       xpPb_(Find<QProgressBar>(page, "XpPb")),
-      download_(services_.internet, services_.verifier, services_.packages, services_.files,
-                services_.pump, *this) {
+      download_(services_.internet, services_.verifier, services_.packages, services_.swap,
+                services_.files, services_.pump, *this) {
     if (cmdCheck_) connect(cmdCheck_, &QPushButton::clicked, this, [this] { checkVersion(); });
     if (cmdUpdate_) connect(cmdUpdate_, &QPushButton::clicked, this, [this] { startUpdate(); });
     // The bar's text is its value, so that a last value past 100 reads as such.

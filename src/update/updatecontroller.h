@@ -9,6 +9,7 @@
 #include "platform/filesystem.h"
 #include "platform/internet.h"
 #include "platform/packages.h"
+#include "platform/programswap.h"
 #include "platform/settingsstore.h"
 #include "platform/signature.h"
 #include "update/updatedownload.h"
@@ -26,6 +27,7 @@ struct UpdatePageServices {
     platform::Internet& internet;
     platform::SignatureVerifier& verifier;
     platform::Packages& packages;
+    platform::ProgramSwap& swap;
     platform::FileSystem& files;
     platform::EventPump& pump;
     platform::Dialogs& dialogs;

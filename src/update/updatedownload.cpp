@@ -1,6 +1,5 @@
 #include "update/updatedownload.h"
 
-#include <QTemporaryFile>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -58,12 +57,13 @@ std::optional<UpdateReport> CheckServer(const UpdateConfig& config, std::string&
 }
 
 UpdateDownload::UpdateDownload(platform::Internet& internet, platform::SignatureVerifier& verifier,
-                               platform::Packages& packages, platform::FileSystem& files,
-                               platform::EventPump& pump, UpdateDownloadView& view,
-                               std::string runningVersion)
+                               platform::Packages& packages, platform::ProgramSwap& swap,
+                               platform::FileSystem& files, platform::EventPump& pump,
+                               UpdateDownloadView& view, std::string runningVersion)
     : internet_(internet),
       verifier_(verifier),
       packages_(packages),
+      swap_(swap),
       files_(files),
       pump_(pump),
       view_(view),
@@ -78,7 +78,7 @@ void UpdateDownload::cancel() {
     ++attempt_;
     if (transferring_) internet_.cancel();
     transferring_ = false;
-    temp_.reset();  // removes the temporary file
+    staged_.reset();  // removes the temporary file
     running_ = false;
 }
 
@@ -122,7 +122,7 @@ bool UpdateDownload::start(const UpdateConfig& config, const std::string& target
     target_ = resolved;
     expectedLength_ = 0;
     states_.clear();
-    temp_.reset();
+    staged_.reset();
     running_ = true;
     view_.showStarted();
     const std::weak_ptr<int> alive = alive_;
@@ -214,9 +214,8 @@ void UpdateDownload::readBody() {
         fail(UpdateReport{UpdateProblem::NoLength});
         return;
     }
-    temp_ = std::make_unique<QTemporaryFile>(
-        QString::fromStdString(FolderOf(target_) + "/.tarvo-update-XXXXXX"));
-    if (!temp_->open()) {
+    staged_ = swap_.stage(FolderOf(target_));
+    if (!staged_) {
         fail(UpdateReport{UpdateProblem::TempFileFailed});
         return;
     }
@@ -234,17 +233,14 @@ void UpdateDownload::readBody() {
             static_cast<int>(std::floor(static_cast<double>(shown) / expectedLength_ * 100.0));
         view_.showDownloaded(shown, percent);
         if (chunk.empty()) break;  // the body ended early
-        const auto size = static_cast<qint64>(chunk.size());
-        if (temp_->write(reinterpret_cast<const char*>(chunk.data()), size) != size)
-            writeFailed = true;
-        written += size;
+        if (!staged_->write(chunk.data(), chunk.size())) writeFailed = true;
+        written += static_cast<std::int64_t>(chunk.size());
     } while (n * static_cast<std::int64_t>(kChunkBytes) < expectedLength_);
     // Whatever the server sent beyond the announced length is counted, never kept.
     for (auto rest = internet_.getChunk(kChunkBytes); !rest.empty();
          rest = internet_.getChunk(kChunkBytes))
         written += static_cast<std::int64_t>(rest.size());
-    if (!temp_->flush()) writeFailed = true;
-    temp_->close();
+    if (!staged_->finish()) writeFailed = true;
     if (writeFailed) {
         fail(UpdateReport{UpdateProblem::TempFileFailed});
         return;
@@ -274,7 +270,7 @@ void UpdateDownload::onSignature(const platform::FetchResult& result) {
     }
     using platform::SignatureCheck;
     const platform::SignatureVerdict verdict =
-        verifier_.verifyFile(temp_->fileName().toStdString(), result.body, publicKey_);
+        verifier_.verifyFile(staged_->path(), result.body, publicKey_);
     switch (verdict.check) {
         case SignatureCheck::Good:
             if (auto refusal =
@@ -302,41 +298,23 @@ void UpdateDownload::onSignature(const platform::FetchResult& result) {
 }
 
 void UpdateDownload::install() {
-    namespace fs = std::filesystem;
-    const fs::path target(target_);
-    const fs::path fresh(temp_->fileName().toStdString());
-    const fs::path backup(target_ + ".old");
-    std::error_code ec;
-    const fs::perms perms = fs::status(target, ec).permissions();
-    if (!ec) fs::permissions(fresh, perms, fs::perm_options::replace, ec);
-    if (!ec) {
-        fs::remove(backup, ec);
-        ec.clear();
-        // A second name for the running program; a copy where links are not possible.
-        fs::create_hard_link(target, backup, ec);
-        if (ec) {
-            ec.clear();
-            fs::copy_file(target, backup, fs::copy_options::overwrite_existing, ec);
-        }
-    }
-    if (!ec) fs::rename(fresh, target, ec);  // atomic: the old file or the new, never none
-    if (ec) {
+    const std::string backup = target_ + ".old";
+    if (std::string reason = swap_.install(*staged_, target_, backup); !reason.empty()) {
         UpdateReport report{UpdateProblem::InstallFailed};
-        report.detail = ec.message();
+        report.detail = reason;
         fail(report);
         return;
     }
-    temp_->setAutoRemove(false);
-    temp_.reset();
+    staged_.reset();
     running_ = false;
-    view_.showInstalled(backup.string());
+    view_.showInstalled(backup);
     view_.finished(true);
 }
 
 void UpdateDownload::fail(const UpdateReport& report) {
     if (transferring_) internet_.cancel();
     transferring_ = false;
-    temp_.reset();  // removes the temporary file
+    staged_.reset();  // removes the temporary file
     running_ = false;
     view_.showProblem(report);
     view_.finished(false);

@@ -8,10 +8,9 @@
 #include "platform/filesystem.h"
 #include "platform/internet.h"
 #include "platform/packages.h"
+#include "platform/programswap.h"
 #include "platform/signature.h"
 #include "update/updateconfig.h"
-
-class QTemporaryFile;
 
 namespace tarvo {
 
@@ -84,12 +83,13 @@ public:
 // service's spool meanwhile), the body read in 512-byte chunks into a temporary file beside
 // the target, then kSignaturePath fetched and checked against the configured public key,
 // and its trusted comment checked by CheckRelease; only then is the target kept as
-// "<target>.old" and the new file renamed over it, with the target's permissions.
+// "<target>.old" and the new file put in its place by ProgramSwap::install (synced, renamed
+// over it, the folder synced).
 class UpdateDownload {
 public:
     UpdateDownload(platform::Internet& internet, platform::SignatureVerifier& verifier,
-                   platform::Packages& packages, platform::FileSystem& files,
-                   platform::EventPump& pump, UpdateDownloadView& view,
+                   platform::Packages& packages, platform::ProgramSwap& swap,
+                   platform::FileSystem& files, platform::EventPump& pump, UpdateDownloadView& view,
                    std::string runningVersion = TARVO_VERSION);
     ~UpdateDownload();
     UpdateDownload(const UpdateDownload&) = delete;
@@ -120,6 +120,7 @@ private:
     platform::Internet& internet_;
     platform::SignatureVerifier& verifier_;
     platform::Packages& packages_;
+    platform::ProgramSwap& swap_;
     platform::FileSystem& files_;
     platform::EventPump& pump_;
     UpdateDownloadView& view_;
@@ -132,7 +133,7 @@ private:
     std::string base_, publicKey_, target_;
     std::int32_t expectedLength_ = 0;
     std::vector<int> states_;
-    std::unique_ptr<QTemporaryFile> temp_;
+    std::unique_ptr<platform::StagedProgram> staged_;
 };
 
 // Whether a release whose signature's trusted comment reads `trustedComment` may replace

@@ -113,7 +113,8 @@ TEST_F(CliUpdateTest, CheckPrintsTheVersionText) {
 }
 
 // The verified download replaces the window program beside the console program and exits
-// 0; a signature that does not fit exits 1 and leaves it as it was.
+// 0, keeping the old one as tarvo.old; a signature that does not fit exits 1 and leaves it
+// as it was.
 TEST_F(CliUpdateTest, UpdateReplacesTheWindowProgramOnlyWhenSigned) {
     const QStringList args{"update", "--server", QString::fromStdString(server.base()),
                            "--public-key", QString::fromStdString(key.publicLine())};
@@ -124,12 +125,17 @@ TEST_F(CliUpdateTest, UpdateReplacesTheWindowProgramOnlyWhenSigned) {
     EXPECT_EQ(ReadText(target), "old window program");
     EXPECT_FALSE(fs::exists(target + ".old"));
 
+    // A link planted at the backup's name is replaced, never written through.
+    WriteText(folder + "/victim", "not to be touched");
+    fs::create_symlink(folder + "/victim", target + ".old");
     publish(QByteArray(1024, 'n'), true);
     const Outcome done = run(args);
     EXPECT_EQ(done.exitCode, 0) << done.err;
     EXPECT_NE(done.err.find("Already download 1024 Bytes(100%)"), std::string::npos) << done.err;
     EXPECT_EQ(ReadText(target), std::string(1024, 'n'));
     EXPECT_EQ(ReadText(target + ".old"), "old window program");
+    EXPECT_FALSE(fs::is_symlink(target + ".old"));
+    EXPECT_EQ(ReadText(folder + "/victim"), "not to be touched");
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0755));
 }
 

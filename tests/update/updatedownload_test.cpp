@@ -9,6 +9,7 @@
 #include "fakes/fake_eventpump.h"
 #include "fakes/fake_internet.h"
 #include "fakes/fake_packages.h"
+#include "platform/debian/posixprogramswap.h"
 #include "platform/stdfs/stdfilesystem.h"
 #include "update/printabletext.h"
 #include "update/releasename.h"
@@ -110,10 +111,11 @@ TEST(UpdateDownload, AnswerCheckedAtHeaders) {
         internet.body.assign(700, 'n');
         NoSignatures verifier;
         tarvo::fakes::FakePackages packages;
+        tarvo::platform::debian::PosixProgramSwap swap;
         tarvo::platform::StdFileSystem files;
         tarvo::fakes::FakeEventPump pump;
         RecordingView view;
-        tarvo::UpdateDownload download(internet, verifier, packages, files, pump, view);
+        tarvo::UpdateDownload download(internet, verifier, packages, swap, files, pump, view);
         ASSERT_TRUE(download.start({"http://127.0.0.1:9", "key"}, target));
         EXPECT_EQ(internet.limit.maxBytes, tarvo::kProgramLimit);
         EXPECT_EQ(internet.limit.spoolFolder, dir.path().toStdString());
@@ -154,10 +156,11 @@ TEST(UpdateDownload, BodyOfAnotherLengthIsNotKept) {
         internet.body.assign(size, 'n');
         NoSignatures verifier;
         tarvo::fakes::FakePackages packages;
+        tarvo::platform::debian::PosixProgramSwap swap;
         tarvo::platform::StdFileSystem files;
         tarvo::fakes::FakeEventPump pump;
         RecordingView view;
-        tarvo::UpdateDownload download(internet, verifier, packages, files, pump, view);
+        tarvo::UpdateDownload download(internet, verifier, packages, swap, files, pump, view);
         ASSERT_TRUE(download.start({"http://127.0.0.1:9", "key"}, target));
         for (int state : {8, 12}) internet.state(state);
         tarvo::UpdateReport report(UpdateProblem::Incomplete);
@@ -220,11 +223,12 @@ TEST(UpdateDownload, SystemAndPackagedProgramsAreRefused) {
         tarvo::fakes::FakeInternet internet;
         NoSignatures verifier;
         tarvo::fakes::FakePackages packages;
+        tarvo::platform::debian::PosixProgramSwap swap;
         if (c.packaged) packages.owners[c.target] = "tarvo";
         tarvo::platform::StdFileSystem files;
         tarvo::fakes::FakeEventPump pump;
         RecordingView view;
-        tarvo::UpdateDownload download(internet, verifier, packages, files, pump, view);
+        tarvo::UpdateDownload download(internet, verifier, packages, swap, files, pump, view);
         ASSERT_TRUE(download.start({"http://127.0.0.1:9", "key"}, c.target));
         EXPECT_TRUE(internet.requests.empty());
         EXPECT_FALSE(download.running());

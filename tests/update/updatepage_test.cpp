@@ -21,6 +21,7 @@
 #include "platform/curl/curlinternet.h"
 #include "platform/curl/sodiumverifier.h"
 #include "platform/debian/dpkgpackages.h"
+#include "platform/debian/posixprogramswap.h"
 #include "platform/qt/qteventpump.h"
 #include "platform/stdfs/stdfilesystem.h"
 #include "update/httpserver.h"
@@ -113,8 +114,8 @@ protected:
     // The page with its behaviour over `files`.
     void openPage(tarvo::platform::FileSystem& files) {
         auto* updatePage = new tarvo::UpdatePage(
-            nullptr, tarvo::UpdatePageServices{internet, verifier, packages, files, pump, dialogs,
-                                               store, "settings.ini", target});
+            nullptr, tarvo::UpdatePageServices{internet, verifier, packages, swap, files, pump,
+                                               dialogs, store, "settings.ini", target});
         page.reset(updatePage);
         controller = updatePage->controller();
     }
@@ -193,6 +194,7 @@ protected:
     tarvo::platform::curl::CurlInternet internet{2};  // seconds: a silent server fails fast
     tarvo::platform::curl::SodiumVerifier verifier;
     tarvo::platform::debian::DpkgPackages packages;
+    tarvo::platform::debian::PosixProgramSwap swap;
     std::unique_ptr<QWidget> page;
     tarvo::UpdateController* controller = nullptr;
 };
