@@ -33,6 +33,7 @@
 
 namespace {
 
+using tarvo::UpdatePageServices;
 using tarvo::UpdateProblem;
 using tarvo::UpdateReport;
 using tarvo::test::HttpServer;
@@ -438,6 +439,80 @@ TEST_F(UpdatePageTest, SecondUpdateWhileRunningIsIgnored) {
     EXPECT_EQ(dialogs.messages(), std::vector<std::string>{tarvo::kUpdateCompleteText});
     EXPECT_EQ(control<QLabel>("lblProgressInfo")->text(), "Already download 1024 Bytes(100%)");
     EXPECT_EQ(control<QProgressBar>("XpPb")->value(), 100);
+}
+
+// Closing the dialog (the page goes with it) cancels a running download at once, while the
+// body trickles in or while the signature is awaited: the connection closes, no file stays
+// beside the program, no message comes later, and Update on the next page works at once.
+TEST_F(UpdatePageTest, ClosingThePageCancelsTheDownload) {
+    const QByteArray program = Program(1024);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<bool()> running;  // true once the download is where the case closes it
+    };
+    const auto stagedFiles = [this] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(folder + "/bin"))
+            count += entry.path().filename().string().rfind(".tarvo-update-", 0) == 0;
+        return count;
+    };
+    const Case cases[] = {
+        {"mid-body", [&] { server.set(tarvo::kProgramPath, HttpServer::slowBody(program, 100)); },
+         [&] {
+             const auto& states = controller->download().states();
+             return std::find(states.begin(), states.end(), 8) != states.end();
+         }},
+        {"awaiting the signature",
+         [&] {
+             server.set(tarvo::kSignaturePath, HttpServer::Route{{}, true});
+         },
+         [&] { return stagedFiles() == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messageBoxes.clear();
+        publish(program, Signed::Good);
+        c.arrange();
+        openPage();
+        control<QPushButton>("cmdUpdate")->click();
+        ASSERT_TRUE(QTest::qWaitFor(c.running, 10000));
+        page.reset();
+        EXPECT_EQ(stagedFiles(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 0; }, 3000));
+        QTest::qWait(300);
+        EXPECT_TRUE(dialogs.messageBoxes.empty());
+        EXPECT_TRUE(programUnchanged());
+    }
+
+    publish(program, Signed::Good);
+    openPage();
+    QElapsedTimer clock;
+    clock.start();
+    update();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{tarvo::kUpdateCompleteText});
+    EXPECT_EQ(ReadText(target), program.toStdString());
+}
+
+// A body that never stalls but never ends either (a byte every 100 ms) ends at the limit
+// for a whole transfer.
+TEST_F(UpdatePageTest, SlowBodyEndsAtTheTransferLimit) {
+    tarvo::platform::curl::CurlInternet limited{2, 3};
+    UpdatePageServices services{limited, verifier, packages, swap,           realFiles,
+                                pump,    dialogs,  store,    "settings.ini", target};
+    tarvo::UpdatePage slowPage(nullptr, services);
+    server.set(tarvo::kProgramPath, HttpServer::slowBody(Program(1000), 100));
+    QElapsedTimer clock;
+    clock.start();
+    slowPage.findChild<QPushButton*>("cmdUpdate")->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !slowPage.controller()->download().running(); }, 20000));
+    EXPECT_GE(clock.elapsed(), 2900);
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{
+                                      transferProblem(tarvo::platform::TransferFailure::TimedOut)});
+    EXPECT_TRUE(programUnchanged());
 }
 
 // Without a server, a key, or a writable program file nothing is fetched and the message
