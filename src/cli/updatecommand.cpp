@@ -1,6 +1,10 @@
 #include "cli/updatecommand.h"
 
 #include <QEventLoop>
+#include <QTimer>
+#include <csignal>
+#include <functional>
+#include <optional>
 
 #include "platform/curl/curlinternet.h"
 #include "platform/curl/sodiumverifier.h"
@@ -63,9 +67,36 @@ private:
     QEventLoop& loop_;
 };
 
+// Runs `loop` until it is quit or a signal arrives; then `stop` runs at once, wherever the
+// program waits (also inside a nested event pump), and the loop ends. The signal's number,
+// or 0.
+int RunUntilSignal(QEventLoop& loop, const Interrupts& interrupts,
+                   const std::function<void()>& stop) {
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (interrupts.count() == 0) return;
+        watch.stop();
+        stop();
+        loop.quit();
+    });
+    watch.start();
+    loop.exec();
+    return interrupts.count() > 0 ? interrupts.lastSignal() : 0;
+}
+
+int Stopped(Console& console, int signal) {
+    const char* name = signal == SIGINT    ? "SIGINT"
+                       : signal == SIGTERM ? "SIGTERM"
+                       : signal == SIGHUP  ? "SIGHUP"
+                                           : "a signal";
+    console.note(std::string("update stopped by ") + name + "; Tarvo was not changed.");
+    return 128 + signal;
+}
+
 }  // namespace
 
-int RunUpdate(const UpdateRequest& request, Console& console) {
+int RunUpdate(const UpdateRequest& request, Console& console, const Interrupts& interrupts) {
     platform::StdFileSystem files;
     const std::string settingsFile = settingsStorePath(files);
     platform::QtSettingsStore store(settingsFile);
@@ -73,6 +104,7 @@ int RunUpdate(const UpdateRequest& request, Console& console) {
     if (request.server) config.server = *request.server;
     if (request.publicKey) config.publicKey = *request.publicKey;
     platform::curl::CurlInternet internet;
+    QEventLoop loop;
 
     if (request.check) {
         std::string base;
@@ -80,8 +112,15 @@ int RunUpdate(const UpdateRequest& request, Console& console) {
             console.message("Tarvo", UpdateProblemText(*problem, settingsFile, true));
             return 1;
         }
-        const platform::FetchResult result =
-            internet.openUrl(base + kVersionPath, kVersionTextLimit);
+        std::optional<platform::FetchResult> answer;
+        internet.openUrlAsync(base + kVersionPath, kVersionTextLimit,
+                              [&](const platform::FetchResult& result) {
+                                  answer = result;
+                                  loop.quit();
+                              });
+        const int signal = RunUntilSignal(loop, interrupts, [&] { internet.cancel(); });
+        if (!answer) return Stopped(console, signal);
+        const platform::FetchResult& result = *answer;
         if (!result.ok) {
             console.message("Tarvo", "With the host the correspondence come amiss...");
             return 1;
@@ -105,11 +144,18 @@ int RunUpdate(const UpdateRequest& request, Console& console) {
     platform::debian::DpkgPackages packages;
     platform::debian::PosixProgramSwap swap;
     platform::QtEventPump pump;
-    QEventLoop loop;
     ConsoleDownloadView view(console, settingsFile, loop);
     UpdateDownload download(internet, verifier, packages, swap, files, pump, view);
     download.start(config, target);
-    if (download.running()) loop.exec();
+    if (download.running()) {
+        bool stopped = false;
+        // The transfer stops, the temporary file goes.
+        const int signal = RunUntilSignal(loop, interrupts, [&] {
+            stopped = download.running();
+            download.cancel();
+        });
+        if (stopped) return Stopped(console, signal);
+    }
     return view.installed ? 0 : 1;
 }
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 
 #include "update/httpserver.h"
 #include "update/minisigntool.h"
@@ -47,18 +51,26 @@ protected:
         ASSERT_TRUE(key.make(folder, "server"));
     }
 
-    Outcome run(const QStringList& args) {
-        QProcess process;
+    void start(QProcess& process, const QStringList& args) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(folder + "/config"));
         process.setProcessEnvironment(env);
         process.start(QString::fromStdString(cli), args);
+    }
+
+    Outcome finish(QProcess& process) {
         // The server answers from this thread's event loop while the program runs.
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000));
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 process.readAllStandardOutput().toStdString(),
                 process.readAllStandardError().toStdString()};
+    }
+
+    Outcome run(const QStringList& args) {
+        QProcess process;
+        start(process, args);
+        return finish(process);
     }
 
     // The version this tarvo-cli reports: what an update must pass.
@@ -171,6 +183,49 @@ TEST_F(CliUpdateTest, SignatureMustNameANewerReleaseForThisMachine) {
     EXPECT_EQ(done.exitCode, 0) << done.err;
     EXPECT_EQ(ReadText(target), std::string(1024, 'n'));
     EXPECT_EQ(ReadText(target + ".old"), "old window program");
+}
+
+// SIGINT or SIGTERM stop the update at once, while the body trickles in or while the
+// signature is awaited (the new program then waits beside the old one): exit 130 or 143,
+// the program as it was, nothing left beside it.
+TEST_F(CliUpdateTest, SignalsStopTheUpdateAtOnce) {
+    const QStringList args{"update", "--server", QString::fromStdString(server.base()),
+                           "--public-key", QString::fromStdString(key.publicLine())};
+    const QByteArray program(1024, 'n');
+    struct Case {
+        const char* name;
+        int signal;
+        std::function<void()> arrange;
+        std::function<bool()> underWay;
+    };
+    const Case cases[] = {
+        {"SIGINT mid-body", SIGINT,
+         [&] { server.set(tarvo::kProgramPath, HttpServer::slowBody(program, 50)); },
+         [&] { return !server.requests.empty(); }},
+        {"SIGTERM awaiting the signature", SIGTERM,
+         [&] {
+             server.set(tarvo::kSignaturePath, HttpServer::Route{{}, true});
+         },
+         [&] { return server.requests.size() == 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.requests.clear();
+        publish(program, true);
+        c.arrange();
+        QProcess process;
+        start(process, args);
+        ASSERT_TRUE(QTest::qWaitFor(c.underWay, 20000));
+        QTest::qWait(200);
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(static_cast<pid_t>(process.processId()), c.signal);
+        const Outcome outcome = finish(process);
+        EXPECT_LT(clock.elapsed(), 1500);
+        EXPECT_EQ(outcome.exitCode, 128 + c.signal) << outcome.err;
+        EXPECT_EQ(ReadText(target), "old window program");
+        EXPECT_EQ(leftovers(), 0);
+    }
 }
 
 // A body that never ends is stopped at its headers when it states no length, or one over the
