@@ -14,6 +14,7 @@
 #include "platform/qt/qtsettingsstore.h"
 #include "platform/stdfs/stdfilesystem.h"
 #include "settings/inilocation.h"
+#include "update/printabletext.h"
 #include "update/updatedownload.h"
 #include "update/updatetexts.h"
 
@@ -130,8 +131,13 @@ int RunUpdate(const UpdateRequest& request, Console& console, const Interrupts& 
                          std::to_string(result.status) + ".");
             return 1;
         }
-        std::fwrite(result.body.data(), 1, result.body.size(), stdout);
-        if (!result.body.empty() && result.body.back() != '\n') std::fputc('\n', stdout);
+        // A terminal obeys what it is sent: only printable text reaches it.
+        const std::string text = PrintableText(result.body, kVersionTextLimit, true);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        if (!text.empty() && text.back() != '\n') std::fputc('\n', stdout);
+        if (result.truncated)
+            console.note("the version text goes on past " + std::to_string(kVersionTextLimit) +
+                         " bytes; only its start is shown.");
         return 0;
     }
 

@@ -118,6 +118,21 @@ TEST_F(CliUpdateTest, CheckPrintsTheVersionText) {
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
     EXPECT_EQ(ok.out, "Tarvo 1.146\n");
 
+    // What a terminal would obey is replaced, and only the start of a huge text is shown.
+    const QByteArray hostile =
+        "\x1b]0;owned\x07Tarvo 1.146\r\n\x1b[31mred\n" + QByteArray(1 << 20, 'x');
+    server.set(tarvo::kVersionPath, HttpServer::ok(hostile));
+    const Outcome shown =
+        run({"update", "--check", "--server", QString::fromStdString(server.base())});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    const std::string start = "?]0;owned?Tarvo 1.146\n?[31mred\n";
+    // The first 8 KiB that arrived, its CR LF shown as LF.
+    const std::string expected =
+        start + std::string(tarvo::kVersionTextLimit - start.size() - 1, 'x') + "\n";
+    EXPECT_EQ(shown.out.size(), expected.size());
+    EXPECT_TRUE(shown.out == expected) << shown.out.substr(0, 80);
+    EXPECT_NE(shown.err.find("only its start is shown"), std::string::npos) << shown.err;
+
     const Outcome none = run({"update", "--check"});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_NE(none.err.find("No update server is configured"), std::string::npos) << none.err;
