@@ -398,6 +398,33 @@ TEST_F(UpdatePageTest, RefusedAndSilentServersEndInTheErrorState) {
     EXPECT_TRUE(programUnchanged());
 }
 
+// Behind an HTTPS proxy, the proxy's "200 Connection established" is not the server's
+// answer: no header state, no "Err...", only the failure of the tunnel that then breaks.
+TEST_F(UpdatePageTest, ProxyAnswerIsNotTheServers) {
+    HttpServer proxy;
+    const std::string tunnel = "127.0.0.1:" + std::to_string(server.port());
+    proxy.set(tunnel, QByteArray("HTTP/1.1 200 Connection established\r\n\r\n"));
+    const QByteArray saved = qgetenv("https_proxy");
+    qputenv("https_proxy", QByteArray::fromStdString(proxy.base()));
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
+    configure("https://" + tunnel, key.publicLine());
+    openPage();
+    update();
+    if (saved.isNull())
+        qunsetenv("https_proxy");
+    else
+        qputenv("https_proxy", saved);
+    EXPECT_EQ(proxy.requests, std::vector<std::string>{tunnel});
+    const std::vector<int>& states = controller->download().states();
+    EXPECT_EQ(std::count(states.begin(), states.end(), 8), 0);
+    EXPECT_EQ(states.back(), 11);
+    ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].rfind("With the host the correspondence come amiss...", 0), 0u)
+        << dialogs.messages()[0];
+    EXPECT_TRUE(programUnchanged());
+}
+
 // Check shows the server's text unchanged when it arrives, each click fetching it again;
 // a failed fetch leaves the box as it was.
 TEST_F(UpdatePageTest, CheckShowsTheLatestVersionText) {

@@ -232,6 +232,8 @@ CURLcode Transfer(const std::string& url, const std::string& method, long limitS
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeoutSeconds));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, limitSeconds);
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    // A proxy's answer to CONNECT is not the server's answer.
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &p);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
