@@ -21,7 +21,14 @@
 namespace tarvo::cli {
 namespace {
 
-// The download's progress on standard error, its messages as message boxes there.
+// A failure as one line on standard error: "tarvo-cli: " and the message's lines joined.
+void Fail(Console& console, const std::string& message) {
+    std::string line;
+    for (const std::string& part : TextLines(message)) line += (line.empty() ? "" : " ") + part;
+    console.note(line);
+}
+
+// The download's progress on standard error, its failure as one line there.
 class ConsoleDownloadView : public UpdateDownloadView {
 public:
     ConsoleDownloadView(Console& console, std::string settingsFile, QEventLoop& loop)
@@ -36,7 +43,7 @@ public:
     }
     void showProblem(const UpdateReport& report) override {
         flush();
-        console_.message("Tarvo", UpdateProblemText(report, settingsFile_, true));
+        Fail(console_, UpdateProblemText(report, settingsFile_, true));
     }
     void showInstalled(const std::string& backupPath) override {
         flush();
@@ -110,7 +117,8 @@ int RunUpdate(const UpdateRequest& request, Console& console, const Interrupts& 
     if (request.check) {
         std::string base;
         if (auto problem = CheckServer(config, base)) {
-            console.message("Tarvo", UpdateProblemText(*problem, settingsFile, true));
+            problem->forCheck = true;
+            Fail(console, UpdateProblemText(*problem, settingsFile, true));
             return 1;
         }
         std::optional<platform::FetchResult> answer;
@@ -123,12 +131,16 @@ int RunUpdate(const UpdateRequest& request, Console& console, const Interrupts& 
         if (!answer) return Stopped(console, signal);
         const platform::FetchResult& result = *answer;
         if (!result.ok) {
-            console.message("Tarvo", "With the host the correspondence come amiss...");
+            UpdateReport report{UpdateProblem::TransferError};
+            report.failure = result.failure;
+            report.forCheck = true;
+            Fail(console, UpdateProblemText(report, settingsFile, true));
             return 1;
         }
         if (result.status < 200 || result.status > 299) {
-            console.note("the update server answered with HTTP status " +
-                         std::to_string(result.status) + ".");
+            console.note("the update server answered " + std::string(kVersionPath) +
+                         " with HTTP status " + std::to_string(result.status) +
+                         "; check the server's address (Update\\Server or --server URL).");
             return 1;
         }
         // A terminal obeys what it is sent: only printable text reaches it.
@@ -143,7 +155,8 @@ int RunUpdate(const UpdateRequest& request, Console& console, const Interrupts& 
 
     const std::string target = files.programFolder() + "/tarvo";
     if (!files.exists(target)) {
-        console.note("there is no window program to update at " + target + ".");
+        console.note("there is no window program to update at " + target +
+                     "; update runs from the folder that holds Tarvo's window program.");
         return 1;
     }
     platform::curl::SodiumVerifier verifier;

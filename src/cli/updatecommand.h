@@ -6,6 +6,8 @@
 
 namespace tarvo::cli {
 
+// Every failure is one line on standard error, "tarvo-cli: " first, saying what failed and
+// what to do.
 // `update --check`: prints the update server's version text on standard output, at most
 // kVersionTextLimit bytes of it as PrintableText; 0, or 1 with the reason when there is no
 // server or no answer (or an error status).

@@ -13,6 +13,7 @@ enum class TransferFailure {
     None,
     NoConnection,   // the host could not be resolved or reached
     TimedOut,       // nothing arrived within the time-out, or the whole transfer took too long
+    BadAnswer,      // the answer is not valid HTTP
     Cut,            // the connection ended before the answer was complete
     LengthRefused,  // the answer stated no usable Content-Length, or more than the limit
     TooLong,        // more arrived than the limit or the stated length

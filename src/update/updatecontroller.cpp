@@ -36,19 +36,21 @@ UpdateController::UpdateController(QWidget* page, UpdatePageServices services)
 UpdateController::~UpdateController() = default;
 
 void UpdateController::checkVersion() {
+    if (checking_) return;  // the answer to the running check is still to come
     std::string base;
     if (auto problem = CheckServer(LoadUpdateConfig(services_.store), base)) {
+        problem->forCheck = true;
         showProblem(*problem);
         return;
     }
+    checking_ = true;
     std::weak_ptr<int> alive = alive_;
-    const int serial = ++checkSerial_;
     services_.internet.openUrlAsync(
-        base + kVersionPath, kVersionTextLimit,
-        [this, alive, serial](const platform::FetchResult& result) {
-            // Only the latest click's answer is shown.
-            if (!alive.lock() || !result.ok || serial != checkSerial_) return;
-            if (txtCheck_) txtCheck_->setPlainText(QString::fromStdString(result.body));
+        base + kVersionPath, kVersionTextLimit, [this, alive](const platform::FetchResult& result) {
+            if (!alive.lock()) return;
+            checking_ = false;
+            if (result.ok && txtCheck_)
+                txtCheck_->setPlainText(QString::fromStdString(result.body));
         });
 }
 

@@ -142,6 +142,7 @@ bool UpdateDownload::start(const UpdateConfig& config, const std::string& target
 }
 
 void UpdateDownload::startTransfer() {
+    swap_.removeLeftovers(FolderOf(target_));  // what a crashed update left behind
     const std::weak_ptr<int> alive = alive_;
     const bool started = internet_.execute(base_ + kProgramPath, "GET",
                                            platform::BodyLimit{kProgramLimit, FolderOf(target_)},

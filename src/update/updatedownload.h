@@ -53,6 +53,7 @@ struct UpdateReport {
     std::string detail;  // the system's reason for InstallFailed, or the program file
     std::string package;
     std::string offered, ours;  // from a release's signature, and this program's own
+    bool forCheck = false;      // found by the version check, not by an update
 };
 
 // What a download shows; the view turns each call into the program's texts.

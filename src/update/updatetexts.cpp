@@ -5,10 +5,6 @@
 namespace tarvo {
 namespace {
 
-std::string NotChanged() {
-    return "\r\nTarvo was not changed.";
-}
-
 std::string WhereToSet(const std::string& settingsFile, bool forConsole, const std::string& key,
                        const std::string& option, const std::string& example) {
     std::string text = "Set " + key + " in the [Tarvo] section of " + settingsFile + ", e.g.\r\n" +
@@ -32,6 +28,9 @@ std::string TransferReason(const UpdateReport& report) {
         case TransferFailure::TimedOut:
             return "The update server stopped answering, or the download took too long. Try "
                    "again later.";
+        case TransferFailure::BadAnswer:
+            return "The update server's answer is not valid HTTP. Check the server's address, "
+                   "then try again.";
         case TransferFailure::Cut:
             if (report.expected > 0)
                 return "The connection ended after " + std::to_string(report.received) + " of " +
@@ -83,8 +82,11 @@ std::string UpdateDownloadedText(std::int64_t bytes, int percent) {
     return "Already download " + std::to_string(bytes) + " Bytes(" + std::to_string(percent) + "%)";
 }
 
-std::string UpdateProblemText(const UpdateReport& report, const std::string& settingsFile,
-                              bool forConsole) {
+namespace {
+
+// What failed and what to do, without the closing sentence.
+std::string ProblemBody(const UpdateReport& report, const std::string& settingsFile,
+                        bool forConsole) {
     const std::string serverExample = "https://updates.example.org";
     switch (report.problem) {
         case UpdateProblem::NoServer:
@@ -113,79 +115,81 @@ std::string UpdateProblemText(const UpdateReport& report, const std::string& set
         case UpdateProblem::InSystemFolder:
             return "Tarvo cannot replace its own program file " + report.detail +
                    ": it lies in a system folder, which only the system's package manager "
-                   "changes.\r\nUpdate Tarvo with the system's package manager instead." +
-                   NotChanged();
+                   "changes.\r\nUpdate Tarvo with the system's package manager instead.";
         case UpdateProblem::OwnedByPackage:
             return "Tarvo cannot replace its own program file " + report.detail +
                    ": it belongs to the installed package " + report.package +
                    ", which only the system's package manager changes.\r\nUpdate Tarvo with "
-                   "the system's package manager instead." +
-                   NotChanged();
+                   "the system's package manager instead.";
         case UpdateProblem::TransferError:
-            return "With the host the correspondence come amiss...\r\n" + TransferReason(report) +
-                   NotChanged();
+            return "With the host the correspondence come amiss...\r\n" + TransferReason(report);
         case UpdateProblem::NoLength:
             return "Err...\r\nThe update server did not say how long the new program is, so "
-                   "the download was stopped. Try again later." +
-                   NotChanged();
+                   "the download was stopped. Try again later.";
         case UpdateProblem::BadLength:
             return "Read the long range data come amiss...\r\nThe update server gave no usable "
-                   "length for the new program, so the download was stopped. Try again later." +
-                   NotChanged();
+                   "length for the new program, so the download was stopped. Try again later.";
         case UpdateProblem::TooLarge:
             return "Read the long range data come amiss...\r\nThe new program would be " +
                    std::to_string(report.expected) + " bytes, more than the " +
                    std::to_string(kProgramLimit) +
-                   " an update may have, so the download was stopped." + NotChanged();
+                   " an update may have, so the download was stopped.";
         case UpdateProblem::ServerRefused:
+            if (report.httpStatus >= 300 && report.httpStatus <= 399)
+                return "The update server sent Tarvo elsewhere (HTTP status " +
+                       std::to_string(report.httpStatus) +
+                       ") instead of the new program, and updates follow no redirects.\r\n" +
+                       WhereToSet(settingsFile, forConsole, "Update\\Server", "--server URL",
+                                  "the server's new address");
             return "The update server has no new program for Tarvo (HTTP status " +
-                   std::to_string(report.httpStatus) + ")." + NotChanged();
+                   std::to_string(report.httpStatus) + ").";
         case UpdateProblem::Incomplete:
             return "The download was incomplete: " + std::to_string(report.received) + " of " +
-                   std::to_string(report.expected) + " bytes arrived." + NotChanged();
+                   std::to_string(report.expected) + " bytes arrived.";
         case UpdateProblem::TempFileFailed:
-            return "The new program could not be written beside the old one." + NotChanged();
+            return "The new program could not be written beside the old one.";
         case UpdateProblem::SignatureMissing:
             return "The update server published no signature for the new program, so it "
-                   "was not installed." +
-                   NotChanged();
+                   "was not installed.";
         case UpdateProblem::SignatureUnreadable:
             return "The new program's signature from the update server cannot be read, so "
-                   "it was not installed." +
-                   NotChanged();
+                   "it was not installed.";
         case UpdateProblem::SignatureOtherKey:
             return "The new program was signed with a different key than the configured "
-                   "one, so it was not installed." +
-                   NotChanged();
+                   "one, so it was not installed.";
         case UpdateProblem::SignatureBad:
             return "The new program does not match its signature (it was damaged or "
-                   "altered), so it was not installed." +
-                   NotChanged();
+                   "altered), so it was not installed.";
         case UpdateProblem::ReleaseUnnamed:
             return "The new program's signature does not say which program, version and "
                    "platform it is for (it says \"" +
                    Shown(report.offered) +
                    "\"), so it was not installed.\r\nA release is signed with the trusted "
-                   "comment \"tarvo VERSION linux-ARCH\"; tell the update server's keeper." +
-                   NotChanged();
+                   "comment \"tarvo VERSION linux-ARCH\"; tell the update server's keeper.";
         case UpdateProblem::ReleaseOtherProgram:
             return "The update server's file is signed as a release of \"" + Shown(report.offered) +
                    "\", not of tarvo, so it was not installed.\r\nTell the update server's "
-                   "keeper." +
-                   NotChanged();
+                   "keeper.";
         case UpdateProblem::ReleaseOtherPlatform:
             return "The new program is built for " + Shown(report.offered) +
                    ", not for this computer (" + report.ours +
-                   "), so it was not installed.\r\nTell the update server's keeper." + NotChanged();
+                   "), so it was not installed.\r\nTell the update server's keeper.";
         case UpdateProblem::ReleaseNotNewer:
             return "The update server offers Tarvo " + Shown(report.offered) +
                    ", which is not newer than this Tarvo " + report.ours +
-                   ", so it was not installed: this Tarvo is up to date." + NotChanged();
+                   ", so it was not installed: this Tarvo is up to date.";
         case UpdateProblem::InstallFailed:
-            return "The new program could not be put in place: " + report.detail + "." +
-                   NotChanged();
+            return "The new program could not be put in place: " + report.detail + ".";
     }
     return {};
+}
+
+}  // namespace
+
+std::string UpdateProblemText(const UpdateReport& report, const std::string& settingsFile,
+                              bool forConsole) {
+    const std::string body = ProblemBody(report, settingsFile, forConsole);
+    return report.forCheck ? body : body + "\r\nTarvo was not changed.";
 }
 
 }  // namespace tarvo

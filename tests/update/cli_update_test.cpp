@@ -94,6 +94,18 @@ protected:
                    HttpServer::ok(QByteArray::fromStdString(ReadText(file + ".minisig"))));
     }
 
+    // The failure as the program reports it: its last line of standard error, which must
+    // be the only line about it (no message-box text over several lines).
+    static std::string failureLine(const std::string& err) {
+        std::string text = err;
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        const std::string last = text.substr(text.rfind('\n') + 1);
+        EXPECT_EQ(last.rfind("tarvo-cli: ", 0), 0u) << err;
+        EXPECT_EQ(err.find("\n "), std::string::npos) << err;
+        EXPECT_EQ(err.find("Tarvo: "), std::string::npos) << err;
+        return last;
+    }
+
     // Files an update would leave beside the program: temporary files and the backup.
     int leftovers() const {
         int count = 0;
@@ -135,8 +147,21 @@ TEST_F(CliUpdateTest, CheckPrintsTheVersionText) {
 
     const Outcome none = run({"update", "--check"});
     EXPECT_EQ(none.exitCode, 1);
-    EXPECT_NE(none.err.find("No update server is configured"), std::string::npos) << none.err;
+    EXPECT_EQ(failureLine(none.err).rfind("tarvo-cli: No update server is configured. Set ", 0),
+              0u);
     EXPECT_NE(none.err.find("--server URL"), std::string::npos) << none.err;
+
+    std::string refused;
+    {
+        HttpServer closed;
+        refused = closed.base();
+    }
+    const Outcome unreachable =
+        run({"update", "--check", "--server", QString::fromStdString(refused)});
+    EXPECT_EQ(unreachable.exitCode, 1);
+    EXPECT_EQ(failureLine(unreachable.err),
+              "tarvo-cli: With the host the correspondence come amiss... Tarvo could not reach "
+              "the update server. Check the network and the server's address, then try again.");
 }
 
 // The verified download replaces the window program beside the console program and exits
@@ -148,11 +173,13 @@ TEST_F(CliUpdateTest, UpdateReplacesTheWindowProgramOnlyWhenSigned) {
     publish(QByteArray(1024, 'n'), false);
     const Outcome refused = run(args);
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_NE(refused.err.find("does not match its signature"), std::string::npos) << refused.err;
+    EXPECT_NE(failureLine(refused.err).find("does not match its signature"), std::string::npos);
     EXPECT_EQ(ReadText(target), "old window program");
     EXPECT_FALSE(fs::exists(target + ".old"));
 
-    // A link planted at the backup's name is replaced, never written through.
+    // A link planted at the backup's name is replaced, never written through; what a
+    // crashed update left goes.
+    WriteText(folder + "/.tarvo-update-Ab12Cd", "left by a crash");
     WriteText(folder + "/victim", "not to be touched");
     fs::create_symlink(folder + "/victim", target + ".old");
     publish(QByteArray(1024, 'n'), true);
@@ -164,6 +191,23 @@ TEST_F(CliUpdateTest, UpdateReplacesTheWindowProgramOnlyWhenSigned) {
     EXPECT_FALSE(fs::is_symlink(target + ".old"));
     EXPECT_EQ(ReadText(folder + "/victim"), "not to be touched");
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(leftovers(), 1);  // tarvo.old
+}
+
+// A window program reached through a link is updated where it lies, as the window itself
+// would: the link stays, the file it leads to is replaced and backed up beside itself.
+TEST_F(CliUpdateTest, LinkedProgramIsUpdatedWhereItLies) {
+    fs::create_directory(folder + "/real");
+    fs::rename(target, folder + "/real/tarvo");
+    fs::create_symlink(folder + "/real/tarvo", target);
+    publish(QByteArray(1024, 'n'), true);
+    const Outcome done = run({"update", "--server", QString::fromStdString(server.base()),
+                              "--public-key", QString::fromStdString(key.publicLine())});
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_TRUE(fs::is_symlink(target));
+    EXPECT_EQ(ReadText(folder + "/real/tarvo"), std::string(1024, 'n'));
+    EXPECT_EQ(ReadText(folder + "/real/tarvo.old"), "old window program");
+    EXPECT_FALSE(fs::exists(target + ".old"));
 }
 
 // Only a signature naming tarvo, a newer version and this machine's platform installs;
@@ -188,7 +232,7 @@ TEST_F(CliUpdateTest, SignatureMustNameANewerReleaseForThisMachine) {
         publish(QByteArray(1024, 'n'), true, comment);
         const Outcome outcome = run(args);
         EXPECT_EQ(outcome.exitCode, 1);
-        EXPECT_NE(outcome.err.find(reason), std::string::npos) << outcome.err;
+        EXPECT_NE(failureLine(outcome.err).find(reason), std::string::npos) << outcome.err;
         EXPECT_EQ(ReadText(target), "old window program");
         EXPECT_EQ(leftovers(), 0);
     }
@@ -248,12 +292,23 @@ TEST_F(CliUpdateTest, SignalsStopTheUpdateAtOnce) {
 TEST_F(CliUpdateTest, EndlessBodiesAreRefused) {
     const QStringList args{"update", "--server", QString::fromStdString(server.base()),
                            "--public-key", QString::fromStdString(key.publicLine())};
-    for (const QByteArray& length :
-         {QByteArray(), QByteArray::number(tarvo::kProgramLimit + 1), QByteArray("lots")}) {
+    const std::pair<QByteArray, std::string> cases[] = {
+        {QByteArray(), "tarvo-cli: Err... "},
+        {QByteArray::number(tarvo::kProgramLimit + 1),
+         "tarvo-cli: Read the long range data come amiss... "},
+        // libcurl itself refuses it: an answer that is not HTTP.
+        {QByteArray("lots"),
+         "tarvo-cli: With the host the correspondence come amiss... The "
+         "update server's answer is not valid HTTP."},
+    };
+    for (const auto& [length, start] : cases) {
         SCOPED_TRACE(length.toStdString());
         server.set(tarvo::kProgramPath, HttpServer::endlessBody(length));
         const Outcome outcome = run(args);
         EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+        const std::string failure = failureLine(outcome.err);
+        EXPECT_EQ(failure.rfind(start, 0), 0u) << failure;
+        EXPECT_NE(failure.find("Tarvo was not changed."), std::string::npos) << failure;
         EXPECT_EQ(ReadText(target), "old window program");
         EXPECT_EQ(leftovers(), 0);
     }

@@ -290,13 +290,21 @@ TEST_F(UpdatePageTest, FailuresLeaveTheProgramUnchanged) {
         // libcurl itself refuses such an answer: a transfer error, before any header.
         {"content length not a number",
          [&] { server.set(tarvo::kProgramPath, HttpServer::ok(program, "abc")); },
-         {transferProblem(TransferFailure::Other)}},
+         {transferProblem(TransferFailure::BadAnswer)}},
         {"cut mid-body",
          [&] { server.set(tarvo::kProgramPath, HttpServer::ok(program.left(700), "1500")); },
          {transferProblem(TransferFailure::Cut, 700, 1500)}},
         {"program missing on the server",
          [&] { server.remove(tarvo::kProgramPath); },
          {problem(UpdateProblem::ServerRefused, 404)}},
+        {"redirect",
+         [&] {
+             server.set(tarvo::kProgramPath,
+                        QByteArray("HTTP/1.1 301 Moved Permanently\r\nLocation: "
+                                   "http://elsewhere.example/Update/Tarvo.exe\r\n"
+                                   "Content-Length: 0\r\n\r\n"));
+         },
+         {problem(UpdateProblem::ServerRefused, 301)}},
         {"server never answers",
          [&] {
              server.set(tarvo::kProgramPath, HttpServer::Route{{}, true});
@@ -312,6 +320,8 @@ TEST_F(UpdatePageTest, FailuresLeaveTheProgramUnchanged) {
         for (const auto& box : dialogs.messageBoxes) {
             EXPECT_EQ(box.style, tarvo::platform::MB_ICONEXCLAMATION);
             EXPECT_EQ(box.title, "Tarvo");
+            const std::string closing = "\r\nTarvo was not changed.";
+            EXPECT_EQ(box.text.substr(box.text.size() - closing.size()), closing) << box.text;
         }
         EXPECT_TRUE(programUnchanged());
     }
@@ -425,8 +435,8 @@ TEST_F(UpdatePageTest, ProxyAnswerIsNotTheServers) {
     EXPECT_TRUE(programUnchanged());
 }
 
-// Check shows the server's text unchanged when it arrives, each click fetching it again;
-// a failed fetch leaves the box as it was.
+// Check shows the server's text unchanged when it arrives, each click fetching it again
+// (clicks while one runs are ignored); a failed fetch leaves the box as it was.
 TEST_F(UpdatePageTest, CheckShowsTheLatestVersionText) {
     openPage();
     auto* text = control<QPlainTextEdit>("txtCheck");
@@ -442,12 +452,18 @@ TEST_F(UpdatePageTest, CheckShowsTheLatestVersionText) {
     EXPECT_EQ(server.requests,
               (std::vector<std::string>{tarvo::kVersionPath, tarvo::kVersionPath}));
 
+    // Clicks while a check runs start nothing more.
+    server.set(tarvo::kVersionPath, HttpServer::Route{HttpServer::ok("Tarvo 1.148"), false, 400});
+    for (int click = 0; click < 4; ++click) control<QPushButton>("cmdCheck")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText() == "Tarvo 1.148"; }, 10000));
+    EXPECT_EQ(server.requests.size(), 3u);
+
     server.set(tarvo::kVersionPath,
                HttpServer::Route{"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\ncut"});
     control<QPushButton>("cmdCheck")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 4; }, 10000));
     QTest::qWait(300);
-    EXPECT_EQ(text->toPlainText(), "Tarvo 1.147");
+    EXPECT_EQ(text->toPlainText(), "Tarvo 1.148");
     EXPECT_TRUE(dialogs.messageBoxes.empty());
 }
 
@@ -576,7 +592,10 @@ TEST_F(UpdatePageTest, MissingConfigurationIsExplained) {
     dialogs.messageBoxes.clear();
     configure("", key.publicLine());
     control<QPushButton>("cmdCheck")->click();
-    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{problem(UpdateProblem::NoServer)});
+    UpdateReport noServerForCheck{UpdateProblem::NoServer};
+    noServerForCheck.forCheck = true;
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<std::string>{tarvo::UpdateProblemText(noServerForCheck, "settings.ini")});
     EXPECT_TRUE(server.requests.empty());
     EXPECT_NE(problem(UpdateProblem::NoServer).find("Update\\Server"), std::string::npos);
     EXPECT_NE(problem(UpdateProblem::NoServer).find("settings.ini"), std::string::npos);

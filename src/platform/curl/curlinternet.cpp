@@ -173,6 +173,8 @@ TransferFailure FailureOf(CURLcode code) {
             return TransferFailure::NoConnection;
         case CURLE_OPERATION_TIMEDOUT:
             return TransferFailure::TimedOut;
+        case CURLE_WEIRD_SERVER_REPLY:
+            return TransferFailure::BadAnswer;
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
         case CURLE_GOT_NOTHING:
