@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <filesystem>
@@ -79,10 +78,6 @@ public:
 // that is absent, not a 32-bit decimal above 0, or over the limit, stops the transfer there
 // with one message; nothing is kept and no later state is heard.
 TEST(UpdateDownload, AnswerCheckedAtHeaders) {
-    static int argc = 1;
-    static char name[] = "updatedownload_test";
-    static char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const std::string target = dir.path().toStdString() + "/tarvo";
     std::ofstream(target) << "old";
@@ -142,10 +137,6 @@ TEST(UpdateDownload, AnswerCheckedAtHeaders) {
 // A body shorter or longer than its announced length is never kept, and the message gives
 // both counts.
 TEST(UpdateDownload, BodyOfAnotherLengthIsNotKept) {
-    static int argc = 1;
-    static char name[] = "updatedownload_test";
-    static char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const std::string target = dir.path().toStdString() + "/tarvo";
     std::ofstream(target) << "old";
@@ -195,10 +186,6 @@ TEST(UpdateDownload, SystemFolders) {
 // never replaced, though this process may write it: nothing is fetched, the message names
 // the file (and the package), and the file stays as it was.
 TEST(UpdateDownload, SystemAndPackagedProgramsAreRefused) {
-    static int argc = 1;
-    static char name[] = "updatedownload_test";
-    static char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
     const std::string own = folder + "/tarvo";
