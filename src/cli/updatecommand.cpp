@@ -122,12 +122,12 @@ int RunUpdate(const UpdateRequest& request, Console& console, const Interrupts& 
             return 1;
         }
         std::optional<platform::FetchResult> answer;
-        internet.openUrlAsync(base + kVersionPath, kVersionTextLimit,
-                              [&](const platform::FetchResult& result) {
-                                  answer = result;
-                                  loop.quit();
-                              });
-        const int signal = RunUntilSignal(loop, interrupts, [&] { internet.cancel(); });
+        const int fetch = internet.openUrlAsync(base + kVersionPath, kVersionTextLimit,
+                                                [&](const platform::FetchResult& result) {
+                                                    answer = result;
+                                                    loop.quit();
+                                                });
+        const int signal = RunUntilSignal(loop, interrupts, [&] { internet.cancelFetch(fetch); });
         if (!answer) return Stopped(console, signal);
         const platform::FetchResult& result = *answer;
         if (!result.ok) {

@@ -62,9 +62,13 @@ public:
     virtual FetchResult openUrl(const std::string& url, std::size_t maxBytes) = 0;
 
     // Fetches the URL on a worker; `onDone` runs later on the thread that called this one
-    // (the UI thread), never from inside this call. Several fetches may run at once.
-    virtual void openUrlAsync(const std::string& url, std::size_t maxBytes,
-                              std::function<void(const FetchResult&)> onDone) = 0;
+    // (the UI thread), never from inside this call. Several fetches may run at once. The
+    // answer is the fetch's number for cancelFetch.
+    virtual int openUrlAsync(const std::string& url, std::size_t maxBytes,
+                             std::function<void(const FetchResult&)> onDone) = 0;
+
+    // Stops the fetch at once; its `onDone` never runs. Nothing for a fetch that ended.
+    virtual void cancelFetch(int fetch) = 0;
 
     // Starts an asynchronous request on a worker; returns false when one is still running.
     // State changes are delivered through `onState` on the thread that called execute (the
@@ -87,8 +91,8 @@ public:
     virtual TransferFailure failure() = 0;
     virtual std::int64_t bodyBytesReceived() = 0;
 
-    // Stops the request and every fetch at once: none of them reports anything afterwards,
-    // the request's body is dropped, and the next execute may start at once.
+    // Stops the request execute started at once: it reports nothing afterwards, its body is
+    // dropped, and the next execute may start at once. Fetches go on.
     virtual void cancel() = 0;
 };
 

@@ -33,7 +33,9 @@ UpdateController::UpdateController(QWidget* page, UpdatePageServices services)
     if (xpPb_) xpPb_->setFormat(QStringLiteral("%v%"));
 }
 
-UpdateController::~UpdateController() = default;
+UpdateController::~UpdateController() {
+    if (checking_) services_.internet.cancelFetch(checkFetch_);
+}
 
 void UpdateController::checkVersion() {
     if (checking_) return;  // the answer to the running check is still to come
@@ -45,7 +47,7 @@ void UpdateController::checkVersion() {
     }
     checking_ = true;
     std::weak_ptr<int> alive = alive_;
-    services_.internet.openUrlAsync(
+    checkFetch_ = services_.internet.openUrlAsync(
         base + kVersionPath, kVersionTextLimit, [this, alive](const platform::FetchResult& result) {
             if (!alive.lock()) return;
             checking_ = false;

@@ -76,10 +76,17 @@ UpdateDownload::~UpdateDownload() {
 void UpdateDownload::cancel() {
     if (!running_) return;
     ++attempt_;
-    if (transferring_) internet_.cancel();
-    transferring_ = false;
+    stopTransfers();
     staged_.reset();  // removes the temporary file
     running_ = false;
+}
+
+void UpdateDownload::stopTransfers() {
+    if (requesting_) internet_.cancel();
+    if (signatureFetch_ != 0) internet_.cancelFetch(signatureFetch_);
+    requesting_ = false;
+    awaitingSignature_ = false;
+    signatureFetch_ = 0;
 }
 
 bool UpdateDownload::start(const UpdateConfig& config, const std::string& target) {
@@ -153,7 +160,7 @@ void UpdateDownload::startTransfer() {
         fail(UpdateReport{UpdateProblem::TransferError});
         return;
     }
-    transferring_ = true;
+    requesting_ = true;
 }
 
 void UpdateDownload::onState(int state) {
@@ -164,7 +171,7 @@ void UpdateDownload::onState(int state) {
             checkResponse();
             break;
         case 11: {
-            transferring_ = false;
+            requesting_ = false;
             UpdateReport report{UpdateProblem::TransferError};
             report.failure = internet_.failure();
             report.received = internet_.bodyBytesReceived();
@@ -173,7 +180,7 @@ void UpdateDownload::onState(int state) {
             break;
         }
         case 12:
-            transferring_ = false;
+            requesting_ = false;
             readBody();
             break;
         default:
@@ -253,16 +260,18 @@ void UpdateDownload::readBody() {
         fail(report);
         return;
     }
-    transferring_ = true;
-    internet_.openUrlAsync(base_ + kSignaturePath, kSignatureLimit,
-                           [this, alive](const platform::FetchResult& result) {
-                               if (alive.lock()) onSignature(result);
-                           });
+    awaitingSignature_ = true;
+    const int fetch = internet_.openUrlAsync(base_ + kSignaturePath, kSignatureLimit,
+                                             [this, alive](const platform::FetchResult& result) {
+                                                 if (alive.lock()) onSignature(result);
+                                             });
+    if (awaitingSignature_) signatureFetch_ = fetch;  // not answered at once
 }
 
 void UpdateDownload::onSignature(const platform::FetchResult& result) {
+    awaitingSignature_ = false;
+    signatureFetch_ = 0;
     if (!running_) return;
-    transferring_ = false;
     if (!result.ok || result.status < 200 || result.status > 299) {
         UpdateReport report{UpdateProblem::SignatureMissing};
         report.httpStatus = result.status;
@@ -313,8 +322,7 @@ void UpdateDownload::install() {
 }
 
 void UpdateDownload::fail(const UpdateReport& report) {
-    if (transferring_) internet_.cancel();
-    transferring_ = false;
+    stopTransfers();
     staged_.reset();  // removes the temporary file
     running_ = false;
     view_.showProblem(report);

@@ -117,6 +117,7 @@ private:
     void onSignature(const platform::FetchResult& result);
     void install();
     void fail(const UpdateReport& report);
+    void stopTransfers();
 
     platform::Internet& internet_;
     platform::SignatureVerifier& verifier_;
@@ -129,8 +130,10 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // callbacks check it
 
     bool running_ = false;
-    bool transferring_ = false;  // the service runs a transfer for this download
-    unsigned attempt_ = 0;       // counts starts and cancels; older answers are dropped
+    bool requesting_ = false;         // the service runs this download's request
+    bool awaitingSignature_ = false;  // the signature's fetch has not answered yet
+    int signatureFetch_ = 0;          // its number while it runs
+    unsigned attempt_ = 0;            // counts starts and cancels; older answers are dropped
     std::string base_, publicKey_, target_;
     std::int32_t expectedLength_ = 0;
     std::vector<int> states_;

@@ -12,8 +12,9 @@ namespace tarvo::fakes {
 
 // Scripted HTTP: execute only records the request and keeps `onState`; the test raises the
 // states through state(n) with the headers, status, body and failure it set. Fetches answer
-// at once from `pages` (a missing URL: no answer), cut to their limit. cancel() drops the
-// kept `onState`, so later states reach nobody.
+// at once from `pages` (a missing URL: no answer), cut to their limit; a fetch's number is
+// the count of requests so far. cancel() drops the kept `onState`, so later states reach
+// nobody.
 class FakeInternet : public platform::Internet {
 public:
     std::map<std::string, platform::FetchResult> pages;
@@ -26,8 +27,9 @@ public:
     std::vector<std::size_t> fetchLimits;  // maxBytes of each fetch, in order
     platform::BodyLimit limit;             // of the last execute
     std::function<void(int)> onState;
-    bool busy = false;  // execute refuses while true
-    int cancels = 0;
+    bool busy = false;                  // execute refuses while true
+    int cancels = 0;                    // of the request
+    std::vector<int> cancelledFetches;  // numbers given to cancelFetch
 
     void state(int n) {
         if (onState) onState(n);
@@ -45,10 +47,12 @@ public:
         }
         return result;
     }
-    void openUrlAsync(const std::string& url, std::size_t maxBytes,
-                      std::function<void(const platform::FetchResult&)> onDone) override {
+    int openUrlAsync(const std::string& url, std::size_t maxBytes,
+                     std::function<void(const platform::FetchResult&)> onDone) override {
         onDone(openUrl(url, maxBytes));
+        return static_cast<int>(requests.size());
     }
+    void cancelFetch(int fetch) override { cancelledFetches.push_back(fetch); }
     bool execute(const std::string& url, const std::string&, const platform::BodyLimit& bodyLimit,
                  std::function<void(int)> callback) override {
         if (busy) return false;

@@ -558,6 +558,22 @@ TEST_F(UpdatePageTest, SlowBodyEndsAtTheTransferLimit) {
     EXPECT_TRUE(programUnchanged());
 }
 
+// A download that fails while a check runs stops its own transfer only: the check's answer
+// still arrives and Check works afterwards.
+TEST_F(UpdatePageTest, FailedDownloadLeavesTheCheckRunning) {
+    openPage();
+    auto* text = control<QPlainTextEdit>("txtCheck");
+    server.set(tarvo::kVersionPath, HttpServer::Route{HttpServer::ok("Tarvo 1.146"), false, 600});
+    server.set(tarvo::kProgramPath, HttpServer::ok(Program(1000), QByteArray()));
+    control<QPushButton>("cmdCheck")->click();
+    update();
+    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{problem(UpdateProblem::NoLength)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText() == "Tarvo 1.146"; }, 10000));
+    server.set(tarvo::kVersionPath, HttpServer::ok("Tarvo 1.147"));
+    control<QPushButton>("cmdCheck")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text->toPlainText() == "Tarvo 1.147"; }, 10000));
+}
+
 // Without a server, a key, or a writable program file nothing is fetched and the message
 // says what to do.
 TEST_F(UpdatePageTest, MissingConfigurationIsExplained) {

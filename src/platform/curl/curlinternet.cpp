@@ -329,6 +329,7 @@ struct Request {
 struct Worker {
     std::thread thread;
     std::shared_ptr<Control> control;
+    int fetch = 0;  // the number openUrlAsync gave it; 0 for a request
 };
 
 }  // namespace
@@ -337,16 +338,16 @@ struct CurlInternet::Impl {
     int timeoutSeconds = 60;
     int requestLimitSeconds = 900;
     QObject context;                   // lives on the constructing thread; receives posted results
-    unsigned generation = 0;           // bumped by cancel(); results of older transfers are dropped
     std::vector<Worker> workers;       // touched on the constructing thread only
     std::shared_ptr<Request> current;  // the request execute started last
+    int lastFetch = 0;
 
-    // Runs `call` later on the constructing thread unless cancel() came in between.
-    void post(unsigned from, std::function<void()> call) {
+    // Runs `call` later on the constructing thread unless the transfer was stopped first.
+    void post(const std::shared_ptr<Control>& control, std::function<void()> call) {
         QMetaObject::invokeMethod(
             &context,
-            [this, from, call = std::move(call)] {
-                if (from == generation) call();
+            [control, call = std::move(call)] {
+                if (!control->stop) call();
             },
             Qt::QueuedConnection);
     }
@@ -377,20 +378,24 @@ FetchResult CurlInternet::openUrl(const std::string& url, std::size_t maxBytes) 
     return Fetch(url, maxBytes, impl_->timeoutSeconds, control);
 }
 
-void CurlInternet::openUrlAsync(const std::string& url, std::size_t maxBytes,
-                                std::function<void(const FetchResult&)> onDone) {
+int CurlInternet::openUrlAsync(const std::string& url, std::size_t maxBytes,
+                               std::function<void(const FetchResult&)> onDone) {
     impl_->reap();
-    Worker worker{{}, std::make_shared<Control>()};
+    Worker worker{{}, std::make_shared<Control>(), ++impl_->lastFetch};
     Impl* impl = impl_.get();
-    const unsigned generation = impl_->generation;
-    worker.thread = std::thread(
-        [impl, url, maxBytes, generation, onDone = std::move(onDone), control = worker.control] {
+    worker.thread =
+        std::thread([impl, url, maxBytes, onDone = std::move(onDone), control = worker.control] {
             FetchResult result = Fetch(url, maxBytes, impl->timeoutSeconds, *control);
-            if (!control->stop)
-                impl->post(generation, [onDone, result = std::move(result)] { onDone(result); });
+            impl->post(control, [onDone, result = std::move(result)] { onDone(result); });
             control->done = true;
         });
     impl_->workers.push_back(std::move(worker));
+    return impl_->lastFetch;
+}
+
+void CurlInternet::cancelFetch(int fetch) {
+    for (Worker& w : impl_->workers)
+        if (w.fetch == fetch) w.control->halt();
 }
 
 bool CurlInternet::execute(const std::string& url, const std::string& method,
@@ -400,63 +405,61 @@ bool CurlInternet::execute(const std::string& url, const std::string& method,
     auto request = std::make_shared<Request>();
     impl_->current = request;
     Impl* impl = impl_.get();
-    const unsigned generation = impl_->generation;
-    Worker worker{{}, request->control};
-    worker.thread =
-        std::thread([impl, request, url, method, limit, generation, onState = std::move(onState)] {
-            Progress p;
-            p.control = request->control.get();
-            p.report = [impl, generation, onState](int n) {
-                impl->post(generation, [onState, n] { onState(n); });
-            };
-            std::int64_t stated = -1;
-            std::int64_t received = 0;
-            p.onHeaders = [&] {
-                {
-                    std::lock_guard lock(request->mutex);
-                    request->status = p.status;
-                    request->headers = p.headers;
-                }
-                const auto length = StatedLength(FindHeader(p.headers, "Content-Length"));
-                if (!length || *length > limit.maxBytes) {
-                    p.failure = TransferFailure::LengthRefused;
-                    return false;
-                }
-                stated = *length;
-                return true;
-            };
-            p.onBody = [&](const char* data, std::size_t size) {
-                if (received + static_cast<std::int64_t>(size) > stated) {
-                    p.failure = TransferFailure::TooLong;
-                    return false;
-                }
-                if (!WriteAll(request->spool, data, size)) {
-                    p.failure = TransferFailure::SpoolFailed;
-                    return false;
-                }
-                received += static_cast<std::int64_t>(size);
-                return true;
-            };
-            p.state(1);
-            const int spool = OpenSpool(limit.spoolFolder);
-            CURLcode code = CURLE_WRITE_ERROR;
-            if (spool < 0) {
-                p.failure = TransferFailure::SpoolFailed;
-            } else {
-                request->spool = spool;  // the UI thread reads it only after state 12
-                code = Transfer(url, method, impl->requestLimitSeconds, impl->timeoutSeconds, p);
-            }
-            const bool ok = code == CURLE_OK && p.failure == TransferFailure::None;
+    Worker worker{{}, request->control, 0};
+    worker.thread = std::thread([impl, request, url, method, limit, onState = std::move(onState)] {
+        Progress p;
+        p.control = request->control.get();
+        p.report = [impl, control = request->control, onState](int n) {
+            impl->post(control, [onState, n] { onState(n); });
+        };
+        std::int64_t stated = -1;
+        std::int64_t received = 0;
+        p.onHeaders = [&] {
             {
                 std::lock_guard lock(request->mutex);
-                request->received = received;
-                request->failure = ok                                   ? TransferFailure::None
-                                   : p.failure != TransferFailure::None ? p.failure
-                                                                        : FailureOf(code);
+                request->status = p.status;
+                request->headers = p.headers;
             }
-            request->control->done = true;
-            p.state(ok ? 12 : 11);
-        });
+            const auto length = StatedLength(FindHeader(p.headers, "Content-Length"));
+            if (!length || *length > limit.maxBytes) {
+                p.failure = TransferFailure::LengthRefused;
+                return false;
+            }
+            stated = *length;
+            return true;
+        };
+        p.onBody = [&](const char* data, std::size_t size) {
+            if (received + static_cast<std::int64_t>(size) > stated) {
+                p.failure = TransferFailure::TooLong;
+                return false;
+            }
+            if (!WriteAll(request->spool, data, size)) {
+                p.failure = TransferFailure::SpoolFailed;
+                return false;
+            }
+            received += static_cast<std::int64_t>(size);
+            return true;
+        };
+        p.state(1);
+        const int spool = OpenSpool(limit.spoolFolder);
+        CURLcode code = CURLE_WRITE_ERROR;
+        if (spool < 0) {
+            p.failure = TransferFailure::SpoolFailed;
+        } else {
+            request->spool = spool;  // the UI thread reads it only after state 12
+            code = Transfer(url, method, impl->requestLimitSeconds, impl->timeoutSeconds, p);
+        }
+        const bool ok = code == CURLE_OK && p.failure == TransferFailure::None;
+        {
+            std::lock_guard lock(request->mutex);
+            request->received = received;
+            request->failure = ok                                   ? TransferFailure::None
+                               : p.failure != TransferFailure::None ? p.failure
+                                                                    : FailureOf(code);
+        }
+        request->control->done = true;
+        p.state(ok ? 12 : 11);
+    });
     impl_->workers.push_back(std::move(worker));
     return true;
 }
@@ -513,8 +516,8 @@ std::int64_t CurlInternet::bodyBytesReceived() {
 }
 
 void CurlInternet::cancel() {
-    ++impl_->generation;
-    for (Worker& w : impl_->workers) w.control->halt();
+    if (!impl_->current) return;
+    impl_->current->control->halt();
     impl_->current.reset();
 }
 

@@ -13,8 +13,8 @@ namespace tarvo::platform::curl {
 // connection stands and the request is about to go, 6 when it went out, 7 at the status
 // line, 8 after the last header, 9 and 10 around closing the connection (never kept for
 // reuse), then 12, or 11 when libcurl reports a failure or the body breaks its limit.
-// cancel() wakes the workers at once; destroying the object stops running transfers and
-// drops their pending results.
+// cancel() and cancelFetch() wake their worker at once; destroying the object stops running
+// transfers and drops their pending results.
 class CurlInternet : public Internet {
 public:
     // `timeoutSeconds`: how long a request may wait to connect, how long a connection may
@@ -26,8 +26,9 @@ public:
     CurlInternet& operator=(const CurlInternet&) = delete;
 
     FetchResult openUrl(const std::string& url, std::size_t maxBytes) override;
-    void openUrlAsync(const std::string& url, std::size_t maxBytes,
-                      std::function<void(const FetchResult&)> onDone) override;
+    int openUrlAsync(const std::string& url, std::size_t maxBytes,
+                     std::function<void(const FetchResult&)> onDone) override;
+    void cancelFetch(int fetch) override;
     bool execute(const std::string& url, const std::string& method, const BodyLimit& limit,
                  std::function<void(int state)> onState) override;
     std::string getHeader(const std::string& name) override;
