@@ -5,7 +5,8 @@
 namespace tarvo::platform::curl {
 
 // Minisign signatures checked with libsodium's Ed25519 and BLAKE2b. The file is read in
-// blocks; a legacy (non-prehashed) signature needs the whole file in memory.
+// blocks; for a legacy (non-prehashed) signature, which covers the whole file at once, it is
+// mapped rather than read into the process's memory.
 class SodiumVerifier : public SignatureVerifier {
 public:
     SodiumVerifier();
