@@ -16,6 +16,8 @@
 #include "platform/curl/curlinternet.h"
 #include "platform/curl/sodiumverifier.h"
 #include "platform/dbus/logindinhibitor.h"
+#include "platform/debian/dpkgpackages.h"
+#include "platform/debian/posixprogramswap.h"
 #include "platform/ffmpeg/ffmpegaudiolibrary.h"
 #include "platform/mci/mciservice.h"
 #include "platform/mci/spoolrecovery.h"
@@ -68,6 +70,8 @@ int main(int argc, char* argv[]) {
     tarvo::platform::QtShell shell;
     tarvo::platform::curl::CurlInternet internet;
     tarvo::platform::curl::SodiumVerifier verifier;
+    tarvo::platform::debian::DpkgPackages packages;
+    tarvo::platform::debian::PosixProgramSwap programSwap;
     const std::string executable = QCoreApplication::applicationFilePath().toStdString();
     tarvo::platform::XdgRegistry registry(executable);
     const tarvo::DataFolders dataFolders = tarvo::findDataFolders(
@@ -100,7 +104,8 @@ int main(int argc, char* argv[]) {
         tarvo::makeOptionsDialogParts(
             mixer, dialogs,
             tarvo::UpdatePageServices{
-                internet, verifier, files, events, dialogs, store, tarvo::settingsStorePath(files),
+                internet, verifier, packages, programSwap, files, events, dialogs, store,
+                tarvo::settingsStorePath(files),
                 // The program's own file, links resolved: what an update replaces.
                 QFileInfo(QCoreApplication::applicationFilePath())
                     .canonicalFilePath()

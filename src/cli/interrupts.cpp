@@ -10,6 +10,7 @@ namespace tarvo::cli {
 namespace {
 
 std::atomic<int> received{0};
+std::atomic<int> latest{0};
 std::atomic<const char*> patienceNote{"tarvo-cli: finishing; please wait\n"};
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -17,7 +18,8 @@ constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction previous[std::size(kHandled)];
 struct sigaction previousPipe;
 
-extern "C" void onSignal(int) {
+extern "C" void onSignal(int number) {
+    latest.store(number);
     if (received.fetch_add(1) >= 1) {
         const char* note = patienceNote.load();
         const ssize_t ignored = ::write(STDERR_FILENO, note, std::strlen(note));
@@ -29,6 +31,7 @@ extern "C" void onSignal(int) {
 
 Interrupts::Interrupts() {
     received = 0;
+    latest = 0;
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -50,6 +53,10 @@ Interrupts::~Interrupts() {
 
 int Interrupts::count() const {
     return received.load();
+}
+
+int Interrupts::lastSignal() const {
+    return latest.load();
 }
 
 void Interrupts::setPatienceNote(const char* text) {

@@ -16,6 +16,8 @@ public:
 
     // Signals received since the instance was made.
     int count() const;
+    // The number of the latest of them (SIGINT, SIGTERM, SIGHUP); 0 before any.
+    int lastSignal() const;
     // The note written from the second signal on (`text` must outlive the instance).
     static void setPatienceNote(const char* text);
 };

@@ -59,7 +59,7 @@ int main(int argc, char* argv[]) {
         case tarvo::cli::Command::Recover:
             return tarvo::cli::RunRecover(arguments.recover, console);
         case tarvo::cli::Command::Update:
-            return tarvo::cli::RunUpdate(arguments.update, console);
+            return tarvo::cli::RunUpdate(arguments.update, console, interrupts);
         case tarvo::cli::Command::None:
             break;
     }

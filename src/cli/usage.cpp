@@ -125,11 +125,14 @@ std::string UpdateHelp() {
            "       tarvo-cli update [--server URL] [--public-key KEY]\n"
            "\n"
            "With --check, prints the version text the update server publishes\n"
-           "(/Update/Tarvo.txt). Without it, downloads the new window program\n"
-           "(/Update/Tarvo.exe), checks its minisign signature (/Update/Tarvo.exe.minisig)\n"
-           "against the public key and only then replaces the program 'tarvo' in this\n"
-           "program's folder, keeping the previous one as 'tarvo.old'. The progress is shown\n"
-           "on standard error.\n"
+           "(/Update/Tarvo.txt, at most 8 KiB, as printable text). Without it, downloads the\n"
+           "new window program (/Update/Tarvo.exe), checks its minisign signature\n"
+           "(/Update/Tarvo.exe.minisig) against the public key and only then replaces the\n"
+           "program 'tarvo' in this program's folder, keeping the previous one as\n"
+           "'tarvo.old'. The signature's trusted comment must read \"tarvo VERSION\n"
+           "linux-ARCH\" with a newer version and this machine's ARCH (uname -m). A program\n"
+           "that a package installed, or under /usr, /bin or /sbin, is never replaced. The\n"
+           "progress is shown on standard error.\n"
            "\n"
            "  --server URL      the update server: http:// or https://, host, optional :port\n"
            "  --public-key KEY  the server's minisign public key (the one-line form)\n"
@@ -138,7 +141,8 @@ std::string UpdateHelp() {
            "                    Tarvo's configuration folder.\n"
            "\n"
            "Exit status: 0 the version text was printed or the new program is in place,\n"
-           "1 anything else (the reason on standard error), 2 bad arguments.\n";
+           "1 anything else (the reason on standard error), 2 bad arguments, 130 or 143\n"
+           "stopped by SIGINT or SIGTERM (Tarvo unchanged).\n";
 }
 
 std::string ProgramHelp() {

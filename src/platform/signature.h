@@ -14,6 +14,13 @@ enum class SignatureCheck {
     FileUnreadable,       // the file could not be read
 };
 
+// What a check found, with the signature's trusted comment (the text after "trusted
+// comment: ") when the check is Good.
+struct SignatureVerdict {
+    SignatureCheck check = SignatureCheck::SignatureUnreadable;
+    std::string trustedComment;
+};
+
 // Checks minisign signatures: `publicKey` is the one-line public key (the base64 line,
 // optionally with its "untrusted comment:" line before it); `signature` is the content of
 // the .minisig file. Both the legacy form (the file signed) and the prehashed form (its
@@ -23,8 +30,8 @@ public:
     virtual ~SignatureVerifier() = default;
     // True when the text reads as a public key.
     virtual bool isPublicKey(const std::string& publicKey) = 0;
-    virtual SignatureCheck verifyFile(const std::string& path, const std::string& signature,
-                                      const std::string& publicKey) = 0;
+    virtual SignatureVerdict verifyFile(const std::string& path, const std::string& signature,
+                                        const std::string& publicKey) = 0;
 };
 
 }  // namespace tarvo::platform

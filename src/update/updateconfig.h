@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -29,6 +31,12 @@ UpdateConfig LoadUpdateConfig(platform::SettingsStore& store);
 inline constexpr const char* kVersionPath = "/Update/Tarvo.txt";
 inline constexpr const char* kProgramPath = "/Update/Tarvo.exe";
 inline constexpr const char* kSignaturePath = "/Update/Tarvo.exe.minisig";
+
+// The most each may hold, in bytes: the version text, the signature file, and the program
+// (well above a real build; its Content-Length must not be more).
+inline constexpr std::size_t kVersionTextLimit = 8 * 1024;
+inline constexpr std::size_t kSignatureLimit = 64 * 1024;
+inline constexpr std::int64_t kProgramLimit = 256 * 1024 * 1024;
 
 // The server's base URL, leading and trailing blanks and a trailing "/" removed, when it is
 // "http://" or "https://" (either case), a host name or address (IPv6 in brackets), and

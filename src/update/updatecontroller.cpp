@@ -25,28 +25,34 @@ UpdateController::UpdateController(QWidget* page, UpdatePageServices services)
       cmdUpdate_(Find<QPushButton>(page, "cmdUpdate")),
       lblProgressInfo_(Find<QLabel>(page, "lblProgressInfo")),
       xpPb_(Find<QProgressBar>(page, "XpPb")),
-      download_(services_.internet, services_.verifier, services_.files, services_.pump, *this) {
+      download_(services_.internet, services_.verifier, services_.packages, services_.swap,
+                services_.files, services_.pump, *this) {
     if (cmdCheck_) connect(cmdCheck_, &QPushButton::clicked, this, [this] { checkVersion(); });
     if (cmdUpdate_) connect(cmdUpdate_, &QPushButton::clicked, this, [this] { startUpdate(); });
     // The bar's text is its value, so that a last value past 100 reads as such.
     if (xpPb_) xpPb_->setFormat(QStringLiteral("%v%"));
 }
 
-UpdateController::~UpdateController() = default;
+UpdateController::~UpdateController() {
+    if (checking_) services_.internet.cancelFetch(checkFetch_);
+}
 
 void UpdateController::checkVersion() {
+    if (checking_) return;  // the answer to the running check is still to come
     std::string base;
     if (auto problem = CheckServer(LoadUpdateConfig(services_.store), base)) {
+        problem->forCheck = true;
         showProblem(*problem);
         return;
     }
+    checking_ = true;
     std::weak_ptr<int> alive = alive_;
-    const int serial = ++checkSerial_;
-    services_.internet.openUrlAsync(
-        base + kVersionPath, [this, alive, serial](const platform::FetchResult& result) {
-            // Only the latest click's answer is shown.
-            if (!alive.lock() || !result.ok || serial != checkSerial_) return;
-            if (txtCheck_) txtCheck_->setPlainText(QString::fromStdString(result.body));
+    checkFetch_ = services_.internet.openUrlAsync(
+        base + kVersionPath, kVersionTextLimit, [this, alive](const platform::FetchResult& result) {
+            if (!alive.lock()) return;
+            checking_ = false;
+            if (result.ok && txtCheck_)
+                txtCheck_->setPlainText(QString::fromStdString(result.body));
         });
 }
 

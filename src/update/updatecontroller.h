@@ -8,6 +8,8 @@
 #include "platform/eventpump.h"
 #include "platform/filesystem.h"
 #include "platform/internet.h"
+#include "platform/packages.h"
+#include "platform/programswap.h"
 #include "platform/settingsstore.h"
 #include "platform/signature.h"
 #include "update/updatedownload.h"
@@ -24,6 +26,8 @@ namespace tarvo {
 struct UpdatePageServices {
     platform::Internet& internet;
     platform::SignatureVerifier& verifier;
+    platform::Packages& packages;
+    platform::ProgramSwap& swap;
     platform::FileSystem& files;
     platform::EventPump& pump;
     platform::Dialogs& dialogs;
@@ -34,8 +38,9 @@ struct UpdatePageServices {
 
 // The behaviour of the options dialog's "Update" page: finds the page's controls by their
 // object names (cmdCheck, txtCheck, cmdUpdate, lblProgressInfo, XpPb) and handles them.
-// cmdCheck fetches kVersionPath on a worker and shows the body unchanged in txtCheck when it
-// arrives, the latest click's only (a failed fetch leaves txtCheck as it was). cmdUpdate
+// cmdCheck fetches kVersionPath (at most kVersionTextLimit bytes) on a worker and shows the
+// body unchanged in txtCheck when it arrives (a failed fetch leaves txtCheck as it was); a
+// click while one runs is ignored. cmdUpdate
 // runs an UpdateDownload of the target; a second click while one runs is ignored. The server
 // and the key are read from the settings store at each click. Message boxes have the caption
 // "Tarvo" and the exclamation icon, the completion message the information icon. A child of
@@ -67,7 +72,8 @@ private:
     QProgressBar* xpPb_ = nullptr;
     UpdateDownload download_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    int checkSerial_ = 0;  // counts cmdCheck clicks
+    bool checking_ = false;  // a version check runs; further clicks wait for its answer
+    int checkFetch_ = 0;     // its number
 };
 
 }  // namespace tarvo

@@ -7,32 +7,38 @@
 #include "platform/eventpump.h"
 #include "platform/filesystem.h"
 #include "platform/internet.h"
+#include "platform/packages.h"
+#include "platform/programswap.h"
 #include "platform/signature.h"
 #include "update/updateconfig.h"
-
-class QTemporaryFile;
 
 namespace tarvo {
 
 // Why a download installed nothing. The program file is unchanged in every case.
 enum class UpdateProblem {
-    NoServer,             // no server configured
-    BadServer,            // the configured server is not a usable base URL
-    NoPublicKey,          // no public key configured
-    BadPublicKey,         // the configured public key is not one
-    TargetNotWritable,    // the program file or its folder cannot be written
-    TransferError,        // the transfer failed (state 11)
-    NoLength,             // the answer had no Content-Length (state 8)
-    BadLength,            // its Content-Length is 0, negative or not a 32-bit number (state 8)
-    LengthUnknown,        // the body arrived without a usable length: nothing was kept
-    ServerRefused,        // the server answered with an error status (`httpStatus`)
-    Incomplete,           // `received` bytes arrived instead of `expected`
-    TempFileFailed,       // the temporary file beside the program could not be written
-    SignatureMissing,     // the server has no signature for it
-    SignatureUnreadable,  // what the server published is not a signature
-    SignatureOtherKey,    // signed, but not by the configured key
-    SignatureBad,         // the signature does not match the download
-    InstallFailed,        // the new file could not be put in place (`detail`)
+    NoServer,              // no server configured
+    BadServer,             // the configured server is not a usable base URL
+    NoPublicKey,           // no public key configured
+    BadPublicKey,          // the configured public key is not one
+    TargetNotWritable,     // the program file (`detail`) or its folder cannot be written
+    InSystemFolder,        // the program file (`detail`) lies in a folder the system manages
+    OwnedByPackage,        // the program file (`detail`) belongs to the installed `package`
+    TransferError,         // the transfer failed (state 11): `failure`, `received` of `expected`
+    NoLength,              // the answer had no Content-Length (state 8): stopped there
+    BadLength,             // its Content-Length is 0, negative or not a 32-bit number (state 8)
+    TooLarge,              // its Content-Length (`expected`) is over kProgramLimit (state 8)
+    ServerRefused,         // the server answered with an error status (`httpStatus`)
+    Incomplete,            // `received` bytes arrived instead of `expected`
+    TempFileFailed,        // the temporary file beside the program could not be written
+    SignatureMissing,      // the server has no signature for it
+    SignatureUnreadable,   // what the server published is not a signature
+    SignatureOtherKey,     // signed, but not by the configured key
+    SignatureBad,          // the signature does not match the download
+    ReleaseUnnamed,        // its trusted comment (`offered`) names no program, version, platform
+    ReleaseOtherProgram,   // it names another program (`offered`)
+    ReleaseOtherPlatform,  // it names another platform (`offered`) than this one (`ours`)
+    ReleaseNotNewer,       // its version (`offered`) is not newer than the running one (`ours`)
+    InstallFailed,         // the new file could not be put in place (`detail`)
 };
 
 struct UpdateReport {
@@ -43,7 +49,11 @@ struct UpdateReport {
     std::int64_t received = 0;
     std::int64_t expected = 0;
     int httpStatus = 0;
-    std::string detail;  // the system's reason for InstallFailed
+    platform::TransferFailure failure = platform::TransferFailure::None;
+    std::string detail;  // the system's reason for InstallFailed, or the program file
+    std::string package;
+    std::string offered, ours;  // from a release's signature, and this program's own
+    bool forCheck = false;      // found by the version check, not by an update
 };
 
 // What a download shows; the view turns each call into the program's texts.
@@ -65,49 +75,81 @@ public:
     virtual void finished(bool installed) = 0;
 };
 
-// Downloads the new program from the update server and puts it in place of `target`:
-// GET kProgramPath, its Content-Length checked when the headers arrive, the body read in
-// 512-byte chunks into a temporary file beside the target, then kSignaturePath fetched and
-// checked against the configured public key; only then is the target kept as
-// "<target>.old" and the new file renamed over it, with the target's permissions.
+// Downloads the new program from the update server and puts it in place of `target` (the
+// file its links lead to), unless that file lies in a system folder (InSystemFolder) or an
+// installed package lists it, whoever runs the program: those only the package manager
+// changes. Otherwise:
+// GET kProgramPath, its status and Content-Length checked when the headers arrive (a
+// failure stops the transfer there; the body, at most kProgramLimit, waits in the
+// service's spool meanwhile), the body read in 512-byte chunks into a temporary file beside
+// the target, then kSignaturePath fetched and checked against the configured public key,
+// and its trusted comment checked by CheckRelease; only then is the target kept as
+// "<target>.old" and the new file put in its place by ProgramSwap::install (synced, renamed
+// over it, the folder synced).
 class UpdateDownload {
 public:
     UpdateDownload(platform::Internet& internet, platform::SignatureVerifier& verifier,
-                   platform::FileSystem& files, platform::EventPump& pump,
-                   UpdateDownloadView& view);
+                   platform::Packages& packages, platform::ProgramSwap& swap,
+                   platform::FileSystem& files, platform::EventPump& pump, UpdateDownloadView& view,
+                   std::string runningVersion = TARVO_VERSION);
     ~UpdateDownload();
     UpdateDownload(const UpdateDownload&) = delete;
     UpdateDownload& operator=(const UpdateDownload&) = delete;
 
     // Starts a download; false when one is running (the call is ignored). A configuration
-    // or target problem is shown and ends the attempt at once (finished(false)).
+    // or target problem is shown and ends the attempt at once (finished(false)); the
+    // package lookup and the transfer follow through the event loop.
     bool start(const UpdateConfig& config, const std::string& target);
     bool running() const { return running_; }
+    // Stops a running download at once: the transfer ends, the temporary file goes, the
+    // target stays as it was; the view hears nothing more of it. Destroying the object
+    // does the same.
+    void cancel();
 
     // The state numbers in the order received, for the current download.
     const std::vector<int>& states() const { return states_; }
 
 private:
+    void startTransfer();
     void onState(int state);
-    void checkLength();
+    void checkResponse();
     void readBody();
     void onSignature(const platform::FetchResult& result);
     void install();
     void fail(const UpdateReport& report);
+    void stopTransfers();
 
     platform::Internet& internet_;
     platform::SignatureVerifier& verifier_;
+    platform::Packages& packages_;
+    platform::ProgramSwap& swap_;
     platform::FileSystem& files_;
     platform::EventPump& pump_;
     UpdateDownloadView& view_;
+    std::string runningVersion_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // callbacks check it
 
     bool running_ = false;
+    bool requesting_ = false;         // the service runs this download's request
+    bool awaitingSignature_ = false;  // the signature's fetch has not answered yet
+    int signatureFetch_ = 0;          // its number while it runs
+    unsigned attempt_ = 0;            // counts starts and cancels; older answers are dropped
     std::string base_, publicKey_, target_;
     std::int32_t expectedLength_ = 0;
     std::vector<int> states_;
-    std::unique_ptr<QTemporaryFile> temp_;
+    std::unique_ptr<platform::StagedProgram> staged_;
 };
+
+// Whether a release whose signature's trusted comment reads `trustedComment` may replace
+// this program: it must be "tarvo VERSION PLATFORM" (ReleaseName) with this `platform` and a
+// version newer than `runningVersion`; nothing when it may, else the problem.
+std::optional<UpdateReport> CheckRelease(const std::string& trustedComment,
+                                         const std::string& runningVersion,
+                                         const std::string& platform);
+
+// True for paths in the folders the system's package manager keeps: /usr (but not
+// /usr/local), /bin and /sbin.
+bool InSystemFolder(const std::string& path);
 
 // The problem a configuration has before anything is fetched (NoServer, BadServer), or
 // nothing with the server's base URL.

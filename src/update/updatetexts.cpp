@@ -1,11 +1,9 @@
 #include "update/updatetexts.h"
 
+#include "update/printabletext.h"
+
 namespace tarvo {
 namespace {
-
-std::string NotChanged() {
-    return "\r\nTarvo was not changed.";
-}
 
 std::string WhereToSet(const std::string& settingsFile, bool forConsole, const std::string& key,
                        const std::string& option, const std::string& example) {
@@ -13,6 +11,44 @@ std::string WhereToSet(const std::string& settingsFile, bool forConsole, const s
                        key + "=" + example;
     if (forConsole) text += "\r\nor give " + option + ".";
     return text;
+}
+
+// A server's words inside a message: one line of printable text, not too long.
+std::string Shown(const std::string& text) {
+    return PrintableText(text, 120, false);
+}
+
+// What failed in a transfer and what to do.
+std::string TransferReason(const UpdateReport& report) {
+    using platform::TransferFailure;
+    switch (report.failure) {
+        case TransferFailure::NoConnection:
+            return "Tarvo could not reach the update server. Check the network and the "
+                   "server's address, then try again.";
+        case TransferFailure::TimedOut:
+            return "The update server stopped answering, or the download took too long. Try "
+                   "again later.";
+        case TransferFailure::BadAnswer:
+            return "The update server's answer is not valid HTTP. Check the server's address, "
+                   "then try again.";
+        case TransferFailure::Cut:
+            if (report.expected > 0)
+                return "The connection ended after " + std::to_string(report.received) + " of " +
+                       std::to_string(report.expected) + " bytes. Try again.";
+            return "The connection ended before the answer was complete. Try again.";
+        case TransferFailure::LengthRefused:
+            return "The update server gave no usable length for the new program. Try again "
+                   "later.";
+        case TransferFailure::TooLong:
+            return "The update server sent more than it announced. Try again later.";
+        case TransferFailure::SpoolFailed:
+            return "The download could not be written to the disk beside the program. Free "
+                   "some space there and try again.";
+        case TransferFailure::None:
+        case TransferFailure::Other:
+            break;
+    }
+    return "The transfer failed. Try again later.";
 }
 
 }  // namespace
@@ -46,8 +82,11 @@ std::string UpdateDownloadedText(std::int64_t bytes, int percent) {
     return "Already download " + std::to_string(bytes) + " Bytes(" + std::to_string(percent) + "%)";
 }
 
-std::string UpdateProblemText(const UpdateReport& report, const std::string& settingsFile,
-                              bool forConsole) {
+namespace {
+
+// What failed and what to do, without the closing sentence.
+std::string ProblemBody(const UpdateReport& report, const std::string& settingsFile,
+                        bool forConsole) {
     const std::string serverExample = "https://updates.example.org";
     switch (report.problem) {
         case UpdateProblem::NoServer:
@@ -73,45 +112,84 @@ std::string UpdateProblemText(const UpdateReport& report, const std::string& set
             return "Tarvo cannot replace its own program file " + report.detail +
                    " (it was installed for all users, or you lack the rights).\r\n"
                    "Update Tarvo with the system's package manager instead.";
+        case UpdateProblem::InSystemFolder:
+            return "Tarvo cannot replace its own program file " + report.detail +
+                   ": it lies in a system folder, which only the system's package manager "
+                   "changes.\r\nUpdate Tarvo with the system's package manager instead.";
+        case UpdateProblem::OwnedByPackage:
+            return "Tarvo cannot replace its own program file " + report.detail +
+                   ": it belongs to the installed package " + report.package +
+                   ", which only the system's package manager changes.\r\nUpdate Tarvo with "
+                   "the system's package manager instead.";
         case UpdateProblem::TransferError:
-            return "With the host the correspondence come amiss...";
+            return "With the host the correspondence come amiss...\r\n" + TransferReason(report);
         case UpdateProblem::NoLength:
-            return "Err...";
+            return "Err...\r\nThe update server did not say how long the new program is, so "
+                   "the download was stopped. Try again later.";
         case UpdateProblem::BadLength:
-            return "Read the long range data come amiss...";
-        case UpdateProblem::LengthUnknown:
-            return "The server did not say how long the new program is, so nothing was "
-                   "installed." +
-                   NotChanged();
+            return "Read the long range data come amiss...\r\nThe update server gave no usable "
+                   "length for the new program, so the download was stopped. Try again later.";
+        case UpdateProblem::TooLarge:
+            return "Read the long range data come amiss...\r\nThe new program would be " +
+                   std::to_string(report.expected) + " bytes, more than the " +
+                   std::to_string(kProgramLimit) +
+                   " an update may have, so the download was stopped.";
         case UpdateProblem::ServerRefused:
+            if (report.httpStatus >= 300 && report.httpStatus <= 399)
+                return "The update server sent Tarvo elsewhere (HTTP status " +
+                       std::to_string(report.httpStatus) +
+                       ") instead of the new program, and updates follow no redirects.\r\n" +
+                       WhereToSet(settingsFile, forConsole, "Update\\Server", "--server URL",
+                                  "the server's new address");
             return "The update server has no new program for Tarvo (HTTP status " +
-                   std::to_string(report.httpStatus) + ")." + NotChanged();
+                   std::to_string(report.httpStatus) + ").";
         case UpdateProblem::Incomplete:
             return "The download was incomplete: " + std::to_string(report.received) + " of " +
-                   std::to_string(report.expected) + " bytes arrived." + NotChanged();
+                   std::to_string(report.expected) + " bytes arrived.";
         case UpdateProblem::TempFileFailed:
-            return "The new program could not be written beside the old one." + NotChanged();
+            return "The new program could not be written beside the old one.";
         case UpdateProblem::SignatureMissing:
             return "The update server published no signature for the new program, so it "
-                   "was not installed." +
-                   NotChanged();
+                   "was not installed.";
         case UpdateProblem::SignatureUnreadable:
             return "The new program's signature from the update server cannot be read, so "
-                   "it was not installed." +
-                   NotChanged();
+                   "it was not installed.";
         case UpdateProblem::SignatureOtherKey:
             return "The new program was signed with a different key than the configured "
-                   "one, so it was not installed." +
-                   NotChanged();
+                   "one, so it was not installed.";
         case UpdateProblem::SignatureBad:
             return "The new program does not match its signature (it was damaged or "
-                   "altered), so it was not installed." +
-                   NotChanged();
+                   "altered), so it was not installed.";
+        case UpdateProblem::ReleaseUnnamed:
+            return "The new program's signature does not say which program, version and "
+                   "platform it is for (it says \"" +
+                   Shown(report.offered) +
+                   "\"), so it was not installed.\r\nA release is signed with the trusted "
+                   "comment \"tarvo VERSION linux-ARCH\"; tell the update server's keeper.";
+        case UpdateProblem::ReleaseOtherProgram:
+            return "The update server's file is signed as a release of \"" + Shown(report.offered) +
+                   "\", not of tarvo, so it was not installed.\r\nTell the update server's "
+                   "keeper.";
+        case UpdateProblem::ReleaseOtherPlatform:
+            return "The new program is built for " + Shown(report.offered) +
+                   ", not for this computer (" + report.ours +
+                   "), so it was not installed.\r\nTell the update server's keeper.";
+        case UpdateProblem::ReleaseNotNewer:
+            return "The update server offers Tarvo " + Shown(report.offered) +
+                   ", which is not newer than this Tarvo " + report.ours +
+                   ", so it was not installed: this Tarvo is up to date.";
         case UpdateProblem::InstallFailed:
-            return "The new program could not be put in place: " + report.detail + "." +
-                   NotChanged();
+            return "The new program could not be put in place: " + report.detail + ".";
     }
     return {};
+}
+
+}  // namespace
+
+std::string UpdateProblemText(const UpdateReport& report, const std::string& settingsFile,
+                              bool forConsole) {
+    const std::string body = ProblemBody(report, settingsFile, forConsole);
+    return report.forCheck ? body : body + "\r\nTarvo was not changed.";
 }
 
 }  // namespace tarvo

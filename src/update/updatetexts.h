@@ -18,9 +18,10 @@ std::string UpdateStateText(int state);
 // "Already download <bytes> Bytes(<percent>%)".
 std::string UpdateDownloadedText(std::int64_t bytes, int percent);
 
-// The message for a problem. `settingsFile` is the settings store's file, named where the
-// user has to set something; `forConsole` names the command-line options instead of the
-// file where one would override the setting.
+// The message for a problem: the program's own text where it has one, then what failed and
+// what to do, then (unless the report is forCheck) "Tarvo was not changed.". `settingsFile`
+// is the settings store's file, named where the user has to set something; `forConsole`
+// names the command-line options instead of the file where one would override the setting.
 std::string UpdateProblemText(const UpdateReport& report, const std::string& settingsFile,
                               bool forConsole = false);
 

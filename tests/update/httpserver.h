@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,13 +14,18 @@ namespace tarvo::test {
 
 // An HTTP server on 127.0.0.1 for tests, run by the test thread's event loop. Each path
 // answers with the raw bytes of its route (status line, headers, body) and then closes the
-// connection, or never answers. Unknown paths get 404.
+// connection, or never answers; after the raw bytes a route may go on with a body that never
+// ends, or with bytes sent one at a time. Unknown paths get 404. The first word after the
+// method is the path, so a proxy's CONNECT target ("127.0.0.1:443") is a path too.
 class HttpServer {
 public:
     struct Route {
-        QByteArray raw;     // written as is
-        bool hang = false;  // read the request, answer nothing, keep the connection
-        int delayMs = 0;    // wait before answering
+        QByteArray raw;        // written as is
+        bool hang = false;     // read the request, answer nothing, keep the connection
+        int delayMs = 0;       // wait before answering
+        bool endless = false;  // after `raw`, bytes without end for as long as the client reads
+        QByteArray drip = {};  // after `raw`, these bytes one at a time, every `dripMs`
+        int dripMs = 0;
     };
 
     HttpServer() {
@@ -27,6 +34,7 @@ public:
     }
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()); }
+    quint16 port() const { return server_.serverPort(); }
 
     // A 200 answer with the body and, unless `length` is empty, that Content-Length text.
     static QByteArray ok(const QByteArray& body, const QByteArray& length) {
@@ -37,19 +45,42 @@ public:
     static QByteArray ok(const QByteArray& body) {
         return ok(body, QByteArray::number(body.size()));
     }
+    // A 200 answer whose body never ends, stating `length` unless it is empty.
+    static Route endlessBody(const QByteArray& length) {
+        Route route{ok(QByteArray(), length)};
+        route.endless = true;
+        return route;
+    }
+    // A 200 answer stating the body's length, then sending it one byte every `intervalMs`.
+    static Route slowBody(const QByteArray& body, int intervalMs) {
+        Route route{ok(QByteArray(), QByteArray::number(body.size()))};
+        route.drip = body;
+        route.dripMs = intervalMs;
+        return route;
+    }
 
     void set(const std::string& path, Route route) { routes_[path] = std::move(route); }
     void set(const std::string& path, const QByteArray& raw) { routes_[path] = Route{raw}; }
     void remove(const std::string& path) { routes_.erase(path); }
 
+    // Ends every open connection at once, in the middle of whatever it was sending.
+    void closeConnections() {
+        for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) socket->abort();
+    }
+
     std::vector<std::string> requests;  // paths, in the order they arrived
+    qint64 endlessBytesSent = 0;        // by every endless body so far
+    int openConnections() const { return open_; }
 
 private:
     void accept() {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
-            auto* buffer = new QByteArray;
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QObject::destroyed, [buffer] { delete buffer; });
+            ++open_;
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                --open_;
+                socket->deleteLater();
+            });
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                 buffer->append(socket->readAll());
                 const int end = buffer->indexOf("\r\n\r\n");
@@ -64,16 +95,50 @@ private:
                                                 "Connection: close\r\n\r\nNot found"}
                                         : it->second;
                 if (route.hang) return;
-                QTimer::singleShot(route.delayMs, socket, [socket, raw = route.raw] {
-                    socket->write(raw);
-                    socket->disconnectFromHost();
+                QTimer::singleShot(route.delayMs, socket, [this, socket, route] {
+                    socket->write(route.raw);
+                    if (route.endless)
+                        sendEndless(socket);
+                    else if (!route.drip.isEmpty())
+                        sendDrip(socket, route.drip, route.dripMs);
+                    else
+                        socket->disconnectFromHost();
                 });
             });
         }
     }
 
+    // Keeps about 4 MiB queued: more whenever the client has taken some.
+    void sendEndless(QTcpSocket* socket) {
+        const QByteArray block(256 * 1024, 'e');
+        const auto refill = [this, socket, block] {
+            while (socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() < 4 * 1024 * 1024) {
+                socket->write(block);
+                endlessBytesSent += block.size();
+            }
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+        refill();
+    }
+
+    void sendDrip(QTcpSocket* socket, const QByteArray& bytes, int intervalMs) {
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent] {
+            if (*sent >= bytes.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(bytes.mid((*sent)++, 1));
+        });
+        timer->start(intervalMs);
+    }
+
     QTcpServer server_;
     std::map<std::string, Route> routes_;
+    int open_ = 0;
 };
 
 }  // namespace tarvo::test

@@ -67,15 +67,20 @@ TEST_F(MinisignTest, VerifiesWhatTheToolSigned) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(verifier.verifyFile(file, c.signature, c.publicKey), c.expected);
+        const tarvo::platform::SignatureVerdict verdict =
+            verifier.verifyFile(file, c.signature, c.publicKey);
+        EXPECT_EQ(verdict.check, c.expected);
+        // The trusted comment comes only with a good signature.
+        EXPECT_EQ(verdict.trustedComment, c.expected == SignatureCheck::Good ? "test" : "");
     }
 
     // The same signatures no longer fit once the file changed by one byte.
     WriteText(file, std::string(3000, 'x') + "new programm");
-    EXPECT_EQ(verifier.verifyFile(file, ReadText(prehashed), key.publicLine()),
+    EXPECT_EQ(verifier.verifyFile(file, ReadText(prehashed), key.publicLine()).check,
               SignatureCheck::Bad);
-    EXPECT_EQ(verifier.verifyFile(file, ReadText(legacy), key.publicLine()), SignatureCheck::Bad);
-    EXPECT_EQ(verifier.verifyFile(folder + "/missing", ReadText(prehashed), key.publicLine()),
+    EXPECT_EQ(verifier.verifyFile(file, ReadText(legacy), key.publicLine()).check,
+              SignatureCheck::Bad);
+    EXPECT_EQ(verifier.verifyFile(folder + "/missing", ReadText(prehashed), key.publicLine()).check,
               SignatureCheck::FileUnreadable);
 }
 

@@ -24,6 +24,14 @@ inline std::string ReadText(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// What `uname -m` prints: the machine part of a release's platform.
+inline std::string MachineName() {
+    QProcess uname;
+    uname.start("uname", {"-m"});
+    uname.waitForFinished(10000);
+    return uname.readAllStandardOutput().trimmed().toStdString();
+}
+
 inline void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
@@ -44,7 +52,8 @@ struct MinisignKey {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         return text.substr(text.rfind('\n') + 1);
     }
-    // Signs `file` into `signatureFile`; `legacy` signs the file itself, not its hash.
+    // Signs `file` into `signatureFile`; `legacy` signs the file itself, not its hash. An
+    // empty trusted comment leaves minisign's own ("timestamp:... file:...").
     bool sign(const std::string& file, const std::string& signatureFile, bool legacy = false,
               const std::string& trustedComment = "test") const {
         QStringList args{"-S",
@@ -53,9 +62,8 @@ struct MinisignKey {
                          "-m",
                          QString::fromStdString(file),
                          "-x",
-                         QString::fromStdString(signatureFile),
-                         "-t",
-                         QString::fromStdString(trustedComment)};
+                         QString::fromStdString(signatureFile)};
+        if (!trustedComment.empty()) args << "-t" << QString::fromStdString(trustedComment);
         if (legacy) args.append("-l");
         return RunMinisign(args);
     }

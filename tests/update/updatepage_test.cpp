@@ -13,12 +13,15 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_settingsstore.h"
 #include "platform/curl/curlinternet.h"
 #include "platform/curl/sodiumverifier.h"
+#include "platform/debian/dpkgpackages.h"
+#include "platform/debian/posixprogramswap.h"
 #include "platform/qt/qteventpump.h"
 #include "platform/stdfs/stdfilesystem.h"
 #include "update/httpserver.h"
@@ -30,6 +33,7 @@
 
 namespace {
 
+using tarvo::UpdatePageServices;
 using tarvo::UpdateProblem;
 using tarvo::UpdateReport;
 using tarvo::test::HttpServer;
@@ -50,6 +54,15 @@ QByteArray Program(int size) {
     QByteArray body(size, '\0');
     for (int i = 0; i < size; ++i) body[i] = static_cast<char>('a' + i % 26);
     return body;
+}
+
+// The most memory this process has held so far (VmHWM), in bytes.
+std::int64_t PeakMemory() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+    return -1;
 }
 
 // The window system's event pump, noting the page's status text and bar value each time the
@@ -102,8 +115,8 @@ protected:
     // The page with its behaviour over `files`.
     void openPage(tarvo::platform::FileSystem& files) {
         auto* updatePage = new tarvo::UpdatePage(
-            nullptr, tarvo::UpdatePageServices{internet, verifier, files, pump, dialogs, store,
-                                               "settings.ini", target});
+            nullptr, tarvo::UpdatePageServices{internet, verifier, packages, swap, files, pump,
+                                               dialogs, store, "settings.ini", target});
         page.reset(updatePage);
         controller = updatePage->controller();
     }
@@ -119,14 +132,14 @@ protected:
         server.set(tarvo::kProgramPath, HttpServer::ok(program));
         switch (how) {
             case Signed::Good:
-                ASSERT_TRUE(key.sign(file, signature));
+                ASSERT_TRUE(key.sign(file, signature, false, release));
                 break;
             case Signed::OtherKey:
-                ASSERT_TRUE(otherKey.sign(file, signature));
+                ASSERT_TRUE(otherKey.sign(file, signature, false, release));
                 break;
             case Signed::OtherContent:
                 WriteText(file, program.toStdString() + "!");
-                ASSERT_TRUE(key.sign(file, signature));
+                ASSERT_TRUE(key.sign(file, signature, false, release));
                 break;
             case Signed::None:
                 server.remove(tarvo::kSignaturePath);
@@ -152,6 +165,14 @@ protected:
         report.httpStatus = status;
         return tarvo::UpdateProblemText(report, "settings.ini");
     }
+    std::string transferProblem(tarvo::platform::TransferFailure failure, std::int64_t received = 0,
+                                std::int64_t expected = 0) {
+        UpdateReport report{UpdateProblem::TransferError};
+        report.failure = failure;
+        report.received = received;
+        report.expected = expected;
+        return tarvo::UpdateProblemText(report, "settings.ini");
+    }
 
     bool programUnchanged() {
         bool leftovers = false;
@@ -164,6 +185,8 @@ protected:
     std::string folder, target;
     QByteArray oldHash;
     MinisignKey key, otherKey;
+    // A newer release for this machine, as a signature names it.
+    const std::string release = "tarvo " TARVO_VERSION ".1 linux-" + tarvo::test::MachineName();
     HttpServer server;
     tarvo::fakes::FakeSettingsStore store;
     tarvo::fakes::FakeDialogs dialogs;
@@ -171,6 +194,8 @@ protected:
     WatchingPump pump;
     tarvo::platform::curl::CurlInternet internet{2};  // seconds: a silent server fails fast
     tarvo::platform::curl::SodiumVerifier verifier;
+    tarvo::platform::debian::DpkgPackages packages;
+    tarvo::platform::debian::PosixProgramSwap swap;
     std::unique_ptr<QWidget> page;
     tarvo::UpdateController* controller = nullptr;
 };
@@ -237,7 +262,7 @@ TEST_F(UpdatePageTest, ProgressCountsWholeChunks) {
 TEST_F(UpdatePageTest, FailuresLeaveTheProgramUnchanged) {
     openPage();
     const QByteArray program = Program(1500);
-    const std::string transferError = "With the host the correspondence come amiss...";
+    using tarvo::platform::TransferFailure;
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -258,25 +283,33 @@ TEST_F(UpdatePageTest, FailuresLeaveTheProgramUnchanged) {
              publish(program, Signed::Good);
              server.set(tarvo::kProgramPath, HttpServer::ok(program, QByteArray()));
          },
-         {"Err...", problem(UpdateProblem::LengthUnknown)}},
+         {problem(UpdateProblem::NoLength)}},
         {"content length 0",
          [&] { server.set(tarvo::kProgramPath, HttpServer::ok(QByteArray(), "0")); },
-         {"Read the long range data come amiss...", problem(UpdateProblem::LengthUnknown)}},
+         {problem(UpdateProblem::BadLength)}},
         // libcurl itself refuses such an answer: a transfer error, before any header.
         {"content length not a number",
          [&] { server.set(tarvo::kProgramPath, HttpServer::ok(program, "abc")); },
-         {transferError}},
+         {transferProblem(TransferFailure::BadAnswer)}},
         {"cut mid-body",
          [&] { server.set(tarvo::kProgramPath, HttpServer::ok(program.left(700), "1500")); },
-         {transferError}},
+         {transferProblem(TransferFailure::Cut, 700, 1500)}},
         {"program missing on the server",
          [&] { server.remove(tarvo::kProgramPath); },
          {problem(UpdateProblem::ServerRefused, 404)}},
+        {"redirect",
+         [&] {
+             server.set(tarvo::kProgramPath,
+                        QByteArray("HTTP/1.1 301 Moved Permanently\r\nLocation: "
+                                   "http://elsewhere.example/Update/Tarvo.exe\r\n"
+                                   "Content-Length: 0\r\n\r\n"));
+         },
+         {problem(UpdateProblem::ServerRefused, 301)}},
         {"server never answers",
          [&] {
              server.set(tarvo::kProgramPath, HttpServer::Route{{}, true});
          },
-         {transferError}},
+         {transferProblem(TransferFailure::TimedOut)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,14 +320,65 @@ TEST_F(UpdatePageTest, FailuresLeaveTheProgramUnchanged) {
         for (const auto& box : dialogs.messageBoxes) {
             EXPECT_EQ(box.style, tarvo::platform::MB_ICONEXCLAMATION);
             EXPECT_EQ(box.title, "Tarvo");
+            const std::string closing = "\r\nTarvo was not changed.";
+            EXPECT_EQ(box.text.substr(box.text.size() - closing.size()), closing) << box.text;
         }
         EXPECT_TRUE(programUnchanged());
     }
 }
 
+// Answers that would bring too much are stopped as soon as their headers show it: no
+// length, a length over the limit (the connection closes at once although the body never
+// ends); the program stays as it was.
+TEST_F(UpdatePageTest, OversizedAnswersStopAtTheHeaders) {
+    openPage();
+    const std::pair<QByteArray, std::string> cases[] = {
+        {QByteArray(), problem(UpdateProblem::NoLength)},
+        {QByteArray::number(tarvo::kProgramLimit + 1),
+         [&] {
+             UpdateReport report{UpdateProblem::TooLarge};
+             report.expected = tarvo::kProgramLimit + 1;
+             return tarvo::UpdateProblemText(report, "settings.ini");
+         }()},
+    };
+    for (const auto& [length, message] : cases) {
+        SCOPED_TRACE(length.toStdString());
+        dialogs.messageBoxes.clear();
+        server.set(tarvo::kProgramPath, HttpServer::endlessBody(length));
+        update();
+        EXPECT_EQ(dialogs.messages(), std::vector<std::string>{message});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 0; }, 5000));
+        EXPECT_TRUE(programUnchanged());
+    }
+}
+
+// An endless body within the limit is kept on disk, never in memory: after 64 MiB the
+// process has grown by far less; when the server then cuts it, the message says how much
+// arrived of how much, and nothing stays beside the program.
+TEST_F(UpdatePageTest, EndlessBodyKeepsMemoryFlat) {
+    openPage();
+    const std::int64_t stated = tarvo::kProgramLimit - 1;
+    server.set(tarvo::kProgramPath, HttpServer::endlessBody(QByteArray::number(stated)));
+    const std::int64_t before = PeakMemory();
+    control<QPushButton>("cmdUpdate")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.endlessBytesSent >= 64 << 20; }, 60000));
+    EXPECT_LT(PeakMemory() - before, 24 << 20);
+    server.closeConnections();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller->download().running(); }, 20000));
+    ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
+    const std::string cut =
+        "With the host the correspondence come amiss...\r\nThe connection "
+        "ended after ";
+    EXPECT_EQ(dialogs.messages()[0].rfind(cut, 0), 0u) << dialogs.messages()[0];
+    EXPECT_NE(dialogs.messages()[0].find(" of " + std::to_string(stated) + " bytes."),
+              std::string::npos);
+    EXPECT_TRUE(programUnchanged());
+}
+
 // A refused connection ends in the error state; a server that never answers does too,
 // after the time-out, while the event loop keeps running (the window does not freeze).
 TEST_F(UpdatePageTest, RefusedAndSilentServersEndInTheErrorState) {
+    using tarvo::platform::TransferFailure;
     std::string refused;
     {
         HttpServer closed;
@@ -305,7 +389,7 @@ TEST_F(UpdatePageTest, RefusedAndSilentServersEndInTheErrorState) {
     update();
     EXPECT_EQ(controller->download().states().back(), 11);
     EXPECT_EQ(dialogs.messages(),
-              std::vector<std::string>{"With the host the correspondence come amiss..."});
+              std::vector<std::string>{transferProblem(TransferFailure::NoConnection)});
 
     configure(server.base(), key.publicLine());
     server.set(tarvo::kProgramPath, HttpServer::Route{{}, true});
@@ -324,8 +408,35 @@ TEST_F(UpdatePageTest, RefusedAndSilentServersEndInTheErrorState) {
     EXPECT_TRUE(programUnchanged());
 }
 
-// Check shows the server's text unchanged when it arrives, each click fetching it again;
-// a failed fetch leaves the box as it was.
+// Behind an HTTPS proxy, the proxy's "200 Connection established" is not the server's
+// answer: no header state, no "Err...", only the failure of the tunnel that then breaks.
+TEST_F(UpdatePageTest, ProxyAnswerIsNotTheServers) {
+    HttpServer proxy;
+    const std::string tunnel = "127.0.0.1:" + std::to_string(server.port());
+    proxy.set(tunnel, QByteArray("HTTP/1.1 200 Connection established\r\n\r\n"));
+    const QByteArray saved = qgetenv("https_proxy");
+    qputenv("https_proxy", QByteArray::fromStdString(proxy.base()));
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
+    configure("https://" + tunnel, key.publicLine());
+    openPage();
+    update();
+    if (saved.isNull())
+        qunsetenv("https_proxy");
+    else
+        qputenv("https_proxy", saved);
+    EXPECT_EQ(proxy.requests, std::vector<std::string>{tunnel});
+    const std::vector<int>& states = controller->download().states();
+    EXPECT_EQ(std::count(states.begin(), states.end(), 8), 0);
+    EXPECT_EQ(states.back(), 11);
+    ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].rfind("With the host the correspondence come amiss...", 0), 0u)
+        << dialogs.messages()[0];
+    EXPECT_TRUE(programUnchanged());
+}
+
+// Check shows the server's text unchanged when it arrives, each click fetching it again
+// (clicks while one runs are ignored); a failed fetch leaves the box as it was.
 TEST_F(UpdatePageTest, CheckShowsTheLatestVersionText) {
     openPage();
     auto* text = control<QPlainTextEdit>("txtCheck");
@@ -341,12 +452,18 @@ TEST_F(UpdatePageTest, CheckShowsTheLatestVersionText) {
     EXPECT_EQ(server.requests,
               (std::vector<std::string>{tarvo::kVersionPath, tarvo::kVersionPath}));
 
+    // Clicks while a check runs start nothing more.
+    server.set(tarvo::kVersionPath, HttpServer::Route{HttpServer::ok("Tarvo 1.148"), false, 400});
+    for (int click = 0; click < 4; ++click) control<QPushButton>("cmdCheck")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText() == "Tarvo 1.148"; }, 10000));
+    EXPECT_EQ(server.requests.size(), 3u);
+
     server.set(tarvo::kVersionPath,
                HttpServer::Route{"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\ncut"});
     control<QPushButton>("cmdCheck")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 4; }, 10000));
     QTest::qWait(300);
-    EXPECT_EQ(text->toPlainText(), "Tarvo 1.147");
+    EXPECT_EQ(text->toPlainText(), "Tarvo 1.148");
     EXPECT_TRUE(dialogs.messageBoxes.empty());
 }
 
@@ -365,6 +482,96 @@ TEST_F(UpdatePageTest, SecondUpdateWhileRunningIsIgnored) {
     EXPECT_EQ(dialogs.messages(), std::vector<std::string>{tarvo::kUpdateCompleteText});
     EXPECT_EQ(control<QLabel>("lblProgressInfo")->text(), "Already download 1024 Bytes(100%)");
     EXPECT_EQ(control<QProgressBar>("XpPb")->value(), 100);
+}
+
+// Closing the dialog (the page goes with it) cancels a running download at once, while the
+// body trickles in or while the signature is awaited: the connection closes, no file stays
+// beside the program, no message comes later, and Update on the next page works at once.
+TEST_F(UpdatePageTest, ClosingThePageCancelsTheDownload) {
+    const QByteArray program = Program(1024);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<bool()> running;  // true once the download is where the case closes it
+    };
+    const auto stagedFiles = [this] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(folder + "/bin"))
+            count += entry.path().filename().string().rfind(".tarvo-update-", 0) == 0;
+        return count;
+    };
+    const Case cases[] = {
+        {"mid-body", [&] { server.set(tarvo::kProgramPath, HttpServer::slowBody(program, 100)); },
+         [&] {
+             const auto& states = controller->download().states();
+             return std::find(states.begin(), states.end(), 8) != states.end();
+         }},
+        {"awaiting the signature",
+         [&] {
+             server.set(tarvo::kSignaturePath, HttpServer::Route{{}, true});
+         },
+         [&] { return stagedFiles() == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messageBoxes.clear();
+        publish(program, Signed::Good);
+        c.arrange();
+        openPage();
+        control<QPushButton>("cmdUpdate")->click();
+        ASSERT_TRUE(QTest::qWaitFor(c.running, 10000));
+        page.reset();
+        EXPECT_EQ(stagedFiles(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 0; }, 3000));
+        QTest::qWait(300);
+        EXPECT_TRUE(dialogs.messageBoxes.empty());
+        EXPECT_TRUE(programUnchanged());
+    }
+
+    publish(program, Signed::Good);
+    openPage();
+    QElapsedTimer clock;
+    clock.start();
+    update();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{tarvo::kUpdateCompleteText});
+    EXPECT_EQ(ReadText(target), program.toStdString());
+}
+
+// A body that never stalls but never ends either (a byte every 100 ms) ends at the limit
+// for a whole transfer.
+TEST_F(UpdatePageTest, SlowBodyEndsAtTheTransferLimit) {
+    tarvo::platform::curl::CurlInternet limited{2, 3};
+    UpdatePageServices services{limited, verifier, packages, swap,           realFiles,
+                                pump,    dialogs,  store,    "settings.ini", target};
+    tarvo::UpdatePage slowPage(nullptr, services);
+    server.set(tarvo::kProgramPath, HttpServer::slowBody(Program(1000), 100));
+    QElapsedTimer clock;
+    clock.start();
+    slowPage.findChild<QPushButton*>("cmdUpdate")->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !slowPage.controller()->download().running(); }, 20000));
+    EXPECT_GE(clock.elapsed(), 2900);
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{
+                                      transferProblem(tarvo::platform::TransferFailure::TimedOut)});
+    EXPECT_TRUE(programUnchanged());
+}
+
+// A download that fails while a check runs stops its own transfer only: the check's answer
+// still arrives and Check works afterwards.
+TEST_F(UpdatePageTest, FailedDownloadLeavesTheCheckRunning) {
+    openPage();
+    auto* text = control<QPlainTextEdit>("txtCheck");
+    server.set(tarvo::kVersionPath, HttpServer::Route{HttpServer::ok("Tarvo 1.146"), false, 600});
+    server.set(tarvo::kProgramPath, HttpServer::ok(Program(1000), QByteArray()));
+    control<QPushButton>("cmdCheck")->click();
+    update();
+    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{problem(UpdateProblem::NoLength)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText() == "Tarvo 1.146"; }, 10000));
+    server.set(tarvo::kVersionPath, HttpServer::ok("Tarvo 1.147"));
+    control<QPushButton>("cmdCheck")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text->toPlainText() == "Tarvo 1.147"; }, 10000));
 }
 
 // Without a server, a key, or a writable program file nothing is fetched and the message
@@ -401,7 +608,10 @@ TEST_F(UpdatePageTest, MissingConfigurationIsExplained) {
     dialogs.messageBoxes.clear();
     configure("", key.publicLine());
     control<QPushButton>("cmdCheck")->click();
-    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{problem(UpdateProblem::NoServer)});
+    UpdateReport noServerForCheck{UpdateProblem::NoServer};
+    noServerForCheck.forCheck = true;
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<std::string>{tarvo::UpdateProblemText(noServerForCheck, "settings.ini")});
     EXPECT_TRUE(server.requests.empty());
     EXPECT_NE(problem(UpdateProblem::NoServer).find("Update\\Server"), std::string::npos);
     EXPECT_NE(problem(UpdateProblem::NoServer).find("settings.ini"), std::string::npos);

@@ -1,6 +1,7 @@
 #include "platform/curl/curlinternet.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -29,16 +32,55 @@ std::string TrimLine(std::string text) {
     return text.substr(start);
 }
 
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+std::string FindHeader(const Headers& headers, const std::string& name) {
+    for (const auto& [key, value] : headers)
+        if (SameName(key, name)) return value;
+    return {};
+}
+
+// A Content-Length of decimal digits only; nothing for anything else.
+std::optional<std::int64_t> StatedLength(const std::string& text) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    if (text.empty() || !std::all_of(text.begin(), text.end(),
+                                     [](unsigned char c) { return std::isdigit(c) != 0; }))
+        return std::nullopt;
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
+
+// The part of a transfer another thread may stop: `halt` sets the flag and wakes the
+// worker's wait at once.
+struct Control {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};  // the worker has nothing more to do
+    std::mutex mutex;               // guards multi
+    CURLM* multi = nullptr;
+
+    void halt() {
+        stop = true;
+        std::lock_guard lock(mutex);
+        if (multi) curl_multi_wakeup(multi);
+    }
+};
+
 // What a worker gathers while one transfer runs; touched by libcurl's callbacks only.
 struct Progress {
-    const std::atomic<bool>* stopping = nullptr;
+    Control* control = nullptr;
     std::function<void(int)> report;  // posts a state number; empty for a plain fetch
     bool resolved = false, connected = false, sent = false, receiving = false;
     bool headersDone = false, closed = false;
     int status = 0;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::vector<std::uint8_t> body;
-    std::function<void()> onHeaders;  // runs once the headers are complete
+    Headers headers;
+    // Run once the headers are complete, and with each piece of the body; false stops the
+    // transfer (after setting `failure`, or `truncated` for a fetch that has enough).
+    std::function<bool()> onHeaders;
+    std::function<bool(const char*, std::size_t)> onBody;
+    TransferFailure failure = TransferFailure::None;
+    bool truncated = false;
 
     void state(int n) const {
         if (report) report(n);
@@ -47,13 +89,16 @@ struct Progress {
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* p = static_cast<Progress*>(user);
-    p->body.insert(p->body.end(), data, data + size * count);
-    return size * count;
+    const std::size_t bytes = size * count;
+    if (p->onBody && !p->onBody(data, bytes)) return bytes == 0 ? 1 : 0;  // stops libcurl
+    return bytes;
 }
 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto* p = static_cast<Progress*>(user);
-    const std::string line = TrimLine(std::string(data, size * count));
+    const std::size_t bytes = size * count;
+    if (p->headersDone) return bytes;  // trailers of a chunked body
+    const std::string line = TrimLine(std::string(data, bytes));
     if (line.rfind("HTTP/", 0) == 0) {
         if (!p->receiving) p->state(7);
         p->receiving = true;
@@ -61,14 +106,15 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
         p->status = blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
         p->headers.clear();
     } else if (line.empty()) {
-        if (p->status >= 100 && p->status < 200) return size * count;  // interim answer
+        if (p->status >= 100 && p->status < 200) return bytes;  // interim answer
         p->headersDone = true;
-        if (p->onHeaders) p->onHeaders();
+        const bool accepted = !p->onHeaders || p->onHeaders();
         p->state(8);
+        if (!accepted) return 0;
     } else if (const std::size_t colon = line.find(':'); colon != std::string::npos) {
         p->headers.emplace_back(line.substr(0, colon), TrimLine(line.substr(colon + 1)));
     }
-    return size * count;
+    return bytes;
 }
 
 int OnDebug(CURL*, curl_infotype type, char*, std::size_t, void* user) {
@@ -114,13 +160,70 @@ int OnCloseSocket(void* user, curl_socket_t socket) {
 
 int OnTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     const auto* p = static_cast<Progress*>(user);
-    return p->stopping->load() ? 1 : 0;
+    return p->control->stop.load() ? 1 : 0;
 }
 
-// Runs one GET on the calling thread; true when libcurl finished without a failure.
-bool Transfer(const std::string& url, const std::string& method, int timeoutSeconds, Progress& p) {
+TransferFailure FailureOf(CURLcode code) {
+    switch (code) {
+        case CURLE_OK:
+            return TransferFailure::None;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+            return TransferFailure::NoConnection;
+        case CURLE_OPERATION_TIMEDOUT:
+            return TransferFailure::TimedOut;
+        case CURLE_WEIRD_SERVER_REPLY:
+            return TransferFailure::BadAnswer;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+            return TransferFailure::Cut;
+        default:
+            return TransferFailure::Other;
+    }
+}
+
+// Runs the easy handle to its end on the calling thread, in a multi handle that `control`
+// can wake; the transfer's result.
+CURLcode Perform(CURL* easy, Control& control) {
+    CURLM* multi = curl_multi_init();
+    if (!multi) return CURLE_OUT_OF_MEMORY;
+    curl_multi_add_handle(multi, easy);
+    {
+        std::lock_guard lock(control.mutex);
+        control.multi = multi;
+    }
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    for (;;) {
+        if (control.stop) break;
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left))
+                if (message->msg == CURLMSG_DONE) result = message->data.result;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    {
+        std::lock_guard lock(control.mutex);
+        control.multi = nullptr;
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_multi_cleanup(multi);
+    return result;
+}
+
+// Runs one transfer on the calling thread; libcurl's result.
+CURLcode Transfer(const std::string& url, const std::string& method, long limitSeconds,
+                  int timeoutSeconds, Progress& p) {
     CURL* easy = curl_easy_init();
-    if (!easy) return false;
+    if (!easy) return CURLE_OUT_OF_MEMORY;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method == "GET" ? nullptr : method.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -129,7 +232,10 @@ bool Transfer(const std::string& url, const std::string& method, int timeoutSeco
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeoutSeconds));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeoutSeconds));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, limitSeconds);
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    // A proxy's answer to CONNECT is not the server's answer.
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &p);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -148,140 +254,271 @@ bool Transfer(const std::string& url, const std::string& method, int timeoutSeco
         curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
         curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, &p);
     }
-    const CURLcode result = curl_easy_perform(easy);
+    const CURLcode result = Perform(easy, *p.control);
     curl_easy_cleanup(easy);  // closes the connection before the last state is reported
-    return result == CURLE_OK;
+    return result;
 }
 
-FetchResult Fetch(const std::string& url, int timeoutSeconds, const std::atomic<bool>& stopping) {
+FetchResult Fetch(const std::string& url, std::size_t maxBytes, int timeoutSeconds,
+                  Control& control) {
     Progress p;
-    p.stopping = &stopping;
+    p.control = &control;
+    std::string body;
+    p.onBody = [&](const char* data, std::size_t size) {
+        const std::size_t room = maxBytes - body.size();
+        body.append(data, std::min(room, size));
+        if (size <= room) return true;
+        p.truncated = true;
+        return false;
+    };
+    const CURLcode code = Transfer(url, "GET", timeoutSeconds, timeoutSeconds, p);
     FetchResult result;
-    result.ok = Transfer(url, "GET", timeoutSeconds, p) && p.status != 0;
+    result.ok = (code == CURLE_OK || p.truncated) && p.status != 0;
     if (result.ok) {
         result.status = p.status;
-        result.body.assign(p.body.begin(), p.body.end());
+        result.body = std::move(body);
+        result.truncated = p.truncated;
+    } else {
+        result.failure = code == CURLE_OK ? TransferFailure::Other : FailureOf(code);
     }
     return result;
 }
 
+// An unnamed file in the folder, open for reading and writing; -1 when none can be made.
+int OpenSpool(const std::string& folder) {
+    if (folder.empty()) return -1;
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    // File systems without O_TMPFILE: a named file, unlinked at once.
+    std::string pattern = folder + "/.tarvo-spool-XXXXXX";
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(pattern.c_str());
+    return fd;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// One asynchronous request: what the worker found, handed to the UI thread under `mutex`.
+struct Request {
+    std::shared_ptr<Control> control = std::make_shared<Control>();
+    std::mutex mutex;
+    int status = 0;
+    Headers headers;
+    TransferFailure failure = TransferFailure::None;
+    std::int64_t received = 0;
+    int spool = -1;
+    // Reading the spool back: a block read ahead, served in the sizes asked for.
+    std::int64_t readPosition = 0;
+    std::vector<std::uint8_t> block;
+    std::size_t blockUsed = 0;
+
+    ~Request() {
+        if (spool >= 0) ::close(spool);
+    }
+};
+
 struct Worker {
     std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<Control> control;
+    int fetch = 0;  // the number openUrlAsync gave it; 0 for a request
 };
 
 }  // namespace
 
 struct CurlInternet::Impl {
-    int timeoutSeconds;
-    QObject context;  // lives on the constructing thread; receives posted results
-    std::atomic<bool> stopping{false};
+    int timeoutSeconds = 60;
+    int requestLimitSeconds = 900;
+    QObject context;                   // lives on the constructing thread; receives posted results
+    std::vector<Worker> workers;       // touched on the constructing thread only
+    std::shared_ptr<Request> current;  // the request execute started last
+    int lastFetch = 0;
 
-    std::vector<Worker> fetches;  // touched on the constructing thread only
-
-    std::thread request;
-    std::atomic<bool> requestRunning{false};
-    std::mutex mutex;  // guards what follows, handed over by the request's worker
-    int status = 0;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::vector<std::uint8_t> body;
-    std::size_t readPosition = 0;
-
-    void post(std::function<void()> call) {
-        QMetaObject::invokeMethod(&context, std::move(call), Qt::QueuedConnection);
+    // Runs `call` later on the constructing thread unless the transfer was stopped first.
+    void post(const std::shared_ptr<Control>& control, std::function<void()> call) {
+        QMetaObject::invokeMethod(
+            &context,
+            [control, call = std::move(call)] {
+                if (!control->stop) call();
+            },
+            Qt::QueuedConnection);
     }
 
-    void reapFetches() {
-        auto finished = std::partition(fetches.begin(), fetches.end(),
-                                       [](const Worker& w) { return !w.done->load(); });
-        for (auto it = finished; it != fetches.end(); ++it) it->thread.join();
-        fetches.erase(finished, fetches.end());
+    void reap() {
+        auto finished = std::partition(workers.begin(), workers.end(),
+                                       [](const Worker& w) { return !w.control->done.load(); });
+        for (auto it = finished; it != workers.end(); ++it) it->thread.join();
+        workers.erase(finished, workers.end());
     }
 };
 
-CurlInternet::CurlInternet(int timeoutSeconds) : impl_(std::make_unique<Impl>()) {
+CurlInternet::CurlInternet(int timeoutSeconds, int requestLimitSeconds)
+    : impl_(std::make_unique<Impl>()) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     impl_->timeoutSeconds = std::max(1, timeoutSeconds);
+    impl_->requestLimitSeconds = std::max(1, requestLimitSeconds);
 }
 
 CurlInternet::~CurlInternet() {
-    impl_->stopping = true;
-    if (impl_->request.joinable()) impl_->request.join();
-    for (Worker& w : impl_->fetches) w.thread.join();
+    for (Worker& w : impl_->workers) w.control->halt();
+    for (Worker& w : impl_->workers) w.thread.join();
 }
 
-FetchResult CurlInternet::openUrl(const std::string& url) {
-    return Fetch(url, impl_->timeoutSeconds, impl_->stopping);
+FetchResult CurlInternet::openUrl(const std::string& url, std::size_t maxBytes) {
+    Control control;
+    return Fetch(url, maxBytes, impl_->timeoutSeconds, control);
 }
 
-void CurlInternet::openUrlAsync(const std::string& url,
-                                std::function<void(const FetchResult&)> onDone) {
-    impl_->reapFetches();
-    Worker worker;
+int CurlInternet::openUrlAsync(const std::string& url, std::size_t maxBytes,
+                               std::function<void(const FetchResult&)> onDone) {
+    impl_->reap();
+    Worker worker{{}, std::make_shared<Control>(), ++impl_->lastFetch};
     Impl* impl = impl_.get();
-    worker.thread = std::thread([impl, url, onDone = std::move(onDone), done = worker.done] {
-        FetchResult result = Fetch(url, impl->timeoutSeconds, impl->stopping);
-        impl->post([onDone, result = std::move(result)] { onDone(result); });
-        done->store(true);
-    });
-    impl_->fetches.push_back(std::move(worker));
+    worker.thread =
+        std::thread([impl, url, maxBytes, onDone = std::move(onDone), control = worker.control] {
+            FetchResult result = Fetch(url, maxBytes, impl->timeoutSeconds, *control);
+            impl->post(control, [onDone, result = std::move(result)] { onDone(result); });
+            control->done = true;
+        });
+    impl_->workers.push_back(std::move(worker));
+    return impl_->lastFetch;
+}
+
+void CurlInternet::cancelFetch(int fetch) {
+    for (Worker& w : impl_->workers)
+        if (w.fetch == fetch) w.control->halt();
 }
 
 bool CurlInternet::execute(const std::string& url, const std::string& method,
-                           std::function<void(int state)> onState) {
-    if (impl_->requestRunning) return false;
-    if (impl_->request.joinable()) impl_->request.join();
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->status = 0;
-        impl_->headers.clear();
-        impl_->body.clear();
-        impl_->readPosition = 0;
-    }
-    impl_->requestRunning = true;
+                           const BodyLimit& limit, std::function<void(int state)> onState) {
+    if (impl_->current && !impl_->current->control->done) return false;
+    impl_->reap();
+    auto request = std::make_shared<Request>();
+    impl_->current = request;
     Impl* impl = impl_.get();
-    impl_->request = std::thread([impl, url, method, onState = std::move(onState)] {
+    Worker worker{{}, request->control, 0};
+    worker.thread = std::thread([impl, request, url, method, limit, onState = std::move(onState)] {
         Progress p;
-        p.stopping = &impl->stopping;
-        p.report = [impl, onState](int n) { impl->post([onState, n] { onState(n); }); };
-        p.onHeaders = [impl, &p] {
-            std::lock_guard lock(impl->mutex);
-            impl->status = p.status;
-            impl->headers = p.headers;
+        p.control = request->control.get();
+        p.report = [impl, control = request->control, onState](int n) {
+            impl->post(control, [onState, n] { onState(n); });
+        };
+        std::int64_t stated = -1;
+        std::int64_t received = 0;
+        p.onHeaders = [&] {
+            {
+                std::lock_guard lock(request->mutex);
+                request->status = p.status;
+                request->headers = p.headers;
+            }
+            const auto length = StatedLength(FindHeader(p.headers, "Content-Length"));
+            if (!length || *length > limit.maxBytes) {
+                p.failure = TransferFailure::LengthRefused;
+                return false;
+            }
+            stated = *length;
+            return true;
+        };
+        p.onBody = [&](const char* data, std::size_t size) {
+            if (received + static_cast<std::int64_t>(size) > stated) {
+                p.failure = TransferFailure::TooLong;
+                return false;
+            }
+            if (!WriteAll(request->spool, data, size)) {
+                p.failure = TransferFailure::SpoolFailed;
+                return false;
+            }
+            received += static_cast<std::int64_t>(size);
+            return true;
         };
         p.state(1);
-        const bool ok = Transfer(url, method, impl->timeoutSeconds, p);
-        if (ok) {
-            std::lock_guard lock(impl->mutex);
-            impl->body = std::move(p.body);
+        const int spool = OpenSpool(limit.spoolFolder);
+        CURLcode code = CURLE_WRITE_ERROR;
+        if (spool < 0) {
+            p.failure = TransferFailure::SpoolFailed;
+        } else {
+            request->spool = spool;  // the UI thread reads it only after state 12
+            code = Transfer(url, method, impl->requestLimitSeconds, impl->timeoutSeconds, p);
         }
-        impl->requestRunning = false;
+        const bool ok = code == CURLE_OK && p.failure == TransferFailure::None;
+        {
+            std::lock_guard lock(request->mutex);
+            request->received = received;
+            request->failure = ok                                   ? TransferFailure::None
+                               : p.failure != TransferFailure::None ? p.failure
+                                                                    : FailureOf(code);
+        }
+        request->control->done = true;
         p.state(ok ? 12 : 11);
     });
+    impl_->workers.push_back(std::move(worker));
     return true;
 }
 
 std::string CurlInternet::getHeader(const std::string& name) {
-    std::lock_guard lock(impl_->mutex);
-    for (const auto& [key, value] : impl_->headers)
-        if (SameName(key, name)) return value;
-    return {};
+    if (!impl_->current) return {};
+    std::lock_guard lock(impl_->current->mutex);
+    return FindHeader(impl_->current->headers, name);
 }
 
 int CurlInternet::statusCode() {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->status;
+    if (!impl_->current) return 0;
+    std::lock_guard lock(impl_->current->mutex);
+    return impl_->current->status;
 }
 
 std::vector<std::uint8_t> CurlInternet::getChunk(std::size_t maxBytes) {
-    std::lock_guard lock(impl_->mutex);
-    const std::size_t left = impl_->body.size() - impl_->readPosition;
-    const std::size_t take = std::min(left, maxBytes);
-    const auto from = impl_->body.begin() + static_cast<std::ptrdiff_t>(impl_->readPosition);
+    Request* r = impl_->current.get();
+    if (!r || !r->control->done) return {};
+    std::lock_guard lock(r->mutex);
+    if (r->spool < 0) return {};
+    if (r->blockUsed == r->block.size()) {
+        r->block.resize(1 << 16);
+        ssize_t n = -1;
+        do {
+            n = ::pread(r->spool, r->block.data(), r->block.size(), r->readPosition);
+        } while (n < 0 && errno == EINTR);
+        r->block.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        r->blockUsed = 0;
+        r->readPosition += std::max<ssize_t>(n, 0);
+        if (r->block.empty()) {
+            ::close(r->spool);  // all read: the space goes back at once
+            r->spool = -1;
+            return {};
+        }
+    }
+    const std::size_t take = std::min(maxBytes, r->block.size() - r->blockUsed);
+    const auto from = r->block.begin() + static_cast<std::ptrdiff_t>(r->blockUsed);
     std::vector<std::uint8_t> chunk(from, from + static_cast<std::ptrdiff_t>(take));
-    impl_->readPosition += take;
+    r->blockUsed += take;
     return chunk;
+}
+
+TransferFailure CurlInternet::failure() {
+    if (!impl_->current) return TransferFailure::None;
+    std::lock_guard lock(impl_->current->mutex);
+    return impl_->current->failure;
+}
+
+std::int64_t CurlInternet::bodyBytesReceived() {
+    if (!impl_->current) return 0;
+    std::lock_guard lock(impl_->current->mutex);
+    return impl_->current->received;
+}
+
+void CurlInternet::cancel() {
+    if (!impl_->current) return;
+    impl_->current->control->halt();
+    impl_->current.reset();
 }
 
 }  // namespace tarvo::platform::curl

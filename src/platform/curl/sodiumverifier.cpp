@@ -1,9 +1,12 @@
 #include "platform/curl/sodiumverifier.h"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/curl/minisignformat.h"
@@ -31,14 +34,44 @@ std::optional<std::vector<unsigned char>> HashFile(const std::string& path) {
     return hash;
 }
 
-std::optional<std::vector<unsigned char>> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<unsigned char> data{std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
-    return data;
-}
+// The file mapped for reading: its pages come from the page cache as they are read and can
+// be dropped again, so even a large file takes no memory of the process's own.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+            size_ = static_cast<std::size_t>(info.st_size);
+            if (size_ == 0) {
+                ok_ = true;
+            } else {
+                void* data = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+                if (data != MAP_FAILED) {
+                    data_ = static_cast<const unsigned char*>(data);
+                    ok_ = true;
+                }
+            }
+        }
+        ::close(fd);
+    }
+    ~MappedFile() {
+        if (data_) ::munmap(const_cast<unsigned char*>(data_), size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool ok() const { return ok_; }
+    const unsigned char* data() const { return data_ ? data_ : &empty_; }
+    std::size_t size() const { return size_; }
+
+private:
+    const unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool ok_ = false;
+    unsigned char empty_ = 0;
+};
 
 }  // namespace
 
@@ -53,26 +86,34 @@ bool SodiumVerifier::isPublicKey(const std::string& publicKey) {
     return ParseMinisignPublicKey(publicKey).has_value();
 }
 
-SignatureCheck SodiumVerifier::verifyFile(const std::string& path, const std::string& signature,
-                                          const std::string& publicKey) {
+SignatureVerdict SodiumVerifier::verifyFile(const std::string& path, const std::string& signature,
+                                            const std::string& publicKey) {
     const auto key = ParseMinisignPublicKey(publicKey);
-    if (!key) return SignatureCheck::KeyUnreadable;
+    if (!key) return {SignatureCheck::KeyUnreadable, {}};
     const auto sig = ParseMinisignSignature(signature);
-    if (!sig) return SignatureCheck::SignatureUnreadable;
-    if (sig->keyId != key->keyId) return SignatureCheck::OtherKey;
+    if (!sig) return {SignatureCheck::SignatureUnreadable, {}};
+    if (sig->keyId != key->keyId) return {SignatureCheck::OtherKey, {}};
 
-    const auto message = sig->prehashed ? HashFile(path) : ReadFile(path);
-    if (!message) return SignatureCheck::FileUnreadable;
-    if (crypto_sign_verify_detached(sig->signature.data(), message->data(), message->size(),
-                                    key->key.data()) != 0)
-        return SignatureCheck::Bad;
+    bool signatureFits = false;
+    if (sig->prehashed) {
+        const auto hash = HashFile(path);
+        if (!hash) return {SignatureCheck::FileUnreadable, {}};
+        signatureFits = crypto_sign_verify_detached(sig->signature.data(), hash->data(),
+                                                    hash->size(), key->key.data()) == 0;
+    } else {
+        const MappedFile file(path);
+        if (!file.ok()) return {SignatureCheck::FileUnreadable, {}};
+        signatureFits = crypto_sign_verify_detached(sig->signature.data(), file.data(), file.size(),
+                                                    key->key.data()) == 0;
+    }
+    if (!signatureFits) return {SignatureCheck::Bad, {}};
 
     std::vector<unsigned char> global(sig->signature.begin(), sig->signature.end());
     global.insert(global.end(), sig->trustedComment.begin(), sig->trustedComment.end());
     if (crypto_sign_verify_detached(sig->globalSignature.data(), global.data(), global.size(),
                                     key->key.data()) != 0)
-        return SignatureCheck::Bad;
-    return SignatureCheck::Good;
+        return {SignatureCheck::Bad, {}};
+    return {SignatureCheck::Good, sig->trustedComment};
 }
 
 }  // namespace tarvo::platform::curl

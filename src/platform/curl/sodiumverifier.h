@@ -5,13 +5,14 @@
 namespace tarvo::platform::curl {
 
 // Minisign signatures checked with libsodium's Ed25519 and BLAKE2b. The file is read in
-// blocks; a legacy (non-prehashed) signature needs the whole file in memory.
+// blocks; for a legacy (non-prehashed) signature, which covers the whole file at once, it is
+// mapped rather than read into the process's memory.
 class SodiumVerifier : public SignatureVerifier {
 public:
     SodiumVerifier();
     bool isPublicKey(const std::string& publicKey) override;
-    SignatureCheck verifyFile(const std::string& path, const std::string& signature,
-                              const std::string& publicKey) override;
+    SignatureVerdict verifyFile(const std::string& path, const std::string& signature,
+                                const std::string& publicKey) override;
 };
 
 }  // namespace tarvo::platform::curl
