@@ -100,7 +100,9 @@ std::vector<platform::UnsavedRecording> SpoolRecovery::findUnsaved() {
     for (const std::string& infoPath : infos) {
         const std::string pcmPath = infoPath.substr(0, infoPath.size() - 5) + ".pcm";
         if (found_.count(pcmPath)) continue;
-        const int fd = ::open(pcmPath.c_str(), O_RDONLY | O_CLOEXEC);
+        // Writable where allowed, to give back the room its run had allocated ahead.
+        int fd = ::open(pcmPath.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) fd = ::open(pcmPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;
         // Refused: the owner still runs (or another copy is offering it right now).
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -123,6 +125,12 @@ std::vector<platform::UnsavedRecording> SpoolRecovery::findUnsaved() {
             ::unlink(infoPath.c_str());
             ::close(fd);
             continue;
+        }
+        // A run that ended without closing its spool leaves blocks allocated past the
+        // samples; truncating to the length frees them, so a save onto the same disk has
+        // that room. The length itself is untouched.
+        if (::ftruncate(fd, st.st_size) != 0) {
+            // Opened read-only: the room goes with the spool.
         }
         found_[pcmPath] = Found{fd, infoPath, *info};
     }

@@ -26,7 +26,9 @@ std::optional<SpoolInfo> parseSpoolInfo(std::string_view text);
 // Recordings left in a spool folder by processes that ended without removing their spool.
 // A spool whose .pcm file is still locked belongs to a running process and is skipped;
 // the lock of each one found is held until save, discard or destruction. Empty spools
-// left behind hold nothing to offer and are removed while searching.
+// left behind hold nothing to offer and are removed while searching. The length of a
+// recording is its .pcm file's length; disk blocks its run had allocated past that are
+// given back when the spool is found.
 class SpoolRecovery : public platform::RecordingRecovery {
 public:
     explicit SpoolRecovery(std::string spoolFolder);
