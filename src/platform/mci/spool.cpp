@@ -99,6 +99,7 @@ Spool::Spool(int fd, std::string path, std::string infoPath, const PcmFormat& fo
       infoPath_(std::move(infoPath)),
       format_(format),
       ring_(std::max<std::size_t>(bufferBytes, 4096)),
+      batchBytes_(std::min(kBatchBytes, ring_.size() / 2)),
       roomAhead_(ring_.size() + std::max<std::uint32_t>(format.bytesPerSec(), 1)),
       writer_([this] { writerLoop(); }) {}
 
@@ -156,7 +157,7 @@ void Spool::append(const std::uint8_t* data, std::size_t lengthBytes) {
         data += n;
         lengthBytes -= n;
         length_.fetch_add(n, std::memory_order_release);
-        if (used_ >= kBatchBytes) dataReady_.notify_one();
+        if (used_ >= batchBytes_) dataReady_.notify_one();
     }
 }
 
@@ -248,9 +249,9 @@ void Spool::writerLoop() {
     auto lastSync = Clock::now();
     std::uint64_t syncedBytes = 0;
     for (;;) {
-        if (used_ < kBatchBytes && !stopping_ && !flushWanted_) {
+        if (used_ < batchBytes_ && !stopping_ && !flushWanted_) {
             dataReady_.wait_for(lock, kBatchInterval,
-                                [&] { return used_ >= kBatchBytes || stopping_ || flushWanted_; });
+                                [&] { return used_ >= batchBytes_ || stopping_ || flushWanted_; });
         }
         // The files are removed right after, so what is still buffered is not written.
         if (stopping_) break;

@@ -98,6 +98,9 @@ private:
     const PcmFormat format_;
 
     std::vector<std::uint8_t> ring_;
+    // The writer writes once this much is buffered (or after a short wait): a batch never
+    // needs more than half the buffer, so a small buffer does not wait for the timeout.
+    const std::size_t batchBytes_;
     std::size_t head_ = 0;  // next byte to fill
     std::size_t tail_ = 0;  // next byte to write to the file
     std::size_t used_ = 0;
