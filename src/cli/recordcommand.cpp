@@ -20,7 +20,6 @@
 #include "platform/pulse/pulsesound.h"
 #include "platform/pulse/selectedsource.h"
 #include "platform/qt/qtclock.h"
-#include "platform/qt/qteventpump.h"
 #include "platform/qt/qtsettingsstore.h"
 #include "platform/stdfs/stdfilesystem.h"
 #include "session/savenames.h"
@@ -97,8 +96,8 @@ public:
           mci_(platform::mci::makeMciService(spoolFolder_, &selected_)),
           wave_(*mci_, dialogs_, files_, values_, state_),
           view_(values_, console.statistics()),
-          session_(wave_, values_, state_, dialogs_, sound_, clock_, events_, store_, files_, view_,
-                   dates_, iniFilePath(files_),
+          session_(wave_, values_, state_, dialogs_, sound_, clock_, store_, files_, view_, dates_,
+                   iniFilePath(files_),
                    automaticSaveFolder(files_, QDir::currentPath().toStdString(),
                                        QDir::homePath().toStdString())) {}
 
@@ -143,7 +142,6 @@ private:
     platform::StdFileSystem files_;
     platform::QtSettingsStore store_;
     platform::QtClock clock_;
-    platform::QtEventPump events_;
     platform::pulse::PulseSound sound_;
     const DateText dates_;
     std::string spoolFolder_;

@@ -28,9 +28,8 @@
 #include "encode/encoderdialog.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
-#include "fakes/fake_mixer.h"
-#include "fakes/fake_eventpump.h"
 #include "fakes/fake_mci.h"
+#include "fakes/fake_mixer.h"
 #include "fakes/fake_registry.h"
 #include "fakes/fake_settingsstore.h"
 #include "fakes/fake_shell.h"
@@ -65,17 +64,16 @@ protected:
         dialogs.fonts = {"DejaVu Sans", "Font B", "DejaVu Serif", "Font D"};
         auto* visualiser = new IdleVisualiser;
         window = std::make_unique<MainWindow>(
-            MainWindowServices{wave, values, state, dialogs, sound, clock, events, store, files,
-                               dates},
+            MainWindowServices{wave, values, state, dialogs, sound, clock, store, files, dates},
             programFolder.filePath("Tarvo.ini").toStdString(), programFolder.path().toStdString(),
             visualiser, *visualiser);
         encoder = std::make_unique<EncoderDialog>(audioLibrary, dialogs, files);
         window->setEncoderWindow(encoder.get());
         about = std::make_unique<AboutBox>();
         options = std::make_unique<OptionsDialogHost>(
-            OptionsDialogServices{values, dialogs, clock, dates,
-                                  [this](const std::string& path) { return wave.ShortPathOf(path); },
-                                  registrations},
+            OptionsDialogServices{
+                values, dialogs, clock, dates,
+                [this](const std::string& path) { return wave.ShortPathOf(path); }, registrations},
             OptionsDialogCallbacks{}, makeOptionsDialogParts(mixer, dialogs));
         language = std::make_unique<LanguageAndFont>(
             values, dialogs, DataFolders{programFolder.path().toStdString(), ""}, *options,
@@ -172,7 +170,6 @@ protected:
     fakes::FakeRegistry registry;
     fakes::FakeSound sound;
     fakes::FakeClock clock;
-    fakes::FakeEventPump events;
     fakes::FakeSettingsStore store;
     platform::StdFileSystem files;
     platform::ffmpeg::FfmpegAudioLibrary audioLibrary;
