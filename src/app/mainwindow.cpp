@@ -228,6 +228,10 @@ void MainWindow::refreshLanguageAndFont() {
     run(hooks_.refreshLanguageAndFont);
 }
 
+void MainWindow::optionsReload() {
+    if (optionsDialog_) optionsDialog_->reload();
+}
+
 void MainWindow::optionsSelectImmediateRecording() {
     if (optionsDialog_) {
         optionsDialog_->selectImmediateRecording();

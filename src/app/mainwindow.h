@@ -89,6 +89,7 @@ public:
     void setCaption(const std::string& caption) override;
     void centreOnScreen() override;
     void refreshLanguageAndFont() override;
+    void optionsReload() override;
     void optionsSelectImmediateRecording() override;
     void optionsHideTimesLabel() override;
     std::string optionsTimesLabel() const override;

@@ -227,8 +227,13 @@ void Session::Options() {
     if (dialogs_.messageBox(kOptionsWarning, platform::MB_OKCANCEL, kTitle) != platform::IDOK)
         return;
     forgetPlayEnd(true);
+    // The new device discards the recording it held: one that no save has written stays in
+    // the spool for the recovery question, exactly as quitting keeps it.
+    if (recordingNotSaved_) wave_.KeepRecordingForRecovery();
     returnToEmptyRecording();
     wave_.SetCaptureFormat();
+    // The dialog shows the format in force: the one just read from the store.
+    view_.optionsReload();
     view_.optionsSelectImmediateRecording();
     view_.refreshLanguageAndFont();
     view_.showOptionsModal();

@@ -684,15 +684,64 @@ TEST(SessionReset, ResetAndOptionsReloadSettings) {
             EXPECT_TRUE(rig.view.hooks.empty());
             continue;
         }
-        EXPECT_EQ(rig.mci.log.front(), "close all") << command;
+        // Options keeps the recording no save wrote for the recovery question first.
+        const Strings opening =
+            options ? Strings{"set capture spool keep", "close all"} : Strings{"close all"};
+        EXPECT_EQ(Strings(rig.mci.log.begin(), rig.mci.log.begin() + opening.size()), opening)
+            << command;
         EXPECT_EQ(rig.view.slider.Maximum(), 10) << command;
         EXPECT_EQ(rig.view.slider.Position(), 0) << command;
         EXPECT_EQ(rig.values.SampleRate, 11025) << command;
         EXPECT_TRUE(rig.values.RecordImmediately) << command;
         EXPECT_FALSE(rig.state.ProgrammedDone || rig.state.Playing) << command;
         EXPECT_EQ(rig.values.MidiFile, options ? "/music/SONG.MID" : "") << command;
-        const Strings optionsHooks{"selectImmediate", "refresh", "showOptions"};
+        const Strings optionsHooks{"reload", "selectImmediate", "refresh", "showOptions"};
         EXPECT_EQ(rig.view.hooks, options ? optionsHooks : Strings{}) << command;
+    }
+}
+
+// Options (once its warning is accepted) starts over with a new device, but a recording no
+// save has written is kept for the recovery question exactly as quitting keeps it, whether
+// it was stopped or still running; a saved one, or none, is not.
+TEST(SessionReset, OptionsKeepsAnUnsavedRecordingForRecovery) {
+    struct Case {
+        const char* what;
+        std::function<void(SessionRig&)> before;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"stopped",
+         [](SessionRig& r) {
+             r.session.Record();
+             r.session.Stop();
+         },
+         true},
+        {"still recording", [](SessionRig& r) { r.session.Record(); }, true},
+        {"saved",
+         [](SessionRig& r) {
+             r.session.Record();
+             r.dialogs.fileAnswers = {r.path("a.wav")};
+             r.session.SaveMenu();
+         },
+         false},
+        {"nothing recorded", [](SessionRig&) {}, false},
+    };
+    for (const auto& c : cases) {
+        SessionRig rig;
+        c.before(rig);
+        rig.mci.log.clear();
+        rig.dialogs.messageBoxAnswers = {IDOK};
+        rig.session.Options();
+        const Strings opening =
+            c.kept ? Strings{"set capture spool keep", "close all"} : Strings{"close all"};
+        ASSERT_GE(rig.mci.log.size(), opening.size()) << c.what;
+        EXPECT_EQ(Strings(rig.mci.log.begin(), rig.mci.log.begin() + opening.size()), opening)
+            << c.what;
+        // The new device holds nothing to keep at the next exit.
+        rig.mci.log.clear();
+        rig.dialogs.messageBoxAnswers = {IDNO};
+        rig.session.ShutDown();
+        EXPECT_EQ(rig.mci.count("set capture spool keep"), 0u) << c.what;
     }
 }
 

@@ -138,6 +138,7 @@ public:
         hooks.push_back("refresh");
         if (onRefresh) onRefresh();
     }
+    void optionsReload() override { hooks.push_back("reload"); }
     void optionsSelectImmediateRecording() override {
         hooks.push_back("selectImmediate");
         if (!values_.RecordImmediately) {
