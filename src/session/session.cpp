@@ -47,14 +47,19 @@ CaptureOutcome Session::StartUp() {
     const int before = wave_.failures();
     reopenWithStoredSettings();
     state_.Unsaved = false;
+    // An end signal during a message box of the capture engine shut the session down.
+    if (closed_) return outcomeSince(before);
     wave_.SetCaptureFormat();
+    if (closed_) return outcomeSince(before);
     setProgrammedTimesFrom(clock_.now(), values_);
     values_.MidiFile.clear();
     state_.SavedUnderShortName = false;
     view_.setCaption(kTitle);
     view_.centreOnScreen();
     LoadIniFile(iniPath_, values_);
+    iniRead_ = true;
     view_.refreshLanguageAndFont();
+    if (closed_) return outcomeSince(before);
     view_.setStatisticsFontSize(9);
     return outcomeSince(before);
 }
@@ -224,7 +229,8 @@ void Session::Reset() {
 }
 
 void Session::Options() {
-    if (dialogs_.messageBox(kOptionsWarning, platform::MB_OKCANCEL, kTitle) != platform::IDOK)
+    if (dialogs_.messageBox(kOptionsWarning, platform::MB_OKCANCEL, kTitle) != platform::IDOK ||
+        closed_)
         return;
     forgetPlayEnd(true);
     // The new device discards the recording it held: one that no save has written stays in
@@ -256,6 +262,7 @@ void Session::reopenWithStoredSettings() {
     recordingNotSaved_ = false;
     growing_ = false;
     LoadSettingsStore(store_, values_);
+    storeRead_ = true;
     values_.RecordImmediately = true;
     state_.ProgrammedDone = false;
     state_.ProgrammedRunning = false;
@@ -332,8 +339,8 @@ void Session::shutDown(bool ask) {
     forgetPlayEnd(true);
     if (recordingNotSaved_) wave_.KeepRecordingForRecovery();
     wave_.CloseCapture();
-    SaveSettingsStore(store_, values_);
-    SaveIniFile(iniPath_, values_);
+    if (storeRead_) SaveSettingsStore(store_, values_);
+    if (iniRead_) SaveIniFile(iniPath_, values_);
     shuttingDown_ = false;
 }
 

@@ -53,6 +53,7 @@ public:
     // Window load: opens the capture device, reads the settings, sets the session values,
     // the capture format, the programmed times (15 and 30 minutes ahead), caption and
     // position, reads the INI file, refreshes language and font, and the label's font size.
+    // A shutdown during one of its message boxes ends it there.
     CaptureOutcome StartUp();
 
     // A new recording. An opened file that still plays goes on (it may be what is recorded);
@@ -157,6 +158,10 @@ private:
 
     bool closed_ = false;
     bool shuttingDown_ = false;
+    // What start-up has read: shutdown writes back only what was read, so an early end
+    // never overwrites the stored settings with defaults.
+    bool storeRead_ = false;
+    bool iniRead_ = false;
     // Play: the number of the last one, whether its end is still awaited, and the Stop,
     // Play and Pause buttons before it.
     std::uint64_t playCount_ = 0;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/virtualdisplay.h"
 #include "platform/mci/spoolrecovery.h"
 
 namespace {
@@ -98,48 +99,23 @@ TEST(EndSignalExecutable, TermDuringAQuestionWritesSettingsAndKeepsTheRecording)
     EXPECT_EQ(found[0].lengthBytes, 8000u);
 }
 
-// Runs `program` with `args` to its end; its standard output.
-std::string output(const QString& program, const QStringList& args,
-                   const QProcessEnvironment& env) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return p.readAllStandardOutput().toStdString();
-}
-
 // Under a virtual display, Record pressed in the real window program and then SIGTERM: the
 // program ends normally, the settings are written and the recording is offered at the next
 // start.
 TEST(EndSignalExecutable, TermWhileRecordingKeepsTheRecording) {
     app();
-    QProcess display;
-    display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(display.waitForStarted(10000)) << "Xvfb is missing";
-    ASSERT_TRUE(display.waitForReadyRead(20000));
-    const QString number = QString::fromUtf8(display.readLine()).trimmed();
-    ASSERT_FALSE(number.isEmpty());
+    tarvo::testing::VirtualDisplay display;
+    ASSERT_TRUE(display.running()) << "Xvfb is missing";
     Home home;
-    QProcessEnvironment env = home.environment();
-    env.insert("DISPLAY", ":" + number);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.remove("WAYLAND_DISPLAY");
 
     QProcess tarvo;
-    tarvo.setProcessEnvironment(env);
+    tarvo.setProcessEnvironment(display.environment(home.environment()));
     tarvo.setProcessChannelMode(QProcess::ForwardedChannels);
     tarvo.start(TARVO_EXECUTABLE, {});
     ASSERT_TRUE(tarvo.waitForStarted(10000));
-    const std::string window =
-        output("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Tarvo$"}, env);
-    ASSERT_FALSE(window.empty()) << "xdotool is missing or the window did not show";
-    const QString id = QString::fromStdString(window.substr(0, window.find('\n')));
-    output("xdotool", {"windowfocus", "--sync", id}, env);
-    output("xdotool", {"key", "--clearmodifiers", "alt+c"}, env);  // Re&cord
+    const QString window = display.waitForWindow("^Tarvo$");
+    ASSERT_FALSE(window.isEmpty()) << "xdotool is missing or the window did not show";
+    display.press(window, {"alt+c"});  // Re&cord
 
     // Recording: the spool grows.
     QDeadlineTimer deadline(20000);
@@ -153,13 +129,32 @@ TEST(EndSignalExecutable, TermWhileRecordingKeepsTheRecording) {
     ASSERT_GE(recorded, 20000u) << "Record did not start a recording";
 
     terminate(tarvo);
-    display.terminate();
-    display.waitForFinished(5000);
     EXPECT_NE(home.settings().find("Rate"), std::string::npos) << home.settings();
     tarvo::platform::mci::SpoolRecovery recovery(home.spoolFolder());
     const auto found = recovery.findUnsaved();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_GE(found[0].lengthBytes, recorded);
+}
+
+// SIGTERM while a message box of the start-up is open (a file named on the command line that
+// does not exist: "File not found") ends the program at once through the window's shutdown:
+// status 0 and the settings written, without waiting for the box's answer.
+TEST(EndSignalExecutable, TermDuringAStartUpMessageBoxEndsTheProgram) {
+    app();
+    tarvo::testing::VirtualDisplay display;
+    ASSERT_TRUE(display.running()) << "Xvfb is missing";
+    Home home;
+    QProcess tarvo;
+    tarvo.setProcessEnvironment(display.environment(home.environment()));
+    tarvo.setProcessChannelMode(QProcess::ForwardedChannels);
+    tarvo.start(TARVO_EXECUTABLE, {home.root.path() + "/no-such-take.wav"});
+    ASSERT_TRUE(tarvo.waitForStarted(10000));
+    // The box is the only window titled Tarvo until it is answered.
+    ASSERT_FALSE(display.waitForWindow("^Tarvo$").isEmpty()) << "the message box did not show";
+    QThread::msleep(300);
+
+    terminate(tarvo);
+    EXPECT_NE(home.settings().find("Rate"), std::string::npos) << home.settings();
 }
 
 }  // namespace

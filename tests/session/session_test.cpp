@@ -480,6 +480,7 @@ TEST(SessionShutDown, QuestionAndAnswers) {
     for (bool reset : {false, true}) {
         for (const auto& c : cases) {
             SessionRig rig;
+            rig.session.StartUp();
             rig.session.Record();
             rig.values.SampleRate = 44100;
             rig.values.LanguageFile = "English.lng";
@@ -623,6 +624,7 @@ TEST(SessionShutDown, KeepsWhatNoSaveWrote) {
 TEST(SessionShutDown, WithoutQuestionsKeepsTheRecording) {
     for (bool duringQuestion : {false, true}) {
         SessionRig rig;
+        rig.session.StartUp();
         rig.session.Record();
         rig.values.SampleRate = 44100;
         rig.mci.log.clear();
@@ -647,6 +649,22 @@ TEST(SessionShutDown, WithoutQuestionsKeepsTheRecording) {
         EXPECT_EQ(rig.store.writes.size(), 5u);
         EXPECT_TRUE(QFile::exists(QString::fromStdString(rig.iniPath())));
     }
+}
+
+// An end signal while a message box of the start-up is open (here: the capture device could
+// not be opened) ends the session there: the rest of the start-up does not run, and the
+// settings store and the INI file are not overwritten with values that were never read.
+TEST(SessionShutDown, DuringStartUpWritesNothingItHasNotRead) {
+    SessionRig rig;
+    rig.store.values[{"frmRec", "StartUp", "Rate"}] = "44100";
+    rig.mci.script("open new type waveaudio alias capture", kFail);
+    rig.dialogs.whileOpen = [&](const std::string&) { rig.session.ShutDownWithoutQuestions(); };
+    rig.session.StartUp();
+    EXPECT_TRUE(rig.session.closed());
+    EXPECT_TRUE(rig.store.writes.empty());
+    EXPECT_EQ((rig.store.values[{"frmRec", "StartUp", "Rate"}]), "44100");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(rig.iniPath())));
+    EXPECT_TRUE(rig.view.hooks.empty());
 }
 
 // Reset and Options return to an empty recording on demand with the stored settings;
