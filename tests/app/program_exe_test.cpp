@@ -11,33 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/programhome.h"
 #include "app/virtualdisplay.h"
 #include "platform/mci/wavefile.h"
 
 namespace {
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "program_exe_test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    return *QCoreApplication::instance();
-}
-
-// A private home and working folder for one run of the window program.
-struct Home {
-    QTemporaryDir root;
-    QString work() const { return root.path() + "/work"; }
-    QProcessEnvironment environment() const {
-        for (const char* folder : {"work", "home", "cache", "config"})
-            QDir(root.path()).mkpath(folder);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", root.path() + "/config");
-        env.insert("XDG_CACHE_HOME", root.path() + "/cache");
-        env.insert("HOME", root.path() + "/home");
-        return env;
-    }
-};
+using tarvo::testing::ProgramHome;
 
 struct Outcome {
     int exitCode = -1;
@@ -66,8 +46,8 @@ Outcome run(const QStringList& args, const QProcessEnvironment& env, const QStri
 // --help and --version print and end with status 0 without any window, also with no display
 // at all; an option the program does not know prints the usage to standard error, status 2.
 TEST(ProgramArguments, HelpVersionAndUnknownOptions) {
-    app();
-    Home home;
+    tarvo::testing::testApp();
+    ProgramHome home;
     QProcessEnvironment noDisplay = home.environment();
     noDisplay.remove("DISPLAY");
     noDisplay.remove("WAYLAND_DISPLAY");
@@ -110,12 +90,11 @@ void writeWave(const std::string& path, int seconds) {
 // After "--" a file name starting with "-" is a file, opened as with Open: the program
 // looks for it (as strace sees) and does not take it for an option.
 TEST(ProgramArguments, DoubleDashOpensAFileNamedLikeAnOption) {
-    app();
-    Home home;
-    const std::string file = home.work().toStdString() + "/-name.wav";
-    QDir(home.root.path()).mkpath("work");
-    writeWave(file, 1);
+    tarvo::testing::testApp();
+    ProgramHome home;
     QProcessEnvironment env = home.environment();
+    const std::string file = home.work().toStdString() + "/-name.wav";
+    writeWave(file, 1);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     const QString log = home.root.path() + "/files.log";
     QProcess p;
@@ -141,17 +120,15 @@ TEST(ProgramArguments, DoubleDashOpensAFileNamedLikeAnOption) {
 // Play of an opened file leaves the window working: with a 30-second file playing, Stop and
 // then Exit (F4) end the program within seconds, not when the file has ended.
 TEST(ProgramWindow, PlayOfAnOpenedFileDoesNotHoldTheWindow) {
-    app();
+    tarvo::testing::testApp();
     tarvo::testing::VirtualDisplay display;
     ASSERT_TRUE(display.running()) << "Xvfb is missing";
-    Home home;
+    ProgramHome home;
     const std::string file = home.root.path().toStdString() + "/long.wav";
     writeWave(file, 30);
     QProcess tarvo;
-    tarvo.setProcessEnvironment(display.environment(home.environment()));
-    tarvo.setProcessChannelMode(QProcess::ForwardedChannels);
-    tarvo.start(TARVO_EXECUTABLE, {QString::fromStdString(file)});
-    ASSERT_TRUE(tarvo.waitForStarted(10000));
+    ASSERT_TRUE(tarvo::testing::startProgram(tarvo, display.environment(home.environment()),
+                                             {QString::fromStdString(file)}));
     const QString window = display.waitForWindow("^Tarvo$");
     ASSERT_FALSE(window.isEmpty()) << "xdotool is missing or the window did not show";
     display.press(window, {"alt+p"});  // &Play
