@@ -12,8 +12,8 @@ void run(const std::function<void()>& hook) {
 
 }  // namespace
 
-AuxCommands::AuxCommands(platform::Shell& shell, platform::Dialogs& dialogs,
-                         std::string dataFolder, EncoderWindow* encoder, AuxCommandHooks hooks)
+AuxCommands::AuxCommands(platform::Shell& shell, platform::Dialogs& dialogs, std::string dataFolder,
+                         EncoderWindow* encoder, AuxCommandHooks hooks)
     : shell_(shell),
       dialogs_(dialogs),
       dataFolder_(std::move(dataFolder)),
@@ -42,13 +42,23 @@ std::string AuxCommands::mailLink() {
 }
 
 std::string AuxCommands::helpFilePath() const {
-    if (!dataFolder_.empty() && dataFolder_.back() == '/')
-        return dataFolder_ + "help/index.html";
+    if (!dataFolder_.empty() && dataFolder_.back() == '/') return dataFolder_ + "help/index.html";
     return dataFolder_ + "/help/index.html";
 }
 
+std::string AuxCommands::HelpNotOpenedText(const std::string& page) {
+    return "The help page could not be shown: no program on this computer could open it.\r\n"
+           "It is the file " +
+           page + "; open it in a web browser.";
+}
+
 void AuxCommands::HelpFiles() {
-    shell_.openDocument(helpFilePath(), platform::SW_SHOWMAXIMIZED);
+    const std::string page = helpFilePath();
+    const auto tell = [this, page] {
+        dialogs_.messageBox(HelpNotOpenedText(page), platform::MB_OK | platform::MB_ICONEXCLAMATION,
+                            kTitle);
+    };
+    if (!shell_.openDocument(page, platform::SW_SHOWMAXIMIZED, tell)) tell();
 }
 
 void AuxCommands::VolumeControl() {

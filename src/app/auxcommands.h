@@ -32,8 +32,9 @@ public:
     AuxCommands(platform::Shell& shell, platform::Dialogs& dialogs, std::string dataFolder,
                 EncoderWindow* encoder, AuxCommandHooks hooks);
 
-    // Opens the help page in the desktop's browser, maximised; an unopened page passes
-    // silently.
+    // Opens the help page in the desktop's browser, maximised. When nothing could open it
+    // (no opener, or the opener found no program), a message says where the page is:
+    // HelpNotOpenedText.
     void HelpFiles();
     // Starts the first sound mixer that is installed and starts: pavucontrol, pavucontrol-qt,
     // gnome-control-center sound, kmix, mate-volume-control. When none starts, a message
@@ -53,6 +54,9 @@ public:
 
     // "mailto:" + kBugReportAddress + "?subject=" + kBugReportSubject (blanks as they are).
     static std::string mailLink();
+    // «The help page could not be shown: no program on this computer could open it.
+    // It is the file PAGE; open it in a web browser.»
+    static std::string HelpNotOpenedText(const std::string& page);
     std::string helpFilePath() const;
 
     // The programs each command tries, in order.

@@ -3,12 +3,16 @@
 #include <QFileInfo>
 #include <QSessionManager>
 #include <QTimer>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/aboutbox.h"
 #include "app/auxcommands.h"
 #include "app/endsignals.h"
 #include "app/mainwindow.h"
 #include "app/optionsparts.h"
+#include "app/programarguments.h"
 #include "capture/captureengine.h"
 #include "capture/recovery.h"
 #include "capture/stayawake.h"
@@ -44,10 +48,32 @@
 #include "visualiser/visualiserwidget.h"
 
 // Puts the program together: the real services, the shared values, the capture engine and
-// the main window. A file named on the command line (the first, when there are several) is
+// the main window. The command line is read as ProgramArguments says; a file named there is
 // opened as by Open with that file chosen.
 int main(int argc, char* argv[]) {
+    // --help and --version answer before the window system is reached, so they work
+    // without a display.
+    const tarvo::ProgramArguments asked =
+        tarvo::ParseProgramArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (asked.outcome == tarvo::ProgramArguments::Help) {
+        std::fputs(tarvo::ProgramUsage().c_str(), stdout);
+        return 0;
+    }
+    if (asked.outcome == tarvo::ProgramArguments::Version) {
+        std::printf("%s\n", tarvo::ProgramVersion().c_str());
+        return 0;
+    }
     QApplication app(argc, argv);
+    // The toolkit has taken its own options out by now; anything else must be ours.
+    const QStringList given = QApplication::arguments();
+    std::vector<std::string> rest;
+    for (qsizetype i = 1; i < given.size(); ++i) rest.push_back(given[i].toStdString());
+    const tarvo::ProgramArguments arguments = tarvo::ParseProgramArguments(rest);
+    if (arguments.outcome != tarvo::ProgramArguments::Run) {
+        std::fprintf(stderr, "%s\n\n%s", tarvo::UnknownOptionText(arguments.unknownOption).c_str(),
+                     tarvo::ProgramUsage().c_str());
+        return 2;
+    }
     QApplication::setApplicationName("Tarvo");
     QGuiApplication::setDesktopFileName(TARVO_APP_ID);
     // From here on SIGTERM and SIGHUP wait for the window's shutdown instead of ending the
@@ -88,12 +114,11 @@ int main(int argc, char* argv[]) {
     auto* visualiser = new tarvo::VisualiserWidget(waveIn, dialogs);
     visualiser->ReadProperties(
         tarvo::MapPropertyBag(std::map<std::string, std::string>{{"Style", "0"}}));
-    tarvo::MainWindow window(
-        {wave, values, state, dialogs, sound, clock, events, store, files, dates},
-        tarvo::iniFilePath(files),
-        tarvo::automaticSaveFolder(files, QDir::currentPath().toStdString(),
-                                   QDir::homePath().toStdString()),
-        visualiser, *visualiser);
+    tarvo::MainWindow window({wave, values, state, dialogs, sound, clock, store, files, dates},
+                             tarvo::iniFilePath(files),
+                             tarvo::automaticSaveFolder(files, QDir::currentPath().toStdString(),
+                                                        QDir::homePath().toStdString()),
+                             visualiser, *visualiser);
     tarvo::EncoderDialog encoder(audioLibrary, dialogs, files);
     window.setEncoderWindow(&encoder);
     tarvo::AboutBox about;
@@ -144,23 +169,30 @@ int main(int argc, char* argv[]) {
     hooks.about = [&aux] { aux.About(); };
     hooks.mail = [&aux] { aux.Mail(); };
     window.setHooks(std::move(hooks));
-    window.startUp();
     // Logout and the end signals run the shutdown without questions: the settings are
-    // written and an unsaved recording stays for the next start.
+    // written and an unsaved recording stays for the next start. They end every event loop,
+    // a message box's included, so the start-up below runs inside the program's loop.
     endSignals.setOnEnd([&window] { window.endWithoutQuestions(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&window](QSessionManager&) { window.endWithoutQuestions(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window,
                      [&window] { window.session().ShutDownWithoutQuestions(); });
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1)
-        window.session().OpenFile(QFileInfo(arguments[1]).absoluteFilePath().toStdString());
-    window.show();
     // Recordings an earlier run left unsaved (crash, kill, power cut) are offered once the
     // window shows. Those kept for later stay reserved to this run until it ends.
     tarvo::platform::mci::SpoolRecovery recovery(spoolFolder);
-    QTimer::singleShot(0, &window,
-                       [&recovery, &dialogs] { tarvo::RecoveryPrompt(recovery, dialogs).Run(); });
+    const std::string file =
+        arguments.file.empty()
+            ? std::string()
+            : QFileInfo(QString::fromStdString(arguments.file)).absoluteFilePath().toStdString();
+    QTimer::singleShot(0, &window, [&window, &recovery, &dialogs, file] {
+        window.startUp();
+        if (!file.empty() && !window.session().closed()) window.session().OpenFile(file);
+        if (window.session().closed()) return;
+        window.show();
+        QTimer::singleShot(0, &window, [&window, &recovery, &dialogs] {
+            if (!window.session().closed()) tarvo::RecoveryPrompt(recovery, dialogs).Run();
+        });
+    });
     // The machine stays awake while recording and while a programmed recording waits; the
     // lock follows the session at the pace of the window's own timer.
     tarvo::platform::LogindInhibitor inhibitor;

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "settings/optionsdialoghooks.h"
 #include "session/session.h"
 #include "session/sessionview.h"
+#include "settings/optionsdialoghooks.h"
 
 class QAction;
 class QGroupBox;
@@ -29,7 +29,6 @@ struct MainWindowServices {
     platform::Dialogs& dialogs;
     platform::Sound& sound;
     platform::Clock& clock;
-    platform::EventPump& events;
     platform::SettingsStore& store;
     platform::FileSystem& files;
     const DateText& dates;
@@ -90,6 +89,7 @@ public:
     void setCaption(const std::string& caption) override;
     void centreOnScreen() override;
     void refreshLanguageAndFont() override;
+    void optionsReload() override;
     void optionsSelectImmediateRecording() override;
     void optionsHideTimesLabel() override;
     std::string optionsTimesLabel() const override;

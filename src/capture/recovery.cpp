@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include "capture/captureengine.h"
+
 namespace tarvo {
 namespace {
 
@@ -75,6 +77,8 @@ bool RecoveryPrompt::Offer(const platform::UnsavedRecording& recording, bool& sa
             if (!name) return false;
             if (recovery_.save(recording.id, *name) == 0) {
                 saved = true;
+                if (recording.needsRf64)
+                    dialogs_.messageBox(CaptureEngine::Rf64Notice(*name), platform::MB_OK, kTitle);
                 return true;
             }
             dialogs_.messageBox("Saving file failed, file name was: " + *name, platform::MB_OK,

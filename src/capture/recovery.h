@@ -10,8 +10,10 @@ namespace tarvo {
 // At start-up: offers each recording that an earlier run left unsaved. For each one a
 // question (Yes/No/Cancel, titled "Tarvo") tells its start (local time), length and format:
 //   Yes     the save-file dialog (WAVE filter, asks before replacing); the recording is
-//           written there and forgotten. A cancelled dialog keeps it for the next start; a
-//           failed save shows "Saving file failed, file name was: <name>" and asks again.
+//           written there and forgotten (one too long for WAVE is written as RF64 and
+//           CaptureEngine::Rf64Notice says so). A cancelled dialog keeps it for the next
+//           start; a failed save shows "Saving file failed, file name was: <name>" and asks
+//           again.
 //   No      asks for confirmation (Yes/No); only Yes deletes it, No asks again.
 //   Cancel  "later": keeps it for the next start.
 class RecoveryPrompt {

@@ -27,11 +27,17 @@ std::string commandList() {
     return list;
 }
 
-// True when the name ends in ".wav", in any case.
-bool isWaveName(const std::string& path) {
-    const std::string extension = std::filesystem::path(path).extension().string();
-    return extension.size() == 4 && std::equal(extension.begin(), extension.end(), ".wav",
-                                               [](char a, char b) { return std::tolower(a) == b; });
+// True when the file name ends in ".wav", in any case ("x.wav"; also ".wav" alone).
+bool endsInWav(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    return name.size() >= 4 && std::equal(name.end() - 4, name.end(), ".wav", [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+// True when the file name is ".wav" alone (in any case): no name before the extension.
+bool isBareExtension(const std::string& path) {
+    return endsInWav(path) && std::filesystem::path(path).filename().string().size() == 4;
 }
 
 // The options of a command: whether each takes a value.
@@ -115,7 +121,7 @@ std::string outputProblem(const std::string& path, platform::FileSystem& files) 
 Arguments failure(const std::string& command, const std::string& message) {
     Arguments a;
     a.outcome = Arguments::Error;
-    a.text = "tarvo-cli" + (command.empty() ? std::string() : " " + command) + ": " + message;
+    a.text = "tarvo-cli: " + (command.empty() ? std::string() : command + ": ") + message;
     return a;
 }
 
@@ -205,7 +211,12 @@ Arguments parseRecord(const std::vector<std::string>& args, const DateText& date
     if (!r.output.empty()) {
         const std::string problem = outputProblem(r.output, files);
         if (!problem.empty()) return failure(cmd, "OUT.wav: " + problem);
-        if (!isWaveName(r.output)) {
+        if (isBareExtension(r.output)) {
+            return failure(cmd, "OUT.wav: '" + r.output +
+                                    "' has no name before .wav; give the file a name, such as "
+                                    "take.wav");
+        }
+        if (!endsInWav(r.output)) {
             return failure(cmd, "OUT.wav: '" + r.output +
                                     "' does not end in .wav; record a WAVE file, then convert "
                                     "it with tarvo-cli encode");

@@ -50,6 +50,7 @@ public:
     // Immediate recording becomes selected; when it was not, its step sets
     // RecordImmediately = true and enables Record.
     void optionsSelectImmediateRecording() override;
+    void optionsReload() override {}
     void optionsHideTimesLabel() override {}
     std::string optionsTimesLabel() const override { return timesLabel_; }
     void setOptionsTimesLabel(const std::string& text) override { timesLabel_ = text; }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "capture/captureengine.h"
 #include "capture/stayawake.h"
@@ -19,7 +20,6 @@
 #include "platform/pulse/pulsesound.h"
 #include "platform/pulse/selectedsource.h"
 #include "platform/qt/qtclock.h"
-#include "platform/qt/qteventpump.h"
 #include "platform/qt/qtsettingsstore.h"
 #include "platform/stdfs/stdfilesystem.h"
 #include "session/savenames.h"
@@ -42,6 +42,48 @@ std::string absolutePath(const std::string& path) {
     return ec ? path : absolute.lexically_normal().string();
 }
 
+// The capture engine's message boxes in a console run: each one is a line on standard error,
+// "tarvo-cli: " and its lines joined into one. While held they wait, so that the run can
+// tell a failed step in one line of its own (drop), or let them through when the step went
+// well (release).
+class RecordDialogs : public ConsoleDialogs {
+public:
+    explicit RecordDialogs(Console& console) : ConsoleDialogs(console), console_(console) {}
+
+    int messageBox(const std::string& text, int style, const std::string&) override {
+        // Lines that end a sentence are followed by a blank, others by "; ".
+        std::string line;
+        for (const std::string& part : TextLines(text)) {
+            if (!line.empty())
+                line += std::string(".!?:").find(line.back()) != std::string::npos ? " " : "; ";
+            line += part;
+        }
+        if (holding_)
+            held_.push_back(line);
+        else
+            console_.note(line);
+        return DefaultAnswer(style);
+    }
+    void hold() { holding_ = true; }
+    void release() {
+        holding_ = false;
+        for (const std::string& line : std::exchange(held_, {})) console_.note(line);
+    }
+    // What was held, joined into one text (empty when nothing was).
+    std::string drop() {
+        holding_ = false;
+        std::string joined;
+        for (const std::string& line : std::exchange(held_, {}))
+            joined += (joined.empty() ? "" : " ") + line;
+        return joined;
+    }
+
+private:
+    Console& console_;
+    bool holding_ = false;
+    std::vector<std::string> held_;
+};
+
 class RecordRun {
 public:
     RecordRun(const RecordRequest& request, Console& console, const Interrupts& interrupts)
@@ -54,8 +96,8 @@ public:
           mci_(platform::mci::makeMciService(spoolFolder_, &selected_)),
           wave_(*mci_, dialogs_, files_, values_, state_),
           view_(values_, console.statistics()),
-          session_(wave_, values_, state_, dialogs_, sound_, clock_, events_, store_, files_, view_,
-                   dates_, iniFilePath(files_),
+          session_(wave_, values_, state_, dialogs_, sound_, clock_, store_, files_, view_, dates_,
+                   iniFilePath(files_),
                    automaticSaveFolder(files_, QDir::currentPath().toStdString(),
                                        QDir::homePath().toStdString())) {}
 
@@ -84,20 +126,22 @@ private:
     void saveAndFinish(const std::string& primary, int status);
     // Saves to the first target that takes the recording; the one written, or empty.
     std::string saveToFirst(const std::vector<std::string>& targets);
-    // Shows the final statistics and the file written (`asAsked`: where the command line
+    // Shows the final statistics and the file written (`wanted`: where the command line
     // said) and ends the run. With nothing written the process ends at once, keeping the
     // recording's spool files.
-    void finish(const std::string& written, bool asAsked, int status);
+    void finish(const std::string& written, const std::string& wanted, int status);
     void end(int status);
+    // Why the recording did not start, and what to do, as one line; `engine` is what the
+    // capture engine said.
+    std::string startFailureText(const std::string& engine);
 
     const RecordRequest& request_;
     Console& console_;
     const Interrupts& interrupts_;
-    ConsoleDialogs dialogs_;
+    RecordDialogs dialogs_;
     platform::StdFileSystem files_;
     platform::QtSettingsStore store_;
     platform::QtClock clock_;
-    platform::QtEventPump events_;
     platform::pulse::PulseSound sound_;
     const DateText dates_;
     std::string spoolFolder_;
@@ -127,14 +171,19 @@ int RecordRun::exec() {
     if (!request_.source.empty()) {
         if (const int status = ChooseSource(request_.source, selected_, console_)) return status;
     }
-    // The window's start-up: the capture device opened with the stored format.
+    // The window's start-up: the capture device opened with the stored format. A failure is
+    // told in one line of the run's own.
+    dialogs_.hold();
     const bool startFailed = session_.StartUp() == CaptureOutcome::Failed;
     if (request_.rateHz) values_.SampleRate = *request_.rateHz;
     if (request_.channels) values_.ChannelCount = static_cast<std::int16_t>(*request_.channels);
     if (request_.bits) values_.BitsPerSample = static_cast<std::int16_t>(*request_.bits);
     values_.AutoSave = request_.autoSave;
     if (wave_.SetCaptureFormat() == CaptureOutcome::Failed || startFailed) {
-        console_.note("the sound device cannot record in this format; nothing was recorded.");
+        dialogs_.drop();
+        console_.note(
+            "the sound device cannot record in this format; nothing was recorded. Try another "
+            "--rate, --channels or --bits.");
         return 1;
     }
     if (programmed()) {
@@ -152,11 +201,12 @@ int RecordRun::exec() {
             started = wave_.RecordUntil(wantedFrames_) == CaptureOutcome::Done;
         }
         if (!started) {
-            console_.note("the recording could not be started; nothing was recorded.");
             wave_.CloseCapture();
+            console_.note(startFailureText(dialogs_.drop()));
             return 1;
         }
     }
+    dialogs_.release();
     awake_.Tick();
     QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     timer_.start(kTickMs);
@@ -177,23 +227,31 @@ void RecordRun::tick() {
         stopAndSave(0);
         return;
     }
+    // What the engine says in a tick that fails becomes part of the run's one line.
+    dialogs_.hold();
     const TickOutcome outcome = session_.Tick();
     awake_.Tick();
     if (programmed() && state_.ProgrammedDone) {
+        // A failed automatic save: the run tells where the recording went instead.
+        if (outcome.programmedStop == TickOutcome::ProgrammedStop::SaveFailed)
+            dialogs_.drop();
+        else
+            dialogs_.release();
         programmedEnded(outcome);
         return;
     }
+    const std::string told = failed(outcome) ? dialogs_.drop() : (dialogs_.release(), "");
+    const std::string because = told.empty() ? std::string() : ": " + told;
     if (const std::string notes = inputNotes_.update(wave_.InputState()); !notes.empty())
         console_.note(notes);
     if (failed(outcome)) {
         if (waiting()) {
-            console_.note(
-                "the sound device failed before the programmed start; nothing was "
-                "recorded.");
+            console_.note("the sound device failed before the programmed start" + because +
+                          "; nothing was recorded.");
             end(1);
             return;
         }
-        console_.note("the recording failed; saving what was recorded.");
+        console_.note("the recording failed" + because + "; saving what was recorded.");
         stopAndSave(1);
         return;
     }
@@ -247,9 +305,9 @@ void RecordRun::programmedEnded(const TickOutcome& outcome) {
     if (request_.autoSave) {
         const std::string automatic = session_.automaticSavePath(values_.WaveFileName);
         if (outcome.programmedStop == TickOutcome::ProgrammedStop::Saved) {
-            finish(automatic, true, status);
+            finish(automatic, automatic, status);
         } else {
-            finish(saveToFirst(fallbacks(automatic)), false, 1);
+            finish(saveToFirst(fallbacks(automatic)), automatic, 1);
         }
         return;
     }
@@ -259,8 +317,7 @@ void RecordRun::programmedEnded(const TickOutcome& outcome) {
 void RecordRun::saveAndFinish(const std::string& primary, int status) {
     std::vector<std::string> targets{primary};
     for (const std::string& fallback : fallbacks(primary)) targets.push_back(fallback);
-    const std::string written = saveToFirst(targets);
-    finish(written, written == primary, status);
+    finish(saveToFirst(targets), primary, status);
 }
 
 std::vector<std::string> RecordRun::fallbacks(const std::string& failed) const {
@@ -276,28 +333,56 @@ std::vector<std::string> RecordRun::fallbacks(const std::string& failed) const {
     return paths;
 }
 
+std::string RecordRun::startFailureText(const std::string& engine) {
+    if (!platform::pulse::listSources("Tarvo")) {
+        const char* server = std::getenv("PULSE_SERVER");
+        return std::string("no sound server can be reached") +
+               (server && *server ? std::string(" at PULSE_SERVER=") + server : std::string()) +
+               ", so nothing was recorded. Start PulseAudio or PipeWire (or correct "
+               "PULSE_SERVER), then try again.";
+    }
+    if (!files_.isWritableFolder(spoolFolder_)) {
+        return "the recording cannot be written to " + spoolFolder_ +
+               " (the spool folder), so nothing was recorded. Make room there or make it "
+               "writable (XDG_CACHE_HOME chooses it), then try again.";
+    }
+    return "the sound server did not start the recording" +
+           (engine.empty() ? std::string() : " (" + engine + ")") +
+           "; nothing was recorded. Check the source with 'tarvo-cli sources', then try again.";
+}
+
 std::string RecordRun::saveToFirst(const std::vector<std::string>& targets) {
-    for (const std::string& target : targets)
-        if (wave_.SaveCapture(target) == CaptureOutcome::Done) return target;
+    // A failed save is told once by the run (where the recording went instead); what a
+    // successful one tells (RF64) goes through.
+    for (const std::string& target : targets) {
+        dialogs_.hold();
+        if (wave_.SaveCapture(target) == CaptureOutcome::Done) {
+            dialogs_.release();
+            return target;
+        }
+        dialogs_.drop();
+    }
     return {};
 }
 
-void RecordRun::finish(const std::string& written, bool asAsked, int status) {
+void RecordRun::finish(const std::string& written, const std::string& wanted, int status) {
     finished_ = true;
     timer_.stop();
     wave_.BuildStatistics();
     state_.StatisticsText += wave_.DropoutText();
     console_.statistics().show(TextLines(state_.StatisticsText), true);
     if (written.empty()) {
-        console_.note("the recording could not be saved anywhere; its samples stay in " +
-                      spoolFolder_ +
-                      " (the spool folder), where Tarvo finds recordings that were not saved.");
+        console_.note("the recording could not be saved to " + absolutePath(wanted) +
+                      " nor anywhere else; its samples stay in " + spoolFolder_ +
+                      " (the spool folder). Make room on a disk, then save them with "
+                      "'tarvo-cli recover'.");
         // Ending without tearing the MCI service down keeps the spool files.
         std::fflush(nullptr);
         std::_Exit(1);
     }
-    if (!asAsked) {
-        console_.note("the recording was saved to " + absolutePath(written) + " instead.");
+    if (written != wanted) {
+        console_.note("the recording could not be saved to " + absolutePath(wanted) +
+                      "; it was saved to " + absolutePath(written) + " instead.");
         status = 1;
     }
     wave_.CloseCapture();

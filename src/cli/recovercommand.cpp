@@ -3,20 +3,52 @@
 #include <filesystem>
 #include <string>
 
+#include "capture/captureengine.h"
 #include "capture/recovery.h"
+#include "platform/mci.h"
 #include "platform/mci/mciservice.h"
 #include "platform/mci/spoolrecovery.h"
 #include "platform/stdfs/stdfilesystem.h"
 
 namespace tarvo::cli {
 
+namespace {
+
+// Why a save failed, from its MciError code.
+std::string saveProblem(std::uint32_t code) {
+    switch (code) {
+        case platform::MCIERR_FILE_NOT_SAVED:
+            return "its folder is missing or takes no new files";
+        case platform::MCIERR_DISK_FULL:
+            return "the disk is full";
+        default:
+            return "writing it failed";
+    }
+}
+
+// Notes the recordings that running copies of Tarvo hold.
+void noteHeld(const std::vector<platform::HeldRecording>& recordings, Console& console) {
+    for (const platform::HeldRecording& held : recordings) {
+        const std::string who = held.pid > 0
+                                    ? "a running Tarvo (process " + std::to_string(held.pid) + ")"
+                                    : "a running Tarvo";
+        console.note(who + " holds a recording that is not saved (" +
+                     RecoveryPrompt::Describe(held.recording) +
+                     "); once that Tarvo has ended, 'tarvo-cli recover' offers it here.");
+    }
+}
+
+}  // namespace
+
 int RunRecover(const RecoverRequest& request, platform::RecordingRecovery& recovery,
                Console& console) {
     const auto found = recovery.findUnsaved();
     if (request.number == 0) {
-        if (found.empty()) console.note("no recording was left unsaved.");
         for (std::size_t i = 0; i < found.size(); ++i)
             console.result(std::to_string(i + 1) + "  " + RecoveryPrompt::Describe(found[i]));
+        const auto held = recovery.findHeld();
+        if (found.empty() && held.empty()) console.note("no recording was left unsaved.");
+        noteHeld(held, console);
         return 0;
     }
     if (static_cast<std::size_t>(request.number) > found.size()) {
@@ -28,20 +60,23 @@ int RunRecover(const RecoverRequest& request, platform::RecordingRecovery& recov
     const platform::UnsavedRecording& chosen = found[static_cast<std::size_t>(request.number) - 1];
     if (request.discard) {
         if (!recovery.discard(chosen.id)) {
-            console.note("the recording could not be deleted.");
+            console.note("the recording could not be deleted from " + chosen.id +
+                         "; check that folder's permissions, then try again.");
             return 1;
         }
         console.result("Discarded the recording " + RecoveryPrompt::Describe(chosen));
         return 0;
     }
-    if (recovery.save(chosen.id, request.output) != 0) {
-        console.message("Tarvo", "Saving file failed, file name was: " + request.output);
-        console.note("the recording stays in the spool folder; try another name or disk.");
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(request.output, ec);
+    const std::string target = ec ? request.output : absolute.lexically_normal().string();
+    if (const std::uint32_t code = recovery.save(chosen.id, request.output); code != 0) {
+        console.note("the recording could not be saved to " + target + ": " + saveProblem(code) +
+                     "; it stays in the spool folder, so try another name or disk.");
         return 1;
     }
-    std::error_code ec;
-    const std::filesystem::path saved = std::filesystem::absolute(request.output, ec);
-    console.result("Saved " + (ec ? request.output : saved.string()));
+    if (chosen.needsRf64) console.note(CaptureEngine::Rf64Notice(target));
+    console.result("Saved " + target);
     return 0;
 }
 

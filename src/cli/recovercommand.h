@@ -7,9 +7,11 @@
 namespace tarvo::cli {
 
 // `recover` over `recovery`: lists the recordings left unsaved ("1  Started ..., length
-// ..., Mono - 16 Bits - 22050 Hz" on standard output, or a note that there are none), or
-// saves or discards one of them. Returns 0, 1 when the save or the deletion failed (the
-// recording then stays), 2 when there is no recording of that number.
+// ..., Mono - 16 Bits - 22050 Hz" on standard output, or a note that there are none), and
+// notes each recording a running Tarvo holds (with its process id), or saves or discards one
+// of them. A save too long for WAVE is written as RF64 and noted. Each failure is one line on
+// standard error saying what failed and what to do. Returns 0, 1 when the save or the
+// deletion failed (the recording then stays), 2 when there is no recording of that number.
 int RunRecover(const RecoverRequest& request, platform::RecordingRecovery& recovery,
                Console& console);
 

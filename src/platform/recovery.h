@@ -15,6 +15,15 @@ struct UnsavedRecording {
     std::uint32_t samplesPerSec = 0;
     std::uint16_t channels = 0;
     std::uint16_t bitsPerSample = 0;
+    // Too long for a plain WAVE file: save() writes RF64, the 64-bit form of WAVE.
+    bool needsRf64 = false;
+};
+
+// A recording that a running copy of the program holds: it is recording it, or it offered
+// it and keeps it reserved until it ends. It cannot be saved or discarded elsewhere.
+struct HeldRecording {
+    long pid = 0;  // the process holding it; 0 when that cannot be told
+    UnsavedRecording recording;
 };
 
 // Finds, saves and discards recordings left behind. A recording that a running copy of
@@ -34,6 +43,10 @@ public:
 
     // Deletes the recording for good; false when it could not be deleted.
     virtual bool discard(const std::string& id) = 0;
+
+    // The recordings that running copies of the program hold (never those this object has
+    // found), oldest first.
+    virtual std::vector<HeldRecording> findHeld() = 0;
 };
 
 }  // namespace tarvo::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,15 @@ public:
 
     // Opens a document, a folder or a URL (file path, "mailto:..." or "http://...") with the
     // program the desktop associates with it. Returns false when nothing could be started.
-    virtual bool openDocument(const std::string& pathOrUrl, int showStyle) = 0;
+    // When the desktop's opener started but then reports that it could not open the
+    // document (no program for it), `notOpened` (when given) runs later, on the thread that
+    // made the service, from its event loop; never from inside this call and never after
+    // the service is destroyed.
+    virtual bool openDocument(const std::string& pathOrUrl, int showStyle,
+                              std::function<void()> notOpened) = 0;
+    bool openDocument(const std::string& pathOrUrl, int showStyle) {
+        return openDocument(pathOrUrl, showStyle, {});
+    }
 
     // Starts a program detached from this one. argv[0] is the program, looked up on PATH
     // when it has no folder; no shell is involved. Returns false when it could not start.

@@ -15,29 +15,29 @@ constexpr const char* kWaveFilesFilter = "Wave Files (*.WAV)|*.wav|All Files (*.
 constexpr const char* kSaveButtonFilter = "Wave Files (*.WAV)|*.wav|";
 constexpr const char* kOptionsWarning = "If you continue,Tarvo options will be lost!";
 constexpr std::int32_t kEmptyRecordingMaximum = 10;
-// Play waits for the opened file in slices this long, processing events in between.
-constexpr int kSoundSliceMs = 25;
 
 }  // namespace
 
 Session::Session(CaptureEngine& wave, SharedValues& values, SessionState& state,
                  platform::Dialogs& dialogs, platform::Sound& sound, platform::Clock& clock,
-                 platform::EventPump& events, platform::SettingsStore& store,
-                 platform::FileSystem& files, SessionView& view, const DateText& dates,
-                 std::string iniPath, std::string workingFolder)
+                 platform::SettingsStore& store, platform::FileSystem& files, SessionView& view,
+                 const DateText& dates, std::string iniPath, std::string workingFolder)
     : wave_(wave),
       values_(values),
       state_(state),
       dialogs_(dialogs),
       sound_(sound),
       clock_(clock),
-      events_(events),
       store_(store),
       files_(files),
       view_(view),
       dates_(dates),
       iniPath_(std::move(iniPath)),
       workingFolder_(std::move(workingFolder)) {}
+
+Session::~Session() {
+    if (playEndAwaited_) sound_.stop();
+}
 
 CaptureOutcome Session::outcomeSince(int failuresBefore) const {
     return wave_.failures() > failuresBefore ? CaptureOutcome::Failed : CaptureOutcome::Done;
@@ -47,20 +47,26 @@ CaptureOutcome Session::StartUp() {
     const int before = wave_.failures();
     reopenWithStoredSettings();
     state_.Unsaved = false;
+    // An end signal during a message box of the capture engine shut the session down.
+    if (closed_) return outcomeSince(before);
     wave_.SetCaptureFormat();
+    if (closed_) return outcomeSince(before);
     setProgrammedTimesFrom(clock_.now(), values_);
     values_.MidiFile.clear();
     state_.SavedUnderShortName = false;
     view_.setCaption(kTitle);
     view_.centreOnScreen();
     LoadIniFile(iniPath_, values_);
+    iniRead_ = true;
     view_.refreshLanguageAndFont();
+    if (closed_) return outcomeSince(before);
     view_.setStatisticsFontSize(9);
     return outcomeSince(before);
 }
 
 CaptureOutcome Session::Record() {
     const int before = wave_.failures();
+    forgetPlayEnd(false);
     state_.Unsaved = true;
     recordingNotSaved_ = true;
     growing_ = true;
@@ -90,6 +96,7 @@ void Session::Pause() {
 
 CaptureOutcome Session::Stop() {
     const int before = wave_.failures();
+    playEndAwaited_ = false;
     wave_.StopRecording();
     growing_ = false;
     setButtons({{SessionButton::Save, true},
@@ -115,46 +122,56 @@ CaptureOutcome Session::Stop() {
 }
 
 void Session::Play() {
-    const bool stopBefore = view_.buttonEnabled(SessionButton::Stop);
-    const bool playBefore = view_.buttonEnabled(SessionButton::Play);
-    const bool pauseBefore = view_.buttonEnabled(SessionButton::Pause);
+    forgetPlayEnd(false);
+    stopBeforePlay_ = view_.buttonEnabled(SessionButton::Stop);
+    playBeforePlay_ = view_.buttonEnabled(SessionButton::Play);
+    pauseBeforePlay_ = view_.buttonEnabled(SessionButton::Pause);
     wave_.PlayFromPosition(view_.sliderPosition());
     state_.Playing = true;
     setButtons(
         {{SessionButton::Stop, true}, {SessionButton::Play, false}, {SessionButton::Pause, false}});
     const std::string file = state_.OpenedFile;
-    const bool started = sound_.play(file);
-    if (!file.empty()) {
-        if (!started) {
-            dialogs_.messageBox("Playing file failed, file name was: " + file + "\r\n" +
-                                    "Choose a WAVE file with Open.",
-                                platform::MB_OK, kTitle);
-        } else {
-            while (!sound_.waitFinished(kSoundSliceMs)) {
-                if (closed_) {
-                    sound_.stop();
-                    break;
-                }
-                events_.processPendingEvents(true, kSoundSliceMs);
-            }
-        }
+    if (file.empty()) {
+        sound_.play("", {});
+        finishPlay();
+        return;
     }
-    // The window closed during the wait: after shutdown nothing runs.
-    if (closed_) return;
+    const std::uint64_t play = ++playCount_;
+    playEndAwaited_ = true;
+    if (!sound_.play(file, [this, play] { playEnded(play); })) {
+        playEndAwaited_ = false;
+        dialogs_.messageBox("Playing file failed, file name was: " + file + "\r\n" +
+                                "Choose a WAVE file with Open.",
+                            platform::MB_OK, kTitle);
+        // The box may have outlived the session (an end signal while it was open).
+        if (!closed_) finishPlay();
+    }
+}
+
+void Session::playEnded(std::uint64_t play) {
+    if (play != playCount_ || !playEndAwaited_ || closed_) return;
+    playEndAwaited_ = false;
+    finishPlay();
+}
+
+void Session::forgetPlayEnd(bool stopSound) {
+    if (playEndAwaited_ && stopSound) sound_.stop();
+    playEndAwaited_ = false;
+}
+
+void Session::finishPlay() {
     if (wave_.RecordedFrames() == std::uint64_t{0}) {
-        endPlayAtOnce(stopBefore, playBefore, pauseBefore);
+        state_.Playing = false;
+        setButtons({{SessionButton::Stop, stopBeforePlay_},
+                    {SessionButton::Play, playBeforePlay_},
+                    {SessionButton::Pause, pauseBeforePlay_}});
         return;
     }
     visualiserOn();
 }
 
-void Session::endPlayAtOnce(bool stop, bool play, bool pause) {
-    state_.Playing = false;
-    setButtons(
-        {{SessionButton::Stop, stop}, {SessionButton::Play, play}, {SessionButton::Pause, pause}});
-}
-
 void Session::Open() {
+    forgetPlayEnd(false);
     if (auto chosen = dialogs_.openFile(
             platform::fileRequest(kWaveFilesFilter, "WAV", platform::OFN_FILEMUSTEXIST)))
         state_.OpenedFile = *chosen;
@@ -163,6 +180,7 @@ void Session::Open() {
 }
 
 void Session::OpenFile(const std::string& file) {
+    forgetPlayEnd(false);
     if (files_.exists(file))
         state_.OpenedFile = file;
     else
@@ -191,6 +209,7 @@ void Session::SaveMenu() {
 void Session::Reset() {
     if (state_.Unsaved) askToSaveUnsaved();
     if (closed_) return;
+    forgetPlayEnd(true);
     state_.Unsaved = false;
     returnToEmptyRecording();
     values_.MidiFile.clear();
@@ -210,10 +229,17 @@ void Session::Reset() {
 }
 
 void Session::Options() {
-    if (dialogs_.messageBox(kOptionsWarning, platform::MB_OKCANCEL, kTitle) != platform::IDOK)
+    if (dialogs_.messageBox(kOptionsWarning, platform::MB_OKCANCEL, kTitle) != platform::IDOK ||
+        closed_)
         return;
+    forgetPlayEnd(true);
+    // The new device discards the recording it held: one that no save has written stays in
+    // the spool for the recovery question, exactly as quitting keeps it.
+    if (recordingNotSaved_) wave_.KeepRecordingForRecovery();
     returnToEmptyRecording();
     wave_.SetCaptureFormat();
+    // The dialog shows the format in force: the one just read from the store.
+    view_.optionsReload();
     view_.optionsSelectImmediateRecording();
     view_.refreshLanguageAndFont();
     view_.showOptionsModal();
@@ -236,6 +262,7 @@ void Session::reopenWithStoredSettings() {
     recordingNotSaved_ = false;
     growing_ = false;
     LoadSettingsStore(store_, values_);
+    storeRead_ = true;
     values_.RecordImmediately = true;
     state_.ProgrammedDone = false;
     state_.ProgrammedRunning = false;
@@ -309,10 +336,11 @@ void Session::shutDown(bool ask) {
     // A shutdown without questions may have run while the question was open.
     if (closed_) return;
     closed_ = true;
+    forgetPlayEnd(true);
     if (recordingNotSaved_) wave_.KeepRecordingForRecovery();
     wave_.CloseCapture();
-    SaveSettingsStore(store_, values_);
-    SaveIniFile(iniPath_, values_);
+    if (storeRead_) SaveSettingsStore(store_, values_);
+    if (iniRead_) SaveIniFile(iniPath_, values_);
     shuttingDown_ = false;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "capture/captureengine.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "platform/eventpump.h"
 #include "platform/filesystem.h"
 #include "platform/settingsstore.h"
 #include "platform/sound.h"
@@ -42,9 +42,10 @@ public:
     // to `workingFolder` (no trailing separator; empty: the process's current folder).
     Session(CaptureEngine& wave, SharedValues& values, SessionState& state,
             platform::Dialogs& dialogs, platform::Sound& sound, platform::Clock& clock,
-            platform::EventPump& events, platform::SettingsStore& store,
-            platform::FileSystem& files, SessionView& view, const DateText& dates,
-            std::string iniPath, std::string workingFolder);
+            platform::SettingsStore& store, platform::FileSystem& files, SessionView& view,
+            const DateText& dates, std::string iniPath, std::string workingFolder);
+    // Stops an opened file that still plays.
+    ~Session();
 
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -52,16 +53,22 @@ public:
     // Window load: opens the capture device, reads the settings, sets the session values,
     // the capture format, the programmed times (15 and 30 minutes ahead), caption and
     // position, reads the INI file, refreshes language and font, and the label's font size.
+    // A shutdown during one of its message boxes ends it there.
     CaptureOutcome StartUp();
 
+    // A new recording. An opened file that still plays goes on (it may be what is recorded);
+    // its end no longer changes the buttons or the visualiser.
     CaptureOutcome Record();
     // Toggle: pauses when the slider's value is 0 (value becomes 1), resumes otherwise.
     void Pause();
     CaptureOutcome Stop();
-    // Plays the recording from the slider's position, then the opened file; returns when the
-    // opened file has ended (events other than the user's input keep being processed). When
-    // the recording is empty the play ends at once: Stop, Play and Pause return to their
-    // states before it, Playing is false and the visualiser is left as it was.
+    // Plays the recording from the slider's position and the opened file, and returns at
+    // once: Stop on, Play and Pause off. The play's end comes when the opened file has played
+    // to its end (the sound service tells the user-interface thread), or at once without an
+    // opened file: the visualiser on; but when the recording is empty, Stop, Play and Pause
+    // return to their states before the Play and Playing is false. Stop ends the play at
+    // once; Record, Open, Reset, Options and shutdown end the wait for its end (Reset,
+    // Options and shutdown also stop the file's sound).
     void Play();
     // Open with `file` already chosen (a file handed to the program at start): the same
     // steps as Open after its dialog. A file that does not exist is not taken and is told
@@ -108,6 +115,11 @@ private:
     // Reset and Options: the slider and buttons of an empty recording, a new capture device,
     // the stored settings, recording on demand.
     void returnToEmptyRecording();
+    // Nothing waits for the opened file's end any more; with `stopSound`, a file still
+    // playing stops.
+    void forgetPlayEnd(bool stopSound);
+    // The opened file of the Play numbered `play` has played to its end.
+    void playEnded(std::uint64_t play);
     // Start-up, Reset and Options: a new capture device, the stored settings, recording on
     // demand with no programmed recording under way and nothing playing.
     void reopenWithStoredSettings();
@@ -124,8 +136,9 @@ private:
     void shutDown(bool ask);
     // Outcome of the capture commands sent since `failuresBefore` (wave_.failures()).
     CaptureOutcome outcomeSince(int failuresBefore) const;
-    // The Stop, Play and Pause buttons before a Play, given back when it ends at once.
-    void endPlayAtOnce(bool stop, bool play, bool pause);
+    // The end of a Play: the visualiser on, or for an empty recording the Stop, Play and
+    // Pause buttons of before the Play given back.
+    void finishPlay();
     void programmedStart();
     TickOutcome::ProgrammedStop programmedStop();
     std::string timesText() const;
@@ -136,7 +149,6 @@ private:
     platform::Dialogs& dialogs_;
     platform::Sound& sound_;
     platform::Clock& clock_;
-    platform::EventPump& events_;
     platform::SettingsStore& store_;
     platform::FileSystem& files_;
     SessionView& view_;
@@ -146,6 +158,17 @@ private:
 
     bool closed_ = false;
     bool shuttingDown_ = false;
+    // What start-up has read: shutdown writes back only what was read, so an early end
+    // never overwrites the stored settings with defaults.
+    bool storeRead_ = false;
+    bool iniRead_ = false;
+    // Play: the number of the last one, whether its end is still awaited, and the Stop,
+    // Play and Pause buttons before it.
+    std::uint64_t playCount_ = 0;
+    bool playEndAwaited_ = false;
+    bool stopBeforePlay_ = false;
+    bool playBeforePlay_ = false;
+    bool pauseBeforePlay_ = false;
     // The device holds samples that no save has written since they were recorded.
     bool recordingNotSaved_ = false;
     // The device is recording (not stopped or paused), so its recording grows.

@@ -42,6 +42,9 @@ public:
     // Re-applies the language texts and the interface font before a window is shown.
     virtual void refreshLanguageAndFont() = 0;
 
+    // The options dialog, when it is loaded, loaded afresh (hidden) from the shared values,
+    // so that its pages show the values in force.
+    virtual void optionsReload() = 0;
     // The options dialog: select immediate recording (when it was not selected, its click
     // step sets RecordImmediately = true and enables Record), hide its programmed-times
     // label, read and set that label (CR LF text), and show the dialog modally (returns when

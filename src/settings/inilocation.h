@@ -7,10 +7,12 @@
 namespace tarvo {
 
 // Path of the INI file that holds the interface language and font:
-//   <programFolder>/Tarvo.ini  when the program's folder is writable (a development build run
-//                              from its build tree), or when a Tarvo.ini already exists there
-//                              and is itself writable;
-//   <configFolder>/Tarvo.ini   otherwise (an installed program: one file per user).
+//   <programFolder>/Tarvo.ini  when the program runs from a folder of its own, one that holds
+//                              its "Language" folder (a build tree, or a copy unpacked into
+//                              one folder), and that folder is writable or a writable
+//                              Tarvo.ini is already there;
+//   <configFolder>/Tarvo.ini   otherwise: an installed program (its files in ../share/tarvo)
+//                              keeps one file per user, also when run as root.
 // The program's folder is never chosen when it is unknown (empty).
 std::string iniFilePath(platform::FileSystem& files);
 

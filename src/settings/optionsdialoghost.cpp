@@ -36,6 +36,12 @@ void OptionsDialogHost::selectImmediateRecording() {
     dialog().selectImmediateRecording();
 }
 
+void OptionsDialogHost::reload() {
+    if (!dialog_) return;
+    unload();
+    dialog();
+}
+
 void OptionsDialogHost::hideTimesLabel() {
     dialog().hideTimesLabel();
 }

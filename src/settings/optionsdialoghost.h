@@ -35,6 +35,7 @@ public:
     // OptionsDialogHooks
     void selectImmediateRecording() override;
     void hideTimesLabel() override;
+    void reload() override;
     std::string timesLabel() const override;
     void setTimesLabel(const std::string& text) override;
     void showModal() override;

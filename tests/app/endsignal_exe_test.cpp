@@ -13,39 +13,14 @@
 #include <fstream>
 #include <string>
 
+#include "app/programhome.h"
+#include "app/virtualdisplay.h"
 #include "platform/mci/spoolrecovery.h"
 
 namespace {
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "endsignal_exe_test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    return *QCoreApplication::instance();
-}
-
-// A private home for one run of the program: its own settings and spool folders.
-struct Home {
-    QTemporaryDir root;
-    QString config() const { return root.path() + "/config"; }
-    QString cache() const { return root.path() + "/cache"; }
-    std::string spoolFolder() const { return cache().toStdString() + "/tarvo"; }
-    QProcessEnvironment environment() const {
-        QDir(root.path()).mkpath("cache/tarvo");
-        QDir(root.path()).mkpath("home");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", config());
-        env.insert("XDG_CACHE_HOME", cache());
-        env.insert("HOME", root.path() + "/home");
-        return env;
-    }
-    // The settings store's file, empty when it was not written.
-    std::string settings() const {
-        std::ifstream file(config().toStdString() + "/tarvo/settings.ini");
-        return std::string((std::istreambuf_iterator<char>(file)), {});
-    }
-};
+using tarvo::testing::ProgramHome;
+using tarvo::testing::startProgram;
 
 // Sends SIGTERM and expects a normal end with status 0.
 void terminate(QProcess& tarvo) {
@@ -70,8 +45,8 @@ bool lockedElsewhere(const std::string& path) {
 // waiting for an answer, after writing its settings, and the recording stays for the next
 // start.
 TEST(EndSignalExecutable, TermDuringAQuestionWritesSettingsAndKeepsTheRecording) {
-    app();
-    Home home;
+    tarvo::testing::testApp();
+    ProgramHome home;
     QProcessEnvironment env = home.environment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     const std::string spool = home.spoolFolder() + "/spool-999999-0";
@@ -80,10 +55,7 @@ TEST(EndSignalExecutable, TermDuringAQuestionWritesSettingsAndKeepsTheRecording)
                                       "bitspersample=8\nstarted=2026-12-12T21:30:05Z\n";
 
     QProcess tarvo;
-    tarvo.setProcessEnvironment(env);
-    tarvo.setProcessChannelMode(QProcess::ForwardedChannels);
-    tarvo.start(TARVO_EXECUTABLE, {});
-    ASSERT_TRUE(tarvo.waitForStarted(10000));
+    ASSERT_TRUE(startProgram(tarvo, env, {}));
     // The question is about to show once the program holds the recording's lock.
     QDeadlineTimer deadline(30000);
     while (!lockedElsewhere(spool + ".pcm") && !deadline.hasExpired()) QThread::msleep(20);
@@ -98,48 +70,20 @@ TEST(EndSignalExecutable, TermDuringAQuestionWritesSettingsAndKeepsTheRecording)
     EXPECT_EQ(found[0].lengthBytes, 8000u);
 }
 
-// Runs `program` with `args` to its end; its standard output.
-std::string output(const QString& program, const QStringList& args,
-                   const QProcessEnvironment& env) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return p.readAllStandardOutput().toStdString();
-}
-
 // Under a virtual display, Record pressed in the real window program and then SIGTERM: the
 // program ends normally, the settings are written and the recording is offered at the next
 // start.
 TEST(EndSignalExecutable, TermWhileRecordingKeepsTheRecording) {
-    app();
-    QProcess display;
-    display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(display.waitForStarted(10000)) << "Xvfb is missing";
-    ASSERT_TRUE(display.waitForReadyRead(20000));
-    const QString number = QString::fromUtf8(display.readLine()).trimmed();
-    ASSERT_FALSE(number.isEmpty());
-    Home home;
-    QProcessEnvironment env = home.environment();
-    env.insert("DISPLAY", ":" + number);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.remove("WAYLAND_DISPLAY");
+    tarvo::testing::testApp();
+    tarvo::testing::VirtualDisplay display;
+    ASSERT_TRUE(display.running()) << "Xvfb is missing";
+    ProgramHome home;
 
     QProcess tarvo;
-    tarvo.setProcessEnvironment(env);
-    tarvo.setProcessChannelMode(QProcess::ForwardedChannels);
-    tarvo.start(TARVO_EXECUTABLE, {});
-    ASSERT_TRUE(tarvo.waitForStarted(10000));
-    const std::string window =
-        output("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Tarvo$"}, env);
-    ASSERT_FALSE(window.empty()) << "xdotool is missing or the window did not show";
-    const QString id = QString::fromStdString(window.substr(0, window.find('\n')));
-    output("xdotool", {"windowfocus", "--sync", id}, env);
-    output("xdotool", {"key", "--clearmodifiers", "alt+c"}, env);  // Re&cord
+    ASSERT_TRUE(startProgram(tarvo, display.environment(home.environment()), {}));
+    const QString window = display.waitForWindow("^Tarvo$");
+    ASSERT_FALSE(window.isEmpty()) << "xdotool is missing or the window did not show";
+    display.press(window, {"alt+c"});  // Re&cord
 
     // Recording: the spool grows.
     QDeadlineTimer deadline(20000);
@@ -153,13 +97,30 @@ TEST(EndSignalExecutable, TermWhileRecordingKeepsTheRecording) {
     ASSERT_GE(recorded, 20000u) << "Record did not start a recording";
 
     terminate(tarvo);
-    display.terminate();
-    display.waitForFinished(5000);
     EXPECT_NE(home.settings().find("Rate"), std::string::npos) << home.settings();
     tarvo::platform::mci::SpoolRecovery recovery(home.spoolFolder());
     const auto found = recovery.findUnsaved();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_GE(found[0].lengthBytes, recorded);
+}
+
+// SIGTERM while a message box of the start-up is open (a file named on the command line that
+// does not exist: "File not found") ends the program at once through the window's shutdown:
+// status 0 and the settings written, without waiting for the box's answer.
+TEST(EndSignalExecutable, TermDuringAStartUpMessageBoxEndsTheProgram) {
+    tarvo::testing::testApp();
+    tarvo::testing::VirtualDisplay display;
+    ASSERT_TRUE(display.running()) << "Xvfb is missing";
+    ProgramHome home;
+    QProcess tarvo;
+    ASSERT_TRUE(startProgram(tarvo, display.environment(home.environment()),
+                             {home.root.path() + "/no-such-take.wav"}));
+    // The box is the only window titled Tarvo until it is answered.
+    ASSERT_FALSE(display.waitForWindow("^Tarvo$").isEmpty()) << "the message box did not show";
+    QThread::msleep(300);
+
+    terminate(tarvo);
+    EXPECT_NE(home.settings().find("Rate"), std::string::npos) << home.settings();
 }
 
 }  // namespace

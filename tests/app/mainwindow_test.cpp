@@ -20,7 +20,6 @@
 #include "app/idlevisualiser.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
-#include "fakes/fake_eventpump.h"
 #include "fakes/fake_mci.h"
 #include "fakes/fake_settingsstore.h"
 #include "fakes/fake_sound.h"
@@ -44,8 +43,7 @@ protected:
     void SetUp() override {
         visualiser = new IdleVisualiser;
         window = std::make_unique<MainWindow>(
-            MainWindowServices{wave, values, state, dialogs, sound, clock, events, store, files,
-                               dates},
+            MainWindowServices{wave, values, state, dialogs, sound, clock, store, files, dates},
             iniPath(), dir.path().toStdString(), visualiser, *visualiser);
         hooks.refreshLanguageAndFont = [this] { called.push_back("refresh"); };
         hooks.encodeFile = [this] { called.push_back("encodeFile"); };
@@ -82,7 +80,6 @@ protected:
     CaptureEngine wave{mci, dialogs, files, values, state};
     fakes::FakeSound sound;
     fakes::FakeClock clock;
-    fakes::FakeEventPump events;
     fakes::FakeSettingsStore store;
     DateText dates{"yyyy-M-d", "H:mm:ss"};
     IdleVisualiser* visualiser = nullptr;

@@ -40,14 +40,26 @@ protected:
     LoggingEncoderWindow encoder{log};
 };
 
-// The help page beside the program opens maximised; a failure passes silently.
+// The help page beside the program opens maximised. When nothing could open it - no opener
+// started, or the opener found no program later - a message says where the page is.
 TEST_F(AuxCommandsTest, HelpFiles) {
-    shell.openResult = false;
-    commands().HelpFiles();
+    const std::string told =
+        "The help page could not be shown: no program on this computer could open it.\r\n"
+        "It is the file /opt/tarvo/bin/help/index.html; open it in a web browser.";
+    AuxCommands aux = commands();
+    aux.HelpFiles();
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(shell.opened[0].argv, Strings{"/opt/tarvo/bin/help/index.html"});
     EXPECT_EQ(shell.opened[0].showStyle, platform::SW_SHOWMAXIMIZED);
     EXPECT_TRUE(dialogs.messageBoxes.empty());
+    ASSERT_TRUE(shell.notOpened);
+    shell.notOpened();
+    ASSERT_EQ(dialogs.messages(), Strings{told});
+    EXPECT_EQ(dialogs.messageBoxes[0].title, "Tarvo");
+
+    shell.openResult = false;
+    aux.HelpFiles();
+    EXPECT_EQ(dialogs.messages(), (Strings{told, told}));
 }
 
 // The bug-report link is the address with the exact subject, opened normally.

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <tuple>
 
 #include "app/aboutbox.h"
 #include "app/auxcommands.h"
@@ -28,9 +29,8 @@
 #include "encode/encoderdialog.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
-#include "fakes/fake_mixer.h"
-#include "fakes/fake_eventpump.h"
 #include "fakes/fake_mci.h"
+#include "fakes/fake_mixer.h"
 #include "fakes/fake_registry.h"
 #include "fakes/fake_settingsstore.h"
 #include "fakes/fake_shell.h"
@@ -65,17 +65,16 @@ protected:
         dialogs.fonts = {"DejaVu Sans", "Font B", "DejaVu Serif", "Font D"};
         auto* visualiser = new IdleVisualiser;
         window = std::make_unique<MainWindow>(
-            MainWindowServices{wave, values, state, dialogs, sound, clock, events, store, files,
-                               dates},
+            MainWindowServices{wave, values, state, dialogs, sound, clock, store, files, dates},
             programFolder.filePath("Tarvo.ini").toStdString(), programFolder.path().toStdString(),
             visualiser, *visualiser);
         encoder = std::make_unique<EncoderDialog>(audioLibrary, dialogs, files);
         window->setEncoderWindow(encoder.get());
         about = std::make_unique<AboutBox>();
         options = std::make_unique<OptionsDialogHost>(
-            OptionsDialogServices{values, dialogs, clock, dates,
-                                  [this](const std::string& path) { return wave.ShortPathOf(path); },
-                                  registrations},
+            OptionsDialogServices{
+                values, dialogs, clock, dates,
+                [this](const std::string& path) { return wave.ShortPathOf(path); }, registrations},
             OptionsDialogCallbacks{}, makeOptionsDialogParts(mixer, dialogs));
         language = std::make_unique<LanguageAndFont>(
             values, dialogs, DataFolders{programFolder.path().toStdString(), ""}, *options,
@@ -172,7 +171,6 @@ protected:
     fakes::FakeRegistry registry;
     fakes::FakeSound sound;
     fakes::FakeClock clock;
-    fakes::FakeEventPump events;
     fakes::FakeSettingsStore store;
     platform::StdFileSystem files;
     platform::ffmpeg::FfmpegAudioLibrary audioLibrary;
@@ -308,8 +306,9 @@ TEST_F(InterfaceTest, RefreshAppliesFontsWhenTheBoxMatches) {
     EXPECT_EQ(save->font().family().toStdString(), "Verdana");
 }
 
-// Options shows the loaded dialog; Close unloads it; the next timer tick loads it again,
-// hidden, with the language, the times label and the chosen interface font.
+// Options loads the dialog afresh (its pages show the stored format now in force) and shows
+// it; Close unloads it; the next timer tick loads it again, hidden, with the language, the
+// times label and the chosen interface font.
 TEST_F(InterfaceTest, OptionsCloseAndReload) {
     startUp();
     language->languageChosen("German.lng");
@@ -328,8 +327,9 @@ TEST_F(InterfaceTest, OptionsCloseAndReload) {
     EXPECT_FALSE(values.RecordImmediately);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    window->session().Tick();
     EXPECT_EQ(options->loadCount(), loads + 1);
+    window->session().Tick();
+    EXPECT_EQ(options->loadCount(), loads + 2);
     OptionsDialog& reloaded = options->dialog();
     EXPECT_FALSE(reloaded.isVisible());
     EXPECT_NE(reloaded.timesLabel().find("Start time:  "), std::string::npos);
@@ -345,6 +345,61 @@ TEST_F(InterfaceTest, OptionsCloseAndReload) {
     EXPECT_TRUE(values.RecordImmediately);
     EXPECT_TRUE(window->button(SessionButton::Record).isEnabled());
     EXPECT_TRUE(reloaded.findChild<QLabel*>("lblTimes")->isHidden());
+}
+
+// The recording page always shows the format in force, and a recording uses exactly what it
+// shows: after Options (whose warning reloads the stored format) the page no longer shows the
+// format chosen before.
+TEST_F(InterfaceTest, RecordingPageShowsTheFormatInForce) {
+    startUp();
+    const auto shownFormat = [this] {
+        OptionsDialog& dialog = options->dialog();
+        std::string shown;
+        for (const char* name : {"optRate48000", "optRate44100", "optRate22050", "optRate11025",
+                                 "optMono", "optStereo", "opt8bits", "opt16bits"})
+            if (dialog.findChild<QRadioButton*>(name)->isChecked())
+                shown += std::string(name) + " ";
+        return shown;
+    };
+    const auto recordedFormat = [this] {
+        mci.log.clear();
+        window->session().Record();
+        window->session().Stop();
+        for (const std::string& command : mci.log)
+            if (command.rfind("set capture alignment", 0) == 0) return command;
+        return std::string();
+    };
+    // Options, then 44100 stereo 16 bits chosen on the page, then Close.
+    QTimer::singleShot(0, [this] {
+        OptionsDialog& dialog = options->dialog();
+        for (const char* name : {"optRate44100", "optStereo", "opt16bits"})
+            dialog.findChild<QRadioButton*>(name)->click();
+        dialog.findChild<QPushButton*>("cmdClose")->click();
+    });
+    window->session().Options();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window->session().Tick();
+    EXPECT_EQ(shownFormat(), "optRate44100 optStereo opt16bits ");
+    EXPECT_EQ(recordedFormat(),
+              "set capture alignment 4 bitspersample 16 samplespersec 44100 channels 2 "
+              "bytespersec 176400");
+
+    // Options again: the stored format (none stored: 22050 mono 8 bits) is in force, and the
+    // page shows it; closing it unchanged records in it.
+    std::string shownInOptions;
+    QTimer::singleShot(0, [&] {
+        shownInOptions = shownFormat();
+        options->dialog().findChild<QPushButton*>("cmdClose")->click();
+    });
+    window->session().Options();
+    EXPECT_EQ(shownInOptions, "optRate22050 optMono opt8bits ");
+    EXPECT_EQ(std::tuple(values.SampleRate, values.ChannelCount, values.BitsPerSample),
+              std::tuple(22050, std::int16_t{1}, std::int16_t{8}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window->session().Tick();
+    EXPECT_EQ(recordedFormat(),
+              "set capture alignment 1 bitspersample 8 samplespersec 22050 channels 1 "
+              "bytespersec 22050");
 }
 
 // Encode File and About from the menus: the encoder dialog with the language's title and its

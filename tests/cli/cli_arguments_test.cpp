@@ -66,6 +66,8 @@ TEST(CliArguments, ABadArgumentIsOneLineNamingItAndStatusTwo) {
         // A recording is a WAVE file whatever the name; other formats come from encode.
         {{"record", "x.mp3"},
          "'x.mp3' does not end in .wav; record a WAVE file, then convert it with tarvo-cli encode"},
+        {{"record", ".wav"}, "'.wav' has no name before .wav; give the file a name"},
+        {{"record", "./.WAV"}, "'./.WAV' has no name before .wav"},
         {{"record", "--seconds", "1", "take"}, "tarvo-cli encode"},
         {{"encode", in, "o.mp3"}, "--format"},
         {{"encode", "--format", "aac", in, "o.aac"}, "--format: 'aac'"},
@@ -103,6 +105,7 @@ TEST(CliArguments, ABadArgumentIsOneLineNamingItAndStatusTwo) {
         const std::string shown = c.args.join(' ').toStdString();
         EXPECT_EQ(r.exitCode, 2) << shown << "\n" << r.err;
         EXPECT_EQ(lines(r.err).size(), 1u) << shown << "\n" << r.err;
+        EXPECT_EQ(r.err.rfind("tarvo-cli: ", 0), 0u) << shown << "\n" << r.err;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << shown << "\n" << r.err;
         EXPECT_EQ(r.out, "") << shown;
     }
@@ -157,13 +160,16 @@ TEST(CliArguments, HelpForTheProgramAndEachCommand) {
 }
 
 // Without a reachable sound server, record and sources fail with status 1 and a message;
-// no file is written.
+// record's is one line saying so and what to do; no file is written.
 TEST(CliArguments, AnUnreachableServerIsARuntimeFailure) {
     CliSandbox sandbox = unreachableServer();
     const CliResult record = sandbox.run({"record", "--seconds", "1", "o.wav"});
     EXPECT_EQ(record.exitCode, 1) << record.err;
-    EXPECT_NE(record.err.find("Recording not possible"), std::string::npos) << record.err;
-    EXPECT_NE(record.err.find("nothing was recorded"), std::string::npos) << record.err;
+    ASSERT_EQ(lines(record.err).size(), 1u) << record.err;
+    EXPECT_EQ(record.err.rfind("tarvo-cli: no sound server can be reached", 0), 0u) << record.err;
+    EXPECT_NE(record.err.find("nothing was recorded. Start PulseAudio or PipeWire"),
+              std::string::npos)
+        << record.err;
     EXPECT_FALSE(QFile::exists(sandbox.work() + "/o.wav"));
     const CliResult sources = sandbox.run({"sources"});
     EXPECT_EQ(sources.exitCode, 1);

@@ -140,7 +140,7 @@ TEST(CliRecord, ProgrammedRecordingSavesItselfUnderTheGeneratedName) {
     const QDateTime ended = QDateTime::currentDateTime();
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_GT(ended, stop);
-    EXPECT_NE(r.err.find("Tarvo: Recording has been saved\n       Filename: " + name),
+    EXPECT_NE(r.err.find("tarvo-cli: Recording has been saved; Filename: " + name + "\n"),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.out.find("Programmed recording 『Automatic save』 | Start time:  " +
@@ -222,12 +222,15 @@ TEST(CliRecord, AFailedSaveFallsBackToTheGeneratedName) {
     out += process.readAllStandardOutput().toStdString();
     const std::string err = process.readAllStandardError().toStdString();
     EXPECT_EQ(process.exitCode(), 1) << err;
-    EXPECT_NE(err.find("Saving file failed, file name was: gone/take.wav"), std::string::npos)
-        << err;
     const QStringList saved = QDir(sandbox.work()).entryList({"From_*.wav"}, QDir::Files);
     ASSERT_EQ(saved.size(), 1) << err;
     const std::string path = sandbox.workFile(saved.front().toStdString());
-    EXPECT_NE(err.find("saved to " + path + " instead"), std::string::npos) << err;
+    // One line for the failure: what could not be written and where the recording went.
+    EXPECT_EQ(lines(err),
+              (std::vector<std::string>{"tarvo-cli: interrupted; saving what was recorded.",
+                                        "tarvo-cli: the recording could not be saved to " +
+                                            sandbox.workFile("gone/take.wav") +
+                                            "; it was saved to " + path + " instead."}));
     EXPECT_EQ(lines(out).back(), "Saved " + path);
     const auto wave = readWaveFile(path);
     ASSERT_TRUE(wave);
@@ -251,7 +254,10 @@ TEST(CliRecord, NothingWritableKeepsTheSpool) {
     ASSERT_TRUE(process.waitForFinished(30000));
     const std::string err = process.readAllStandardError().toStdString();
     EXPECT_EQ(process.exitCode(), 1) << err;
-    EXPECT_NE(err.find("could not be saved anywhere"), std::string::npos) << err;
+    ASSERT_EQ(lines(err).size(), 2u) << err;
+    EXPECT_NE(lines(err)[1].find("nor anywhere else; its samples stay in "), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("'tarvo-cli recover'"), std::string::npos) << err;
     const QFileInfoList spool =
         QDir(sandbox.cache() + "/tarvo").entryInfoList({"spool-*.pcm"}, QDir::Files);
     ASSERT_EQ(spool.size(), 1) << err;

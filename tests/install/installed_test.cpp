@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -114,22 +115,37 @@ void write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// The installed tarvo reads the language named in its INI file from ../share/tarvo and
-// lists the installed and the user's language folders; a user's file of the same name is
-// read instead of the installed one.
+// The files in a folder, by name.
+Strings filesIn(const std::string& folder) {
+    Strings names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The installed tarvo reads the language named in the user's INI file from ../share/tarvo
+// and lists the installed and the user's language folders; a user's file of the same name is
+// read instead of the installed one. Ended by SIGTERM, it writes its INI file back into the
+// user's configuration folder and nothing beside the program, although the tests run as root
+// and could write there.
 TEST_F(InstalledTest, TarvoFindsItsLanguageFiles) {
     const std::string tarvo = usr("bin/tarvo");
     const std::string installedGerman = usr("share/tarvo/Language/German.lng");
-    write(usr("bin/Tarvo.ini"), "[Language]\r\nGerman.lng\r\n[Font]\r\nVerdana\r\n");
+    const std::string ini = "[Language]\r\nGerman.lng\r\n[Font]\r\nVerdana\r\n";
 
     TestFolder home;
+    write(home / "config/tarvo/Tarvo.ini", ini);
     std::filesystem::create_directories(home / "data/tarvo/Language");
     const std::string opened = openedFilesUntil(tarvo, home.path(), installedGerman);
     EXPECT_NE(opened.find("\"" + installedGerman + "\""), std::string::npos) << opened;
     EXPECT_NE(opened.find("\"" + usr("share/tarvo/Language") + "\""), std::string::npos);
     EXPECT_NE(opened.find("\"" + (home / "data/tarvo/Language") + "\""), std::string::npos);
+    EXPECT_EQ(filesIn(usr("bin")), (Strings{"tarvo", "tarvo-cli"}));
+    EXPECT_EQ(testing::readText(home / "config/tarvo/Tarvo.ini"), ini);
 
     TestFolder home2;
+    write(home2 / "config/tarvo/Tarvo.ini", ini);
     const std::string userGerman = home2 / "data/tarvo/Language/German.lng";
     std::ifstream original(installedGerman, std::ios::binary);
     write(userGerman, std::string(std::istreambuf_iterator<char>(original), {}));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -227,6 +229,34 @@ TEST(PulseSoundTest, StopAndRefusals) {
     EXPECT_FALSE(sound.play(folder / "text.wav"));
     EXPECT_FALSE(sound.play(folder / "missing.wav"));
     EXPECT_FALSE(sound.isPlaying());
+}
+
+// The end of a played file reaches the thread that made the service through its event loop,
+// never from inside the waits; a play that was stopped, or replaced by another, has no end.
+TEST(PulseSoundTest, TheEndComesThroughTheEventLoop) {
+    static int argc = 1;
+    static char name[] = "pulse_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    TestFolder folder;
+    tarvo::platform::pulse::PulseSound sound;
+    const std::string tone = folder / "tone.wav";
+    writeTone(tone, 11025, 1, 8, 600, 0.5);
+    int stopped = 0, replaced = 0, ended = 0;
+    ASSERT_TRUE(sound.play(tone, [&] { ++stopped; }));
+    sound.stop();
+    ASSERT_TRUE(sound.play(tone, [&] { ++replaced; }));
+    ASSERT_TRUE(sound.play(tone, [&] { ++ended; }));
+    ASSERT_TRUE(sound.waitFinished(10000));
+    EXPECT_EQ(ended, 0);
+    const QDeadlineTimer deadline(10000);
+    while (ended == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QDeadlineTimer settle(300);
+    while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(stopped, 0);
+    EXPECT_EQ(replaced, 0);
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <thread>
 
 #include "file_size_limit.h"
 #include "platform/mci.h"
 #include "platform/mci/wavefile.h"
+#include "robust/tmpfs_mount.h"
 #include "synthetic_audio.h"
 #include "test_folder.h"
 
@@ -16,6 +20,7 @@ using namespace tarvo::platform::mci;
 using tarvo::testing::countingBytes;
 using tarvo::testing::FileSizeLimit;
 using tarvo::testing::readFile;
+using tarvo::testing::TmpfsMount;
 
 namespace {
 
@@ -95,6 +100,37 @@ TEST(Spool, FullDiskDropsAndReports) {
         ++entries;
     }
     EXPECT_EQ(entries, 3u);
+}
+
+// The spool's own disk fills up (a tiny tmpfs): the spool says so while the room it kept
+// ahead still takes what it held in memory, so every byte appended until then reaches the
+// file and is kept for recovery; the kept file has the recording's length and gives the
+// room ahead back.
+TEST(Spool, FullDiskStillWritesWhatWasInMemory) {
+    TmpfsMount disk(256);
+    if (!disk.mounted()) GTEST_SKIP() << disk.error() << " (the test needs root)";
+    auto spool = Spool::create(disk.path(), kFormat, 16384);
+    ASSERT_TRUE(spool);
+    const std::vector<std::uint8_t> data = countingBytes(0, 1'000'000);
+    // As the recording does: appends until the spool reports the full disk.
+    std::size_t at = 0;
+    while (spool->writeError() == 0 && at < data.size()) {
+        spool->append(data.data() + at, 2205);
+        at += 2205;
+    }
+    ASSERT_EQ(spool->writeError(), ENOSPC);
+    EXPECT_TRUE(spool->drain());
+    EXPECT_EQ(spool->lostBytes(), 0u);
+    const std::uint64_t length = spool->lengthBytes();
+    EXPECT_GT(length, 100'000u);
+    EXPECT_EQ(spool->appendableBytes(0), 0u);
+    spool->keep();
+    const std::string path = spool->path();
+    spool.reset();
+    EXPECT_EQ(readFile(path), countingBytes(0, length));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512, length + 8192);
 }
 
 }  // namespace

@@ -32,28 +32,37 @@ public:
     bool isWritableFile(const std::string& path) override { return writableFiles.count(path) > 0; }
 };
 
-// The INI file sits beside the program when its folder is writable or a writable Tarvo.ini
-// is already there; otherwise in the user's config folder.
+// The INI file sits beside the program only when the program runs from a folder of its own
+// (its Language folder beside it) that is writable or already holds a writable Tarvo.ini;
+// an installed program (no Language folder beside it), even in a writable folder as for
+// root, keeps it in the user's config folder.
 TEST(IniLocation, ChoosesProgramOrConfigFolder) {
     struct Case {
         std::string program;
-        bool programWritable, iniExists, iniWritable;
+        bool ownFolder, programWritable, iniExists, iniWritable;
         std::string path;
     };
     const std::string beside = "/opt/tarvo/Tarvo.ini";
     const std::string config = "/home/u/.config/tarvo/Tarvo.ini";
     const Case cases[] = {
-        {"/opt/tarvo", true, false, false, beside},  {"/opt/tarvo", true, true, false, beside},
-        {"/opt/tarvo", false, true, true, beside},   {"/opt/tarvo", false, true, false, config},
-        {"/opt/tarvo", false, false, false, config}, {"", false, false, false, config},
+        {"/opt/tarvo", true, true, false, false, beside},
+        {"/opt/tarvo", true, true, true, false, beside},
+        {"/opt/tarvo", true, false, true, true, beside},
+        {"/opt/tarvo", true, false, true, false, config},
+        {"/opt/tarvo", true, false, false, false, config},
+        {"/opt/tarvo", false, true, false, false, config},
+        {"/opt/tarvo", false, true, true, true, config},
+        {"", false, false, false, false, config},
     };
     for (const Case& c : cases) {
         ScriptedFolders files;
         files.program = c.program;
         files.programWritable = c.programWritable;
+        if (c.ownFolder) files.files.insert(c.program + "/Language");
         if (c.iniExists) files.files.insert(beside);
         if (c.iniWritable) files.writableFiles.insert(beside);
-        EXPECT_EQ(iniFilePath(files), c.path) << c.programWritable << c.iniExists << c.iniWritable;
+        EXPECT_EQ(iniFilePath(files), c.path)
+            << c.ownFolder << c.programWritable << c.iniExists << c.iniWritable;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -33,6 +34,42 @@ TEST(QtShell, StartProgramWithoutShell) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("injected")));
     EXPECT_FALSE(shell.startProgram({"tarvo-no-such-program"}, SW_SHOWNORMAL));
     EXPECT_FALSE(shell.startProgram({}, SW_SHOWNORMAL));
+}
+
+// The desktop's opener (xdg-open on PATH, here a script) that ends with a failure (3: no
+// program for the document) is told through the callback, later, from the event loop; one
+// that succeeds is not; the call itself returns at once either way.
+TEST(QtShell, OpenerThatFindsNoProgramIsTold) {
+    QTemporaryDir dir;
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8() + ":" + oldPath);
+    for (const int status : {3, 0}) {
+        QFile script(dir.filePath("xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.args\"\nexit " +
+                     QByteArray::number(status) + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(dir.filePath("xdg-open.args"));
+
+        QtShell shell;
+        int told = 0;
+        ASSERT_TRUE(shell.openDocument("/opt/tarvo/help/index.html", SW_SHOWMAXIMIZED,
+                                       [&told] { ++told; }));
+        EXPECT_EQ(told, 0);
+        const QDeadlineTimer deadline(20000);
+        while (!QFileInfo::exists(dir.filePath("xdg-open.args")) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Long enough for the opener's end to arrive.
+        const QDeadlineTimer settle(status == 0 ? 500 : 20000);
+        while (told == 0 && !settle.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(told, status == 0 ? 0 : 1) << status;
+        QFile args(dir.filePath("xdg-open.args"));
+        ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+        EXPECT_EQ(args.readAll(), "file:///opt/tarvo/help/index.html");
+    }
+    qputenv("PATH", oldPath);
 }
 
 }  // namespace

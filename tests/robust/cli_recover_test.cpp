@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <filesystem>
@@ -44,11 +47,13 @@ TEST(CliRecover, ListSaveDiscard) {
     EXPECT_EQ(listed[1].rfind("2  Started 2026-12-12", 0), 0u) << listed[1];
     EXPECT_NE(listed[1].find(", length 1.5 s, Mono - 8 Bits - 8000 Hz"), std::string::npos);
 
-    // A save that cannot be written keeps the recording.
+    // A save that cannot be written keeps the recording and says so in one line.
     const std::string missing = sandbox.workFile("missing/take.wav");
     r = sandbox.run({"recover", "2", QString::fromStdString(missing)});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("Saving file failed, file name was: " + missing), std::string::npos);
+    EXPECT_EQ(r.err, "tarvo-cli: the recording could not be saved to " + missing +
+                         ": its folder is missing or takes no new files; it stays in the spool "
+                         "folder, so try another name or disk.\n");
     EXPECT_EQ(lines(sandbox.run({"recover"}).out).size(), 2u);
 
     const std::string out = sandbox.workFile("take.wav");
@@ -68,6 +73,31 @@ TEST(CliRecover, ListSaveDiscard) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(sandbox.run({"recover"}).err.find("no recording was left unsaved"),
               std::string::npos);
+}
+
+// A recording that a running Tarvo holds (here this test, holding the lock of a spool as a
+// window does for one it offered and kept for later) is not offered, but named with that
+// process's id instead of "no recording was left unsaved".
+TEST(CliRecover, ARecordingHeldByARunningTarvoIsNamed) {
+    CliSandbox sandbox;
+    leaveSpool(sandbox, 903, "2026-12-12T10:00:00Z", 8000);
+    const std::string pcm = sandbox.cache().toStdString() + "/tarvo/spool-903-0.pcm";
+    const int fd = ::open(pcm.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const CliResult r = sandbox.run({"recover"});
+    ::close(fd);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(r.err.find("no recording was left unsaved"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("tarvo-cli: a running Tarvo (process " + std::to_string(::getpid()) +
+                         ") holds a recording that is not saved (Started "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("length 1.0 s, Mono - 8 Bits - 8000 Hz"), std::string::npos) << r.err;
+    // Once the holder has ended it is offered here.
+    EXPECT_EQ(lines(sandbox.run({"recover"}).out).size(), 1u);
 }
 
 // Bad `recover` arguments end with status 2 and one line naming the problem.

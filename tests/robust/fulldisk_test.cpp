@@ -47,7 +47,8 @@ std::size_t entries(const std::string& folder) {
 // also what the disk no longer took, is saved elsewhere without a gap. A save onto a disk
 // too small for it fails with the save message and leaves nothing under the name.
 TEST(FullDisk, WhileRecordingAndWhileSaving) {
-    TmpfsMount spoolDisk(512);
+    // The spool keeps a little more than its 1 MiB buffer allocated ahead of what it wrote.
+    TmpfsMount spoolDisk(2560);
     if (!spoolDisk.mounted()) GTEST_SKIP() << spoolDisk.error() << " (the test needs root)";
     TmpfsMount saveDisk(128);
     ASSERT_TRUE(saveDisk.mounted()) << saveDisk.error();
@@ -67,7 +68,7 @@ TEST(FullDisk, WhileRecordingAndWhileSaving) {
     wave.StartRecording();
     ASSERT_TRUE(dialogs.messageBoxes.empty()) << dialogs.messageBoxes[0].text;
 
-    // 512 KB hold about 3 s; allow a loaded machine plenty more.
+    // 2.5 MB less the room ahead hold about 8 s; allow a loaded machine plenty more.
     bool stopped = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!stopped && std::chrono::steady_clock::now() < deadline) {
@@ -89,7 +90,7 @@ TEST(FullDisk, WhileRecordingAndWhileSaving) {
     ASSERT_EQ(mci->mciSendString("set capture time format bytes", nullptr, 0), 0u);
     ASSERT_EQ(mci->mciSendString("status capture length", reply, sizeof reply), 0u);
     const std::uint64_t lengthBytes = std::stoull(reply);
-    EXPECT_GT(lengthBytes, 400'000u);
+    EXPECT_GT(lengthBytes, 1'000'000u);
     wave.StopRecording();
     EXPECT_EQ(dialogs.messageBoxes.size(), 1u);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/captureengine.h"
 #include "fakes/fake_dialogs.h"
 #include "platform/mci/spoolrecovery.h"
 #include "platform/synthetic_audio.h"
@@ -35,8 +36,9 @@ protected:
             .write(reinterpret_cast<const char*>(samples.data()), 110250);
     }
     bool spoolExists() { return std::filesystem::exists(folder / "cache/spool-4242-0.pcm"); }
-    int run() {
-        mci::SpoolRecovery recovery(folder / "cache");
+    // `plainWaveLimit`: the most a plain WAVE file holds (lowered to show RF64).
+    int run(std::uint64_t plainWaveLimit = mci::kMaxWaveDataBytes) {
+        mci::SpoolRecovery recovery(folder / "cache", plainWaveLimit);
         return RecoveryPrompt(recovery, dialogs).Run();
     }
 
@@ -114,6 +116,24 @@ TEST_F(RecoveryPromptTest, Answers) {
             EXPECT_EQ(dialogs.messageBoxes.at(1).text,
                       "Saving file failed, file name was: " + (folder / c.failedName));
         }
+    }
+}
+
+// A recording too long for a plain WAVE file (the limit lowered here) is saved as RF64, and
+// the same notice as after a normal save says so; one that fits gets no notice.
+TEST_F(RecoveryPromptTest, Rf64IsTold) {
+    for (const std::uint64_t limit : {std::uint64_t{100000}, mci::kMaxWaveDataBytes}) {
+        const bool rf64 = limit < 110250;
+        dialogs = FakeDialogs();
+        dialogs.messageBoxAnswers = {IDYES, IDOK};
+        dialogs.fileAnswers = {folder / "take.wav"};
+        EXPECT_EQ(run(limit), 1);
+        ASSERT_EQ(dialogs.messageBoxes.size(), rf64 ? 2u : 1u);
+        if (rf64) {
+            EXPECT_EQ(dialogs.messageBoxes[1].text, CaptureEngine::Rf64Notice(folder / "take.wav"));
+        }
+        EXPECT_EQ(readFile(folder / "take.wav").size(), (rf64 ? 80u : 44u) + 110250u);
+        SetUp();
     }
 }
 

@@ -1,6 +1,9 @@
 #include "platform/mci/spoolrecovery.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -95,6 +98,29 @@ TEST(SpoolRecovery, FindsAndSavesWhatWasLeft) {
     EXPECT_EQ(std::vector<std::uint8_t>(wave.begin() + 44, wave.end()), countingBytes(0, 10000));
     EXPECT_FALSE(std::filesystem::exists(pcm));
     EXPECT_TRUE(SpoolRecovery(folder / "cache").findUnsaved().empty());
+}
+
+// A run that ended without closing its spool leaves disk blocks allocated past the samples:
+// the recording is found with the samples' length only, and that room is given back.
+TEST(SpoolRecovery, RoomAllocatedAheadIsNotPartOfTheRecording) {
+    tarvo::testing::TestFolder folder;
+    const std::string pcm =
+        leaveSpool(folder / "cache", 4242, kInfo16Stereo, countingBytes(0, 4000));
+    const int fd = ::open(pcm.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const bool allocated = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 4000, 4 << 20) == 0;
+    ::close(fd);
+    if (!allocated) GTEST_SKIP() << "the test folder's file system cannot allocate ahead";
+    SpoolRecovery recovery(folder / "cache");
+    const auto found = recovery.findUnsaved();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].lengthBytes, 4000u);
+    struct stat st {};
+    ASSERT_EQ(::stat(pcm.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 4000);
+    EXPECT_LT(st.st_blocks * 512, 1 << 20);
+    ASSERT_EQ(recovery.save(found[0].id, folder / "found.wav"), 0u);
+    EXPECT_EQ(readFile(folder / "found.wav").size(), 44u + 4000u);
 }
 
 // A failed save keeps the recording (and leaves no file); discard deletes it; "later"

@@ -57,12 +57,11 @@ TEST(ProgrammedRecordingEndToEnd, SavesTwoSecondsOfTheTone) {
     CaptureEngine wave(*mci, dialogs, files, values, state);
     fakes::FakeSound sound;
     platform::QtClock clock;
-    fakes::FakeEventPump events;
     fakes::FakeSettingsStore store;
     testing::RecordingView view(values);
     const DateText dates("yyyy-M-d", "H:mm:ss");
     const std::string folder = work.path().toStdString();
-    Session session(wave, values, state, dialogs, sound, clock, events, store, files, view, dates,
+    Session session(wave, values, state, dialogs, sound, clock, store, files, view, dates,
                     folder + "/Tarvo.ini", folder);
     session.StartUp();
     ASSERT_TRUE(dialogs.messageBoxes.empty()) << dialogs.messages().front();

@@ -176,24 +176,22 @@ TEST(SessionCommands, StopSetsSliderMaximum) {
     }
 }
 
-// Play starts the recording at the slider's value, then waits for the opened file while
-// events other than input (the timer among them) are processed; without a file it only stops
-// any sound; a file that cannot be played is reported.
-TEST(SessionCommands, PlayWaitsForTheOpenedFile) {
+// Play starts the recording at the slider's value and the opened file, and returns at once
+// with Stop on, Play and Pause off; the visualiser comes on when the file has played to its
+// end (at once without a file, or when the file cannot be played, which is told).
+TEST(SessionCommands, PlayReturnsAtOnceAndEndsWithTheFile) {
     struct Case {
         const char* what;
         std::string openedFile;
         bool playable;
-        int pumpedTicks;
         Strings messages;
     };
     const Case cases[] = {
-        {"opened file", "/music/take.wav", true, 3, {}},
-        {"no opened file", "", true, 0, {}},
+        {"opened file", "/music/take.wav", true, {}},
+        {"no opened file", "", true, {}},
         {"unplayable file",
          "/music/broken.wav",
          false,
-         0,
          {"Playing file failed, file name was: /music/broken.wav\r\nChoose a WAVE file with "
           "Open."}},
     };
@@ -203,26 +201,76 @@ TEST(SessionCommands, PlayWaitsForTheOpenedFile) {
         rig.mci.script("status capture length", 0, "1000");  // something was recorded
         rig.view.slider.setPosition(7);
         rig.state.OpenedFile = c.openedFile;
-        rig.sound.playPolls = 3;
         rig.sound.result = c.playable;
-        rig.events.onPump = [&] {
-            EXPECT_TRUE(rig.view.vis.calls.empty()) << "visualiser switched on before the end";
-            rig.session.Tick();
-        };
         rig.session.Play();
         EXPECT_EQ(rig.mci.log[0], "set capture time format ms") << c.what;
         EXPECT_EQ(rig.mci.log[1], "play capture from 7") << c.what;
         EXPECT_EQ(rig.sound.played, Strings{c.openedFile}) << c.what;
-        EXPECT_EQ(rig.events.callsExcludingInput, c.pumpedTicks) << c.what;
-        EXPECT_EQ(rig.events.calls, c.pumpedTicks) << c.what;
-        EXPECT_EQ(rig.view.statisticsUpdates, c.pumpedTicks) << c.what;
         EXPECT_EQ(rig.dialogs.messages(), c.messages) << c.what;
         EXPECT_TRUE(rig.state.Playing) << c.what;
+        EXPECT_TRUE(rig.view.enabled[SessionButton::Stop]) << c.what;
+        EXPECT_FALSE(rig.view.enabled[SessionButton::Play]) << c.what;
+        EXPECT_FALSE(rig.view.enabled[SessionButton::Pause]) << c.what;
+        const bool waits = !c.openedFile.empty() && c.playable;
+        EXPECT_EQ(rig.view.vis.calls, waits ? Strings{} : Strings{"on"}) << c.what;
+        // The timer runs while the file plays.
+        rig.session.Tick();
+        EXPECT_EQ(rig.view.statisticsUpdates, 1) << c.what;
+        rig.sound.finish();
         EXPECT_EQ(rig.view.vis.calls, Strings{"on"}) << c.what;
+        EXPECT_TRUE(rig.state.Playing) << c.what;
     }
 }
 
-// A play of an empty recording ends at once (after the opened file, if any): Stop, Play and
+// While an opened file plays every command works. Stop ends the play at once (the sound
+// stops) and the file's end changes nothing afterwards; Reset, Options and shutdown stop the
+// sound too; Record and Open leave it playing but its end no longer touches the session.
+TEST(SessionCommands, CommandsDuringThePlayOfAFile) {
+    struct Case {
+        const char* what;
+        std::function<void(SessionRig&)> command;
+        bool soundStopped;
+    };
+    const Case cases[] = {
+        {"Stop", [](SessionRig& r) { r.session.Stop(); }, true},
+        {"Reset", [](SessionRig& r) { r.session.Reset(); }, true},
+        {"Options",
+         [](SessionRig& r) {
+             r.dialogs.messageBoxAnswers = {IDOK};
+             r.session.Options();
+         },
+         true},
+        {"Exit", [](SessionRig& r) { r.session.ShutDown(); }, true},
+        {"Record", [](SessionRig& r) { r.session.Record(); }, false},
+        {"Open", [](SessionRig& r) { r.session.Open(); }, false},
+    };
+    for (const auto& c : cases) {
+        SessionRig rig;
+        rig.mci.script("status capture length", 0, "1000");
+        rig.state.OpenedFile = "/music/take.wav";
+        rig.session.Play();
+        ASSERT_TRUE(rig.sound.isPlaying()) << c.what;
+        c.command(rig);
+        EXPECT_EQ(!rig.sound.isPlaying(), c.soundStopped) << c.what;
+        const Strings visualiser = rig.view.vis.calls;
+        const auto buttons = rig.view.enabled;
+        rig.sound.finish();
+        EXPECT_EQ(rig.view.vis.calls, visualiser) << c.what;
+        EXPECT_EQ(rig.view.enabled, buttons) << c.what;
+    }
+    // Stop: the buttons of a stopped recording and nothing playing.
+    SessionRig rig;
+    rig.mci.script("status capture length", 0, "1000");
+    rig.state.OpenedFile = "/music/take.wav";
+    rig.session.Play();
+    rig.session.Stop();
+    EXPECT_EQ(rig.sound.played, (Strings{"/music/take.wav", ""}));
+    EXPECT_FALSE(rig.state.Playing);
+    EXPECT_FALSE(rig.view.enabled[SessionButton::Stop]);
+    EXPECT_TRUE(rig.view.enabled[SessionButton::Play]);
+}
+
+// A play of an empty recording ends at once (when the opened file, if any, ends): Stop, Play and
 // Pause are as before it, Playing is false and the visualiser is not switched on. A
 // recording with samples, or a length that cannot be read, plays as before.
 TEST(SessionCommands, PlayOfAnEmptyRecordingEndsAtOnce) {
@@ -248,6 +296,7 @@ TEST(SessionCommands, PlayOfAnEmptyRecordingEndsAtOnce) {
             rig.state.OpenedFile = c.openedFile;
             for (auto b : testing::RecordingView::kButtons) rig.view.enabled[b] = startOn;
             rig.session.Play();
+            rig.sound.finish();
             EXPECT_EQ(rig.sound.played, Strings{c.openedFile}) << c.what;
             EXPECT_EQ(rig.state.Playing, !c.endsAtOnce) << c.what;
             EXPECT_EQ(rig.view.enabled[SessionButton::Stop], c.endsAtOnce ? startOn : true)
@@ -257,23 +306,6 @@ TEST(SessionCommands, PlayOfAnEmptyRecordingEndsAtOnce) {
             EXPECT_EQ(rig.view.vis.calls, c.endsAtOnce ? Strings{} : Strings{"on"}) << c.what;
         }
     }
-}
-
-// Closing the window while Play waits for the opened file: the wait ends and nothing runs
-// after the shutdown (the visualiser stays off, no command reaches the closed device).
-TEST(SessionCommands, NothingRunsAfterShutdownInsidePlay) {
-    SessionRig rig;
-    rig.mci.script("status capture length", 0, "1000");
-    rig.state.OpenedFile = "/music/take.wav";
-    rig.sound.playPolls = 5;
-    rig.events.onPump = [&] {
-        if (!rig.session.closed()) rig.session.ShutDown();
-    };
-    rig.session.Play();
-    EXPECT_TRUE(rig.session.closed());
-    EXPECT_EQ(rig.sound.stops, 1);
-    EXPECT_TRUE(rig.view.vis.calls.empty());
-    EXPECT_EQ(rig.mci.log.back(), "close capture");
 }
 
 // A file handed to the program is opened as Open with that file chosen; a missing file is
@@ -448,6 +480,7 @@ TEST(SessionShutDown, QuestionAndAnswers) {
     for (bool reset : {false, true}) {
         for (const auto& c : cases) {
             SessionRig rig;
+            rig.session.StartUp();
             rig.session.Record();
             rig.values.SampleRate = 44100;
             rig.values.LanguageFile = "English.lng";
@@ -591,6 +624,7 @@ TEST(SessionShutDown, KeepsWhatNoSaveWrote) {
 TEST(SessionShutDown, WithoutQuestionsKeepsTheRecording) {
     for (bool duringQuestion : {false, true}) {
         SessionRig rig;
+        rig.session.StartUp();
         rig.session.Record();
         rig.values.SampleRate = 44100;
         rig.mci.log.clear();
@@ -615,6 +649,22 @@ TEST(SessionShutDown, WithoutQuestionsKeepsTheRecording) {
         EXPECT_EQ(rig.store.writes.size(), 5u);
         EXPECT_TRUE(QFile::exists(QString::fromStdString(rig.iniPath())));
     }
+}
+
+// An end signal while a message box of the start-up is open (here: the capture device could
+// not be opened) ends the session there: the rest of the start-up does not run, and the
+// settings store and the INI file are not overwritten with values that were never read.
+TEST(SessionShutDown, DuringStartUpWritesNothingItHasNotRead) {
+    SessionRig rig;
+    rig.store.values[{"frmRec", "StartUp", "Rate"}] = "44100";
+    rig.mci.script("open new type waveaudio alias capture", kFail);
+    rig.dialogs.whileOpen = [&](const std::string&) { rig.session.ShutDownWithoutQuestions(); };
+    rig.session.StartUp();
+    EXPECT_TRUE(rig.session.closed());
+    EXPECT_TRUE(rig.store.writes.empty());
+    EXPECT_EQ((rig.store.values[{"frmRec", "StartUp", "Rate"}]), "44100");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(rig.iniPath())));
+    EXPECT_TRUE(rig.view.hooks.empty());
 }
 
 // Reset and Options return to an empty recording on demand with the stored settings;
@@ -652,15 +702,64 @@ TEST(SessionReset, ResetAndOptionsReloadSettings) {
             EXPECT_TRUE(rig.view.hooks.empty());
             continue;
         }
-        EXPECT_EQ(rig.mci.log.front(), "close all") << command;
+        // Options keeps the recording no save wrote for the recovery question first.
+        const Strings opening =
+            options ? Strings{"set capture spool keep", "close all"} : Strings{"close all"};
+        EXPECT_EQ(Strings(rig.mci.log.begin(), rig.mci.log.begin() + opening.size()), opening)
+            << command;
         EXPECT_EQ(rig.view.slider.Maximum(), 10) << command;
         EXPECT_EQ(rig.view.slider.Position(), 0) << command;
         EXPECT_EQ(rig.values.SampleRate, 11025) << command;
         EXPECT_TRUE(rig.values.RecordImmediately) << command;
         EXPECT_FALSE(rig.state.ProgrammedDone || rig.state.Playing) << command;
         EXPECT_EQ(rig.values.MidiFile, options ? "/music/SONG.MID" : "") << command;
-        const Strings optionsHooks{"selectImmediate", "refresh", "showOptions"};
+        const Strings optionsHooks{"reload", "selectImmediate", "refresh", "showOptions"};
         EXPECT_EQ(rig.view.hooks, options ? optionsHooks : Strings{}) << command;
+    }
+}
+
+// Options (once its warning is accepted) starts over with a new device, but a recording no
+// save has written is kept for the recovery question exactly as quitting keeps it, whether
+// it was stopped or still running; a saved one, or none, is not.
+TEST(SessionReset, OptionsKeepsAnUnsavedRecordingForRecovery) {
+    struct Case {
+        const char* what;
+        std::function<void(SessionRig&)> before;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"stopped",
+         [](SessionRig& r) {
+             r.session.Record();
+             r.session.Stop();
+         },
+         true},
+        {"still recording", [](SessionRig& r) { r.session.Record(); }, true},
+        {"saved",
+         [](SessionRig& r) {
+             r.session.Record();
+             r.dialogs.fileAnswers = {r.path("a.wav")};
+             r.session.SaveMenu();
+         },
+         false},
+        {"nothing recorded", [](SessionRig&) {}, false},
+    };
+    for (const auto& c : cases) {
+        SessionRig rig;
+        c.before(rig);
+        rig.mci.log.clear();
+        rig.dialogs.messageBoxAnswers = {IDOK};
+        rig.session.Options();
+        const Strings opening =
+            c.kept ? Strings{"set capture spool keep", "close all"} : Strings{"close all"};
+        ASSERT_GE(rig.mci.log.size(), opening.size()) << c.what;
+        EXPECT_EQ(Strings(rig.mci.log.begin(), rig.mci.log.begin() + opening.size()), opening)
+            << c.what;
+        // The new device holds nothing to keep at the next exit.
+        rig.mci.log.clear();
+        rig.dialogs.messageBoxAnswers = {IDNO};
+        rig.session.ShutDown();
+        EXPECT_EQ(rig.mci.count("set capture spool keep"), 0u) << c.what;
     }
 }
 

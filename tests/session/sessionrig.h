@@ -13,7 +13,6 @@
 #include "encode/encoderwindow.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
-#include "fakes/fake_eventpump.h"
 #include "fakes/fake_mci.h"
 #include "fakes/fake_settingsstore.h"
 #include "fakes/fake_sound.h"
@@ -139,6 +138,7 @@ public:
         hooks.push_back("refresh");
         if (onRefresh) onRefresh();
     }
+    void optionsReload() override { hooks.push_back("reload"); }
     void optionsSelectImmediateRecording() override {
         hooks.push_back("selectImmediate");
         if (!values_.RecordImmediately) {
@@ -207,11 +207,10 @@ struct SessionRig {
     CaptureEngine wave{mci, dialogs, files, values, state};
     fakes::FakeSound sound;
     fakes::FakeClock clock{at(15, 0, 0)};
-    fakes::FakeEventPump events;
     fakes::FakeSettingsStore store;
     RecordingView view{values};
     DateText dates;
-    Session session{wave,  values, state, dialogs, sound,     clock,   events,
+    Session session{wave,  values, state, dialogs, sound,     clock,
                     store, files,  view,  dates,   iniPath(), folder()};
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <map>
@@ -205,6 +206,31 @@ TEST(ShippedLanguageFiles, TranslationsAreComplete) {
                 EXPECT_TRUE(keys.insert(key).second)
                     << name << " line " << line << " repeats its menu's access key";
             }
+        }
+    }
+}
+
+// Alt with a letter reaches exactly one control of a window: in every shipped language file
+// the main window's buttons and menu bar titles never share an access key, nor do the
+// captions of one dialog. (Menu items are reached only with their menu open.)
+TEST(ShippedLanguageFiles, NoWindowSharesAnAccessKey) {
+    const std::set<int> mainWindowReach = {2, 3, 4, 5, 6, 7, 8, 9, 11, 18, 25};
+    const QStringList files =
+        QDir(QString(TARVO_SOURCE_DIR) + "/Language").entryList({"*.lng"}, QDir::Files);
+    ASSERT_GE(files.size(), 3);
+    for (const QString& file : files) {
+        const std::string name = file.toStdString();
+        const Lines lines = shippedLines(name.c_str());
+        std::map<InterfaceWindow, std::map<QChar, int>> taken;
+        for (const CaptionEntry& entry : captionMap()) {
+            if (entry.window == InterfaceWindow::Main && !mainWindowReach.count(entry.line))
+                continue;
+            if (static_cast<std::size_t>(entry.line) > lines.size()) continue;
+            const QChar key = accessKey(lines[static_cast<std::size_t>(entry.line - 1)]);
+            if (key.isNull()) continue;
+            const auto [first, fresh] = taken[entry.window].emplace(key, entry.line);
+            EXPECT_TRUE(fresh) << name << ": lines " << first->second << " and " << entry.line
+                               << " share Alt+" << QString(key).toStdString();
         }
     }
 }

@@ -21,6 +21,21 @@ constexpr std::size_t kBatchBytes = 64 * 1024;
 constexpr auto kBatchInterval = std::chrono::milliseconds(100);
 constexpr auto kRetryInterval = std::chrono::milliseconds(250);
 
+// Allocates disk blocks for [offset, offset + length) without changing the file's size.
+// 0, or the errno of the failure.
+int allocateKeepingSize(int fd, std::uint64_t offset, std::uint64_t length) {
+    for (;;) {
+        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                        static_cast<off_t>(length)) == 0)
+            return 0;
+        if (errno != EINTR) return errno;
+    }
+}
+
+bool isFullDisk(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
 bool writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
@@ -84,6 +99,8 @@ Spool::Spool(int fd, std::string path, std::string infoPath, const PcmFormat& fo
       infoPath_(std::move(infoPath)),
       format_(format),
       ring_(std::max<std::size_t>(bufferBytes, 4096)),
+      batchBytes_(std::min(kBatchBytes, ring_.size() / 2)),
+      roomAhead_(ring_.size() + std::max<std::uint32_t>(format.bytesPerSec(), 1)),
       writer_([this] { writerLoop(); }) {}
 
 Spool::~Spool() {
@@ -92,7 +109,7 @@ Spool::~Spool() {
         std::lock_guard lock(mutex_);
         keep = keep_;
     }
-    if (keep && drain()) ::fdatasync(fd_);
+    if (keep) drain();
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -100,7 +117,14 @@ Spool::~Spool() {
     dataReady_.notify_all();
     spaceFree_.notify_all();
     writer_.join();
-    if (!keep) {
+    if (keep) {
+        // A truncation to the length written gives back the blocks allocated past it.
+        if (allocatedBytes_ > writtenBytes_) {
+            while (::ftruncate(fd_, static_cast<off_t>(writtenBytes_)) != 0 && errno == EINTR) {
+            }
+        }
+        ::fdatasync(fd_);
+    } else {
         // Removed while still locked, so that no recovery scan takes it for one left behind.
         ::unlink(path_.c_str());
         ::unlink(infoPath_.c_str());
@@ -133,7 +157,7 @@ void Spool::append(const std::uint8_t* data, std::size_t lengthBytes) {
         data += n;
         lengthBytes -= n;
         length_.fetch_add(n, std::memory_order_release);
-        if (used_ >= kBatchBytes) dataReady_.notify_one();
+        if (used_ >= batchBytes_) dataReady_.notify_one();
     }
 }
 
@@ -148,7 +172,42 @@ bool Spool::drain() {
 
 int Spool::writeError() const {
     std::lock_guard lock(mutex_);
-    return writeError_;
+    if (writeError_ != 0) return writeError_;
+    return full_ ? ENOSPC : 0;
+}
+
+std::uint64_t Spool::appendableBytes(std::uint64_t freeBytes) const {
+    std::lock_guard lock(mutex_);
+    if (full_) return 0;
+    if (!allocating_) return freeBytes;
+    const std::uint64_t appended = length_.load(std::memory_order_acquire);
+    const std::uint64_t room =
+        freeBytes + (allocatedBytes_ > appended ? allocatedBytes_ - appended : 0);
+    return room > roomAhead_ ? room - roomAhead_ : 0;
+}
+
+void Spool::reserveAhead(std::unique_lock<std::mutex>& lock, std::size_t bytes) {
+    if (!allocating_ || full_) return;
+    const std::uint64_t needed = writtenBytes_ + bytes + roomAhead_;
+    if (allocatedBytes_ >= needed) return;
+    // Ahead by twice the room, so that allocations are rare; where the disk has no room for
+    // that, just the room.
+    const std::uint64_t from = allocatedBytes_;
+    const std::uint64_t generous = needed + roomAhead_;
+    lock.unlock();
+    std::uint64_t reached = generous;
+    int error = allocateKeepingSize(fd_, from, generous - from);
+    if (isFullDisk(error)) {
+        reached = needed;
+        error = allocateKeepingSize(fd_, from, needed - from);
+    }
+    lock.lock();
+    if (error == 0)
+        allocatedBytes_ = std::max(allocatedBytes_, reached);
+    else if (isFullDisk(error))
+        full_ = true;
+    else
+        allocating_ = false;  // not supported here: a full disk fails a write instead
 }
 
 std::size_t Spool::readAt(std::uint64_t offsetBytes, std::uint8_t* data,
@@ -190,13 +249,14 @@ void Spool::writerLoop() {
     auto lastSync = Clock::now();
     std::uint64_t syncedBytes = 0;
     for (;;) {
-        if (used_ < kBatchBytes && !stopping_ && !flushWanted_) {
+        if (used_ < batchBytes_ && !stopping_ && !flushWanted_) {
             dataReady_.wait_for(lock, kBatchInterval,
-                                [&] { return used_ >= kBatchBytes || stopping_ || flushWanted_; });
+                                [&] { return used_ >= batchBytes_ || stopping_ || flushWanted_; });
         }
         // The files are removed right after, so what is still buffered is not written.
         if (stopping_) break;
         if (used_ > 0) {
+            reserveAhead(lock, used_);
             // Only the writer moves tail_, and the producer never touches bytes between
             // tail_ and tail_ + used_, so the write runs without the lock.
             const std::size_t n = std::min(used_, ring_.size() - tail_);

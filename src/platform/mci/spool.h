@@ -18,6 +18,14 @@ namespace tarvo::platform::mci {
 // runs. Samples pass through a bounded in-memory buffer to a writer thread; the file is
 // synced to disk at least once a second while it grows.
 //
+// Room ahead: the writer keeps disk blocks allocated past the bytes written (fallocate with
+// the file's size unchanged, so the .pcm file's length is always the bytes written) for at
+// least roomAheadBytes(): the buffer's size and one second more. When that room can no
+// longer be extended the disk counts as full (writeError() says ENOSPC) although no write
+// failed: the producer stops there, and everything already appended still fits into the
+// room kept, so drain() succeeds and nothing held in memory is lost. Where the file system
+// cannot allocate ahead, a full disk shows as a failing write instead.
+//
 // Files, in the given folder: spool-<pid>-<n>.pcm (the raw samples, nothing else) and
 // spool-<pid>-<n>.info (text lines "pid=", "samplespersec=", "channels=",
 // "bitspersample=", "started=" with the UTC start as YYYY-MM-DDTHH:MM:SSZ). Both are
@@ -49,17 +57,26 @@ public:
     // writer is failing; the bytes then stay buffered and the writer keeps retrying.
     bool drain();
 
-    // The errno of the writer's last failed write while it is failing (ENOSPC when the
-    // disk is full); 0 while writes succeed.
+    // ENOSPC once the room ahead could not be extended (the disk is full; what was appended
+    // is still written), else the errno of the writer's last failed write while it is
+    // failing; 0 while the spool takes samples.
     int writeError() const;
+
+    // The room kept allocated ahead of the bytes written, in bytes.
+    std::uint64_t roomAheadBytes() const { return roomAhead_; }
+    // Bytes that can still be appended before the disk counts as full, when the disk has
+    // `freeBytes` free: the free bytes and the room already allocated, less the room kept
+    // ahead.
+    std::uint64_t appendableBytes(std::uint64_t freeBytes) const;
 
     // Reads up to `lengthBytes` bytes of the recording at `offsetBytes` (from the file, or
     // from the buffer for bytes the writer has not written yet); returns the count read.
     std::size_t readAt(std::uint64_t offsetBytes, std::uint8_t* data,
                        std::size_t lengthBytes) const;
 
-    // The destructor then writes what is still buffered, syncs the file and leaves both
-    // files behind (unlocked), for a later run to offer the recording for recovery.
+    // The destructor then writes what is still buffered, gives back the room allocated
+    // ahead, syncs the file and leaves both files behind (unlocked), for a later run to offer
+    // the recording for recovery.
     void keep();
 
     int fileDescriptor() const { return fd_; }
@@ -71,6 +88,9 @@ private:
     Spool(int fd, std::string path, std::string infoPath, const PcmFormat& format,
           std::size_t bufferBytes);
     void writerLoop();
+    // Writer thread, lock held: makes sure the room ahead covers `bytes` more; sets full_
+    // when the disk has no room for it. The lock is released during the allocation.
+    void reserveAhead(std::unique_lock<std::mutex>& lock, std::size_t bytes);
 
     const int fd_;
     const std::string path_;
@@ -78,11 +98,18 @@ private:
     const PcmFormat format_;
 
     std::vector<std::uint8_t> ring_;
+    // The writer writes once this much is buffered (or after a short wait): a batch never
+    // needs more than half the buffer, so a small buffer does not wait for the timeout.
+    const std::size_t batchBytes_;
     std::size_t head_ = 0;  // next byte to fill
     std::size_t tail_ = 0;  // next byte to write to the file
     std::size_t used_ = 0;
     std::uint64_t writtenBytes_ = 0;
     int writeError_ = 0;  // errno of the failing write; 0 while writes succeed
+    const std::uint64_t roomAhead_;
+    std::uint64_t allocatedBytes_ = 0;  // file offset up to which blocks are allocated
+    bool allocating_ = true;            // false where the file system cannot allocate ahead
+    bool full_ = false;                 // the room ahead could not be extended
     bool stopping_ = false;
     bool flushWanted_ = false;  // drain() waits: write what is buffered at once
     bool keep_ = false;         // see keep()

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <vector>
 
 #include "platform/mci.h"
@@ -40,6 +42,44 @@ bool isUtcStamp(std::string_view text) {
         if (kPattern[i] == '0' ? !digit : text[i] != kPattern[i]) return false;
     }
     return true;
+}
+
+// The process holding a flock() on the file of `st`, from the kernel's table of locks;
+// 0 when it cannot be told. Lines read "1: FLOCK  ADVISORY  WRITE <pid> <maj>:<min>:<inode>
+// 0 EOF" with the device numbers in hexadecimal; "->" marks a waiter. On a stacked file
+// system the device may be another's, so a lone match of the inode serves too.
+long flockHolder(const struct stat& st) {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    long exact = 0, byInode = 0;
+    int inodeMatches = 0;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        fields >> number >> kind;
+        if (kind != "FLOCK") continue;
+        fields >> mode >> access >> pid >> where;
+        const std::size_t second = where.rfind(':');
+        const std::size_t first =
+            second == std::string::npos ? second : where.rfind(':', second - 1);
+        if (first == std::string::npos) continue;
+        const std::optional<std::uint64_t> inode = decimal(where.substr(second + 1), UINT64_MAX);
+        if (!inode || *inode != static_cast<std::uint64_t>(st.st_ino)) continue;
+        const std::optional<std::uint64_t> holder = decimal(pid, 0x7FFFFFFF);
+        if (!holder) continue;
+        unsigned long maj = 0, min = 0;
+        try {
+            maj = std::stoul(where.substr(0, first), nullptr, 16);
+            min = std::stoul(where.substr(first + 1, second - first - 1), nullptr, 16);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (maj == major(st.st_dev) && min == minor(st.st_dev)) exact = static_cast<long>(*holder);
+        ++inodeMatches;
+        byInode = static_cast<long>(*holder);
+    }
+    if (exact != 0) return exact;
+    return inodeMatches == 1 ? byInode : 0;
 }
 
 }  // namespace
@@ -75,7 +115,22 @@ std::optional<SpoolInfo> parseSpoolInfo(std::string_view text) {
     return info;
 }
 
-SpoolRecovery::SpoolRecovery(std::string spoolFolder) : folder_(std::move(spoolFolder)) {}
+namespace {
+
+// The sidecar at `infoPath`, read and parsed; nullopt when it cannot be.
+std::optional<SpoolInfo> readInfo(const std::string& infoPath) {
+    std::ifstream in(infoPath, std::ios::binary);
+    std::string text;
+    text.resize(kMaxInfoBytes);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return parseSpoolInfo(text);
+}
+
+}  // namespace
+
+SpoolRecovery::SpoolRecovery(std::string spoolFolder, std::uint64_t plainWaveLimitBytes)
+    : folder_(std::move(spoolFolder)), plainWaveLimitBytes_(plainWaveLimitBytes) {}
 
 SpoolRecovery::~SpoolRecovery() {
     for (auto& [path, found] : found_) ::close(found.fd);
@@ -88,7 +143,7 @@ void SpoolRecovery::release(const std::string& id) {
     found_.erase(it);
 }
 
-std::vector<platform::UnsavedRecording> SpoolRecovery::findUnsaved() {
+std::vector<std::string> SpoolRecovery::infoFiles() const {
     std::error_code ec;
     std::vector<std::string> infos;
     for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end;
@@ -97,22 +152,38 @@ std::vector<platform::UnsavedRecording> SpoolRecovery::findUnsaved() {
         if (name.rfind("spool-", 0) == 0 && it->path().extension() == ".info")
             infos.push_back(it->path().string());
     }
+    return infos;
+}
+
+platform::UnsavedRecording SpoolRecovery::describe(const std::string& id, const SpoolInfo& info,
+                                                   std::uint64_t fileBytes) const {
+    const std::uint64_t align = info.format.blockAlign();
+    platform::UnsavedRecording r;
+    r.id = id;
+    r.startedUtc = info.startedUtc;
+    r.lengthBytes = fileBytes / align * align;
+    r.samplesPerSec = info.format.samplesPerSec;
+    r.channels = info.format.channels;
+    r.bitsPerSample = info.format.bitsPerSample;
+    r.needsRf64 = needsRf64(r.lengthBytes, plainWaveLimitBytes_);
+    return r;
+}
+
+std::vector<platform::UnsavedRecording> SpoolRecovery::findUnsaved() {
+    const std::vector<std::string> infos = infoFiles();
     for (const std::string& infoPath : infos) {
         const std::string pcmPath = infoPath.substr(0, infoPath.size() - 5) + ".pcm";
         if (found_.count(pcmPath)) continue;
-        const int fd = ::open(pcmPath.c_str(), O_RDONLY | O_CLOEXEC);
+        // Writable where allowed, to give back the room its run had allocated ahead.
+        int fd = ::open(pcmPath.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) fd = ::open(pcmPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;
         // Refused: the owner still runs (or another copy is offering it right now).
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             continue;
         }
-        std::ifstream in(infoPath, std::ios::binary);
-        std::string text;
-        text.resize(kMaxInfoBytes);
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(in.gcount()));
-        const std::optional<SpoolInfo> info = parseSpoolInfo(text);
+        const std::optional<SpoolInfo> info = readInfo(infoPath);
         struct stat st {};
         if (!info || ::fstat(fd, &st) != 0) {
             ::close(fd);
@@ -124,6 +195,12 @@ std::vector<platform::UnsavedRecording> SpoolRecovery::findUnsaved() {
             ::close(fd);
             continue;
         }
+        // A run that ended without closing its spool leaves blocks allocated past the
+        // samples; truncating to the length frees them, so a save onto the same disk has
+        // that room. The length itself is untouched.
+        if (::ftruncate(fd, st.st_size) != 0) {
+            // Opened read-only: the room goes with the spool.
+        }
         found_[pcmPath] = Found{fd, infoPath, *info};
     }
 
@@ -131,15 +208,7 @@ std::vector<platform::UnsavedRecording> SpoolRecovery::findUnsaved() {
     for (const auto& [path, found] : found_) {
         struct stat st {};
         if (::fstat(found.fd, &st) != 0) continue;
-        const std::uint64_t align = found.info.format.blockAlign();
-        platform::UnsavedRecording r;
-        r.id = path;
-        r.startedUtc = found.info.startedUtc;
-        r.lengthBytes = static_cast<std::uint64_t>(st.st_size) / align * align;
-        r.samplesPerSec = found.info.format.samplesPerSec;
-        r.channels = found.info.format.channels;
-        r.bitsPerSample = found.info.format.bitsPerSample;
-        out.push_back(std::move(r));
+        out.push_back(describe(path, found.info, static_cast<std::uint64_t>(st.st_size)));
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const auto& a, const auto& b) { return a.startedUtc < b.startedUtc; });
@@ -154,13 +223,36 @@ std::uint32_t SpoolRecovery::save(const std::string& id, const std::string& file
     const std::uint64_t align = it->second.info.format.blockAlign();
     const std::uint64_t length = static_cast<std::uint64_t>(st.st_size) / align * align;
     const std::uint32_t result =
-        saveWaveFile(fileName, it->second.info.format, it->second.fd, length);
+        saveWaveFile(fileName, it->second.info.format, it->second.fd, length, plainWaveLimitBytes_);
     if (result != 0) return result;
     // Saved: the spool has served its purpose.
     ::unlink(id.c_str());
     ::unlink(it->second.infoPath.c_str());
     release(id);
     return 0;
+}
+
+std::vector<platform::HeldRecording> SpoolRecovery::findHeld() {
+    std::vector<platform::HeldRecording> held;
+    for (const std::string& infoPath : infoFiles()) {
+        const std::string pcmPath = infoPath.substr(0, infoPath.size() - 5) + ".pcm";
+        if (found_.count(pcmPath)) continue;
+        const int fd = ::open(pcmPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        const bool known = ::fstat(fd, &st) == 0;
+        ::close(fd);  // also gives a lock taken here back
+        if (!locked || !known) continue;
+        const std::optional<SpoolInfo> info = readInfo(infoPath);
+        if (!info) continue;
+        held.push_back({flockHolder(st),
+                        describe(std::string(), *info, static_cast<std::uint64_t>(st.st_size))});
+    }
+    std::stable_sort(held.begin(), held.end(), [](const auto& a, const auto& b) {
+        return a.recording.startedUtc < b.recording.startedUtc;
+    });
+    return held;
 }
 
 bool SpoolRecovery::discard(const std::string& id) {

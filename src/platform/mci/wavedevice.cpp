@@ -358,9 +358,11 @@ std::uint32_t WaveAudioDevice::status(const MciCommand& command, std::string& re
         case StatusItem::SpaceLeft: {
             struct statvfs disk {};
             if ((state_ == State::Recording || state_ == State::Paused) &&
-                ::statvfs(spoolFolder_.c_str(), &disk) == 0)
-                reply = std::to_string(static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize /
+                ::statvfs(spoolFolder_.c_str(), &disk) == 0) {
+                const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+                reply = std::to_string((spool_ ? spool_->appendableBytes(free) : free) /
                                        format_.bytesPerSec());
+            }
             break;
         }
         case StatusItem::FileType:

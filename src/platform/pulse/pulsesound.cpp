@@ -1,5 +1,7 @@
 #include "platform/pulse/pulsesound.h"
 
+#include <QMetaObject>
+#include <QObject>
 #include <chrono>
 #include <cstdio>
 
@@ -33,15 +35,18 @@ private:
 }  // namespace
 
 PulseSound::PulseSound()
-    : ownAudio_(std::make_unique<PulseAudioBackend>("Tarvo sound")), audio_(*ownAudio_) {}
+    : context_(std::make_unique<QObject>()),
+      ownAudio_(std::make_unique<PulseAudioBackend>("Tarvo sound")),
+      audio_(*ownAudio_) {}
 
-PulseSound::PulseSound(mci::AudioBackend& audio) : audio_(audio) {}
+PulseSound::PulseSound(mci::AudioBackend& audio)
+    : context_(std::make_unique<QObject>()), audio_(audio) {}
 
 PulseSound::~PulseSound() {
     stop();
 }
 
-bool PulseSound::play(const std::string& fileName) {
+bool PulseSound::play(const std::string& fileName, std::function<void()> ended) {
     stop();
     if (fileName.empty()) return true;
     const std::optional<mci::WaveInfo> info = mci::readWaveInfo(fileName);
@@ -60,13 +65,25 @@ bool PulseSound::play(const std::string& fileName) {
         generation = ++generation_;
         playing_ = true;
     }
-    auto stream = audio_.openPlayback(info->format, std::move(source), [this, generation] {
+    auto stream = audio_.openPlayback(info->format, std::move(source), [this, generation, ended] {
         {
             std::lock_guard lock(mutex_);
             if (generation != generation_) return;
             playing_ = false;
         }
         ended_.notify_all();
+        if (!ended) return;
+        // A stop or another play before the call arrives makes it a play that did not end.
+        QMetaObject::invokeMethod(
+            context_.get(),
+            [this, generation, ended] {
+                {
+                    std::lock_guard lock(mutex_);
+                    if (generation != generation_) return;
+                }
+                ended();
+            },
+            Qt::QueuedConnection);
     });
     std::lock_guard lock(mutex_);
     if (!stream) {

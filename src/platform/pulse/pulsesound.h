@@ -8,6 +8,8 @@
 
 #include "platform/sound.h"
 
+class QObject;
+
 namespace tarvo::platform::mci {
 class AudioBackend;
 class PlaybackStream;
@@ -17,7 +19,8 @@ namespace tarvo::platform::pulse {
 
 // Plays WAVE files (PCM, 8 or 16 bits, 1 or 2 channels, any rate from 1000 to 192000)
 // to the default PulseAudio sink, one at a time, read from the file as they play.
-// Thread-safe.
+// Thread-safe; the end callbacks are posted to the thread that made the object, which runs a
+// Qt event loop.
 class PulseSound : public platform::Sound {
 public:
     // Plays through its own connection to the server.
@@ -26,12 +29,15 @@ public:
     explicit PulseSound(mci::AudioBackend& audio);
     ~PulseSound() override;
 
-    bool play(const std::string& fileName) override;
+    using platform::Sound::play;
+    bool play(const std::string& fileName, std::function<void()> ended) override;
     bool isPlaying() override;
     bool waitFinished(int timeoutMs) override;
     void stop() override;
 
 private:
+    // The end callbacks run in this object's thread; with it go the ones still posted.
+    std::unique_ptr<QObject> context_;
     std::unique_ptr<mci::AudioBackend> ownAudio_;
     mci::AudioBackend& audio_;
     std::mutex mutex_;
