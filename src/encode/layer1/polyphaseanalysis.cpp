@@ -63,11 +63,12 @@ PolyphaseAnalysis::PolyphaseAnalysis() {
 void PolyphaseAnalysis::analyseBlock(const float* samples, float* subbands) const {
     // partial[q] = sum over j of C[511 - q - 64j] * samples[q + 64j]; the matrixing input
     // Y[i] (partial sums over C[i + 64j] X[i + 64j], X newest first) is partial[63 - i].
+    const float* __restrict window = reversedWindow_.data();
     float partial[64];
-    for (int q = 0; q < 64; ++q) partial[q] = reversedWindow_[q] * samples[q];
+    for (int q = 0; q < 64; ++q) partial[q] = window[q] * samples[q];
     for (int j = 1; j < 8; ++j) {
-        const float* w = reversedWindow_.data() + 64 * j;
-        const float* s = samples + 64 * j;
+        const float* __restrict w = window + 64 * j;
+        const float* __restrict s = samples + 64 * j;
         for (int q = 0; q < 64; ++q) partial[q] += w[q] * s[q];
     }
     const auto y = [&partial](int i) { return partial[63 - i]; };
@@ -79,13 +80,17 @@ void PolyphaseAnalysis::analyseBlock(const float* samples, float* subbands) cons
     for (int n = 1; n <= 16; ++n) folded[n] = y(16 + n) + y(16 - n);
     for (int n = 17; n < 32; ++n) folded[n] = y(16 + n) - y(80 - n);
 
-    // Accumulated column by column so that the inner loop runs over independent subbands.
-    for (int k = 0; k < kSubbands; ++k) subbands[k] = cosineMatrix_[k] * folded[0];
+    // Accumulated column by column, in a local array the compiler may keep in registers, so
+    // that the inner loop runs over independent subbands.
+    const float* __restrict matrix = cosineMatrix_.data();
+    float sum[kSubbands];
+    for (int k = 0; k < kSubbands; ++k) sum[k] = matrix[k] * folded[0];
     for (int n = 1; n < kSubbands; ++n) {
-        const float* row = cosineMatrix_.data() + n * kSubbands;
+        const float* __restrict row = matrix + n * kSubbands;
         const float a = folded[n];
-        for (int k = 0; k < kSubbands; ++k) subbands[k] += row[k] * a;
+        for (int k = 0; k < kSubbands; ++k) sum[k] += row[k] * a;
     }
+    for (int k = 0; k < kSubbands; ++k) subbands[k] = sum[k];
 }
 
 }  // namespace tarvo::layer1
