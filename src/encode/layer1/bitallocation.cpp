@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tarvo::layer1 {
@@ -17,28 +20,31 @@ constexpr std::array<float, kMaxAllocation + 1> kSnrDb{0.00f,  7.00f,  16.00f, 2
 constexpr int kFirstStepBits = kScaleFactorBits + kSamplesPerSubband * 2;
 constexpr int kNextStepBits = kSamplesPerSubband;
 
-// A subband's next step: its mask-to-noise ratio after the step it has, and its index.
-struct Candidate {
-    float mnr;
-    int field;
-};
+// A subband's next step as one number that orders steps by their mask-to-noise ratio, the
+// lower field index first among equal ratios: the ratio's bits mapped so that they compare
+// as unsigned integers in the order of the floats (never NaN), above the field index.
+using StepKey = std::uint64_t;
 
-// Orders a min-heap by mnr, the lower index first among equal ratios.
-bool after(const Candidate& a, const Candidate& b) {
-    return a.mnr > b.mnr || (a.mnr == b.mnr && a.field > b.field);
+StepKey stepKey(float mnr, int field) {
+    const auto bits = std::bit_cast<std::uint32_t>(mnr);
+    const std::uint32_t ordered = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+    return StepKey{ordered} << 32 | static_cast<std::uint32_t>(field);
 }
 
 int allocate(std::span<const float> smrDb, int availableBits, std::span<int> allocation,
-             std::span<Candidate> heap) {
+             std::span<StepKey> heap) {
     // Every round gives the next step to the subband with the lowest ratio among those whose
     // step still fits. A step that does not fit never will (the budget only shrinks and the
     // subband's step stays as it is), so such a subband leaves the heap for good.
+    const auto later = std::greater<StepKey>();
     std::size_t size = heap.size();
-    for (std::size_t i = 0; i < size; ++i) heap[i] = {kSnrDb[0] - smrDb[i], static_cast<int>(i)};
-    std::make_heap(heap.begin(), heap.begin() + size, after);
+    for (std::size_t i = 0; i < size; ++i) {
+        heap[i] = stepKey(kSnrDb[0] - smrDb[i], static_cast<int>(i));
+    }
+    std::make_heap(heap.begin(), heap.begin() + size, later);
     while (size > 0) {
-        std::pop_heap(heap.begin(), heap.begin() + size, after);
-        const int field = heap[size - 1].field;
+        std::pop_heap(heap.begin(), heap.begin() + size, later);
+        const auto field = static_cast<std::uint32_t>(heap[size - 1]);
         int& a = allocation[field];
         const int step = a == 0 ? kFirstStepBits : kNextStepBits;
         if (step > availableBits) {
@@ -51,8 +57,8 @@ int allocate(std::span<const float> smrDb, int availableBits, std::span<int> all
             --size;
             continue;
         }
-        heap[size - 1] = {kSnrDb[a] - smrDb[field], field};
-        std::push_heap(heap.begin(), heap.begin() + size, after);
+        heap[size - 1] = stepKey(kSnrDb[a] - smrDb[field], static_cast<int>(field));
+        std::push_heap(heap.begin(), heap.begin() + size, later);
     }
     return availableBits;
 }
@@ -72,10 +78,10 @@ int allocateBits(std::span<const float> smrDb, int availableBits, std::span<int>
     const std::size_t count = std::min(smrDb.size(), allocation.size());
     constexpr std::size_t kFrameFields = 64;  // 32 subbands of two channels
     if (count <= kFrameFields) {
-        std::array<Candidate, kFrameFields> heap;
+        std::array<StepKey, kFrameFields> heap;
         return allocate(smrDb, availableBits, allocation, std::span(heap.data(), count));
     }
-    std::vector<Candidate> heap(count);
+    std::vector<StepKey> heap(count);
     return allocate(smrDb, availableBits, allocation, heap);
 }
 

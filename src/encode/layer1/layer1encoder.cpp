@@ -115,43 +115,53 @@ struct Layer1Encoder::State {
     bool hasPartialPair = false;
     bool finished = false;
 
-    // Scratch of one frame: subband samples by [channel][block][subband], the rest by
-    // [channel * 32 + subband].
+    // Scratch of one frame: subband samples and their codes by [channel][block][subband],
+    // the rest by [channel * 32 + subband].
     std::array<std::array<std::array<float, kSubbands>, kSamplesPerSubband>, 2> subbands{};
     std::array<float, 2 * kSubbands> smrDb{};
     std::array<int, 2 * kSubbands> allocation{};
     std::array<int, 2 * kSubbands> scaleIndex{};
-    std::array<float, 2 * kSubbands> quantScale{};
+    std::array<std::array<std::array<int, kSubbands>, kSamplesPerSubband>, 2> codes{};
 };
 
 void Layer1Encoder::State::append(std::span<const std::int16_t> interleaved) {
     constexpr float toUnit = 1.0f / 32768.0f;
+    if (interleaved.empty()) return;
     if (format.channels == 1) {
         auto& mono = buffers[0];
-        mono.reserve(mono.size() + interleaved.size());
-        for (const std::int16_t v : interleaved) mono.push_back(v * toUnit);
+        const std::size_t at = mono.size();
+        mono.resize(at + interleaved.size());
+        float* __restrict to = mono.data() + at;
+        const std::int16_t* __restrict from = interleaved.data();
+        for (std::size_t n = 0; n < interleaved.size(); ++n) to[n] = from[n] * toUnit;
         inputSamples += static_cast<std::int64_t>(interleaved.size());
         return;
     }
     auto& left = buffers[0];
     auto& right = buffers[1];
-    left.reserve(left.size() + interleaved.size() / 2 + 1);
-    right.reserve(right.size() + interleaved.size() / 2 + 1);
-    std::size_t i = 0;
-    if (hasPartialPair && !interleaved.empty()) {
+    const std::int16_t* __restrict from = interleaved.data();
+    std::size_t count = interleaved.size();
+    if (hasPartialPair) {
         left.push_back(partialPair * toUnit);
-        right.push_back(interleaved[0] * toUnit);
+        right.push_back(from[0] * toUnit);
         ++inputSamples;
         hasPartialPair = false;
-        i = 1;
+        ++from;
+        --count;
     }
-    for (; i + 1 < interleaved.size(); i += 2) {
-        left.push_back(interleaved[i] * toUnit);
-        right.push_back(interleaved[i + 1] * toUnit);
-        ++inputSamples;
+    const std::size_t pairs = count / 2;
+    const std::size_t at = left.size();
+    left.resize(at + pairs);
+    right.resize(at + pairs);
+    float* __restrict l = left.data() + at;
+    float* __restrict r = right.data() + at;
+    for (std::size_t n = 0; n < pairs; ++n) {
+        l[n] = from[2 * n] * toUnit;
+        r[n] = from[2 * n + 1] * toUnit;
     }
-    if (i < interleaved.size()) {
-        partialPair = interleaved[i];
+    inputSamples += static_cast<std::int64_t>(pairs);
+    if (count % 2 != 0) {
+        partialPair = from[count - 1];
         hasPartialPair = true;
     }
 }
@@ -218,23 +228,43 @@ void Layer1Encoder::State::encodeFrame(std::vector<std::uint8_t>& out) {
             const int i = ch * kSubbands + sb;
             if (allocation[i] == 0) continue;
             writer.write(static_cast<std::uint32_t>(scaleIndex[i]), kScaleFactorBits);
-            const int levels = (1 << (allocation[i] + 1)) - 1;
-            quantScale[i] = static_cast<float>(levels) / (2.0f * scales[scaleIndex[i]]);
         }
     }
     // A sample x (|x| <= its scale factor) becomes round(x / scale * L/2 + (L-1)/2) with
-    // L levels: codes 0..L-1, the all-ones code never occurs.
+    // L levels, halves rounded up: codes 0..L-1, the all-ones code never occurs. Subbands
+    // left out get code 0, never written.
+    for (int ch = 0; ch < channels; ++ch) {
+        float scale[kSubbands];
+        float offset[kSubbands];
+        int top[kSubbands];
+        for (int sb = 0; sb < kSubbands; ++sb) {
+            const int i = ch * kSubbands + sb;
+            const int levels = allocation[i] == 0 ? 1 : (1 << (allocation[i] + 1)) - 1;
+            scale[sb] = allocation[i] == 0
+                            ? 0.0f
+                            : static_cast<float>(levels) / (2.0f * scales[scaleIndex[i]]);
+            offset[sb] = static_cast<float>(levels / 2);
+            top[sb] = levels - 1;
+        }
+        for (int block = 0; block < kSamplesPerSubband; ++block) {
+            const float* __restrict x = subbands[ch][block].data();
+            int* __restrict code = codes[ch][block].data();
+            for (int sb = 0; sb < kSubbands; ++sb) {
+                // Non-negative values round half up by truncation and their exact fraction;
+                // negative ones truncate to zero or below and are clamped to code 0.
+                const float centred = x[sb] * scale[sb] + offset[sb];
+                const int whole = static_cast<int>(centred);
+                const int rounded = whole + (centred - static_cast<float>(whole) >= 0.5f ? 1 : 0);
+                code[sb] = std::clamp(rounded, 0, top[sb]);
+            }
+        }
+    }
     for (int block = 0; block < kSamplesPerSubband; ++block) {
         for (int sb = 0; sb < kSubbands; ++sb) {
             for (int ch = 0; ch < channels; ++ch) {
-                const int i = ch * kSubbands + sb;
-                const int a = allocation[i];
+                const int a = allocation[ch * kSubbands + sb];
                 if (a == 0) continue;
-                const int levels = (1 << (a + 1)) - 1;
-                const float centred =
-                    subbands[ch][block][sb] * quantScale[i] + static_cast<float>(levels / 2);
-                const int code = std::clamp(static_cast<int>(std::lround(centred)), 0, levels - 1);
-                writer.write(static_cast<std::uint32_t>(code), a + 1);
+                writer.write(static_cast<std::uint32_t>(codes[ch][block][sb]), a + 1);
             }
         }
     }

@@ -64,12 +64,12 @@ std::span<const float> scaleFactors() {
 }
 
 int scaleFactorIndex(float maxAbs) {
-    // The table falls in ratios of 2^(1/3); estimate from the logarithm, then settle the
-    // rounding at the boundary against the table itself.
+    // The table falls in ratios of 2^(1/3). With maxAbs in [2^e, 2^(e+1)) the answer lies
+    // in -3e .. -3e + 3: start at the first and settle against the table itself.
     if (!(maxAbs > kScaleFactors.back())) return kScaleFactorCount - 1;
     if (maxAbs >= kScaleFactors.front()) return 0;
-    int index = static_cast<int>(std::floor(3.0 * (1.0 - std::log2(maxAbs))));
-    index = std::clamp(index, 0, kScaleFactorCount - 1);
+    const int exponent = std::ilogb(maxAbs);
+    int index = std::clamp(-3 * exponent, 0, kScaleFactorCount - 1);
     while (index > 0 && kScaleFactors[index] < maxAbs) --index;
     while (index + 1 < kScaleFactorCount && kScaleFactors[index + 1] >= maxAbs) ++index;
     return index;

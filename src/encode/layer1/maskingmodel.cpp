@@ -42,6 +42,7 @@ MaskingModel::MaskingModel(int sampleRate)
       quietThreshold_(kLines),
       tonalReach_(kLines, 0),
       inTone_(kLines),
+      candidate_(kLines, 0),
       power_(kLines + 1),
       lineThreshold_(kLines) {
     const double lineHz = static_cast<double>(sampleRate) / kSpectrumSize;
@@ -66,14 +67,19 @@ MaskingModel::MaskingModel(int sampleRate)
 
     const auto count = partitions_.size();
     spreading_.assign(count * count, 0.0f);
+    spreadingReach_.assign(count, {0, 0});
     for (std::size_t i = 0; i < count; ++i) {
         double sum = 0.0;
+        auto& [first, end] = spreadingReach_[i];
+        first = static_cast<int>(count);
         for (std::size_t j = 0; j < count; ++j) {
             const double dz = partitions_[i].bark - partitions_[j].bark;
             if (dz < -3.0 || dz > 8.0) continue;
             const double weight = std::pow(10.0, spreadingDb(dz) / 10.0);
             spreading_[i * count + j] = static_cast<float>(weight);
             sum += weight;
+            first = std::min(first, static_cast<int>(j));
+            end = static_cast<int>(j) + 1;
         }
         for (std::size_t j = 0; j < count; ++j) {
             spreading_[i * count + j] = static_cast<float>(spreading_[i * count + j] / sum);
@@ -83,45 +89,59 @@ MaskingModel::MaskingModel(int sampleRate)
     for (std::size_t j = 0; j < count; ++j) {
         tonalMaskingFactor_[j] = std::pow(10.0f, -(14.5f + partitions_[j].bark) / 10.0f);
     }
-    noiseEnergy_.resize(count);
     tonalEnergy_.resize(count);
     maskingEnergy_.resize(count);
 }
 
 void MaskingModel::signalToMask(const float* samples, const float* subbandPeak, float* smrDb) {
-    spectrum_.compute(samples, power_.data());
+    float* __restrict power = power_.data();
+    spectrum_.compute(samples, power);
     const auto count = partitions_.size();
 
-    // A tonal peak takes its two neighbours along; the lines left over are noise.
-    std::fill(noiseEnergy_.begin(), noiseEnergy_.end(), 0.0f);
+    // A tonal peak takes its two neighbours along; the lines left over are noise. Every line
+    // that may be tonal must stand out against its neighbours at distances 1 and 2: that
+    // test runs without branches over all of them, the farther ones only where it passed.
+    constexpr int kFirstTonal = 3;
+    constexpr int kEndTonal = 250;
+    char* __restrict candidate = candidate_.data();
+    for (int k = kFirstTonal; k < kEndTonal; ++k) {
+        const float p = power[k];
+        candidate[k] = (p > power[k - 1]) & (p >= power[k + 1]) &
+                       (p >= kTonalExcess * power[k - 2]) & (p >= kTonalExcess * power[k + 2]);
+    }
     std::fill(tonalEnergy_.begin(), tonalEnergy_.end(), 0.0f);
-    std::fill(inTone_.begin(), inTone_.end(), false);
-    for (int k = 0; k < kLines; ++k) {
+    std::fill(inTone_.begin(), inTone_.end(), 0);
+    for (int k = kFirstTonal; k < kEndTonal; ++k) {
+        if (!candidate[k]) continue;
         const int reach = tonalReach_[k];
-        const float p = power_[k];
-        if (reach == 0 || !(p > power_[k - 1] && p >= power_[k + 1])) continue;
+        const float p = power[k];
         bool tonal = true;
-        for (int d = 2; d <= reach && tonal; ++d) {
-            tonal = p >= kTonalExcess * power_[k - d] && p >= kTonalExcess * power_[k + d];
+        for (int d = 3; d <= reach && tonal; ++d) {
+            tonal = p >= kTonalExcess * power[k - d] && p >= kTonalExcess * power[k + d];
         }
         if (!tonal) continue;
         for (int j = k - 1; j <= k + 1; ++j) {
             if (inTone_[j]) continue;
-            inTone_[j] = true;
-            tonalEnergy_[partitionOfLine_[k]] += power_[j];
+            inTone_[j] = 1;
+            tonalEnergy_[partitionOfLine_[k]] += power[j];
         }
     }
-    for (int k = 0; k < kLines; ++k) {
-        if (!inTone_[k]) noiseEnergy_[partitionOfLine_[k]] += power_[k];
-    }
     for (std::size_t j = 0; j < count; ++j) {
-        maskingEnergy_[j] =
-            noiseEnergy_[j] * kNoiseMaskingFactor + tonalEnergy_[j] * tonalMaskingFactor_[j];
+        const Partition& p = partitions_[j];
+        float noise = 0.0f;
+        for (int k = p.firstLine; k < p.firstLine + p.lineCount; ++k) {
+            noise += inTone_[k] ? 0.0f : power[k];
+        }
+        maskingEnergy_[j] = noise * kNoiseMaskingFactor + tonalEnergy_[j] * tonalMaskingFactor_[j];
     }
+    // Each partition's masking threshold from the partitions within its spreading reach (the
+    // weights beyond are zero), shared among its lines.
+    const float* __restrict energy = maskingEnergy_.data();
     for (std::size_t i = 0; i < count; ++i) {
-        const float* row = spreading_.data() + i * count;
+        const float* __restrict row = spreading_.data() + i * count;
+        const auto [first, end] = spreadingReach_[i];
         float threshold = 0.0f;
-        for (std::size_t j = 0; j < count; ++j) threshold += row[j] * maskingEnergy_[j];
+        for (int j = first; j < end; ++j) threshold += row[j] * energy[j];
         const Partition& p = partitions_[i];
         const float perLine = threshold / static_cast<float>(p.lineCount);
         for (int k = p.firstLine; k < p.firstLine + p.lineCount; ++k) {
@@ -133,7 +153,7 @@ void MaskingModel::signalToMask(const float* samples, const float* subbandPeak, 
         float signal = 0.1f * subbandPeak[sb] * subbandPeak[sb];
         float mask = lineThreshold_[first];
         for (int k = first; k < first + kLinesPerSubband; ++k) {
-            signal = std::max(signal, power_[k]);
+            signal = std::max(signal, power[k]);
             mask = std::min(mask, lineThreshold_[k]);
         }
         smrDb[sb] = 10.0f * std::log10(std::max(signal, 1e-30f) / mask);

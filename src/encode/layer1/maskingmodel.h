@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "encode/layer1/powerspectrum.h"
@@ -42,11 +43,12 @@ private:
     std::vector<int> partitionOfLine_;
     std::vector<float> quietThreshold_;  // per line, as power (full-scale sine = 1)
     std::vector<float> spreading_;       // [maskee][masker], each row divided by its sum
+    std::vector<std::pair<int, int>> spreadingReach_;  // per maskee: maskers [first, end)
     std::vector<int> tonalReach_;        // per line: neighbours a tonal peak must exceed
     std::vector<char> inTone_;           // per line: part of a tonal peak
+    std::vector<char> candidate_;        // per line: above its nearest four neighbours
     std::vector<float> power_;
     std::vector<float> tonalMaskingFactor_;  // per partition: -(14.5 + bark) dB
-    std::vector<float> noiseEnergy_;
     std::vector<float> tonalEnergy_;
     std::vector<float> maskingEnergy_;
     std::vector<float> lineThreshold_;
