@@ -27,9 +27,12 @@ private:
     // butterflies span s points (s = 1, 2, 4, ... size / 4) uses s of them from index s - 1.
     std::vector<float> stageRe_;
     std::vector<float> stageIm_;
-    // size / 2 complex points, real and imaginary parts apart.
+    // size / 2 complex points, real and imaginary parts apart, and the same points in the
+    // order 0, size / 2 - 1, ..., 1.
     std::vector<float> workRe_;
     std::vector<float> workIm_;
+    std::vector<float> mirrorRe_;
+    std::vector<float> mirrorIm_;
 };
 
 }  // namespace tarvo::layer1
