@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "encode/layer1/float4.h"
+
 namespace tarvo::layer1 {
 
 namespace {
@@ -80,17 +82,24 @@ void PolyphaseAnalysis::analyseBlock(const float* samples, float* subbands) cons
     for (int n = 1; n <= 16; ++n) folded[n] = y(16 + n) + y(16 - n);
     for (int n = 17; n < 32; ++n) folded[n] = y(16 + n) - y(80 - n);
 
-    // Accumulated column by column, in a local array the compiler may keep in registers, so
-    // that the inner loop runs over independent subbands.
-    const float* __restrict matrix = cosineMatrix_.data();
-    float sum[kSubbands];
-    for (int k = 0; k < kSubbands; ++k) sum[k] = matrix[k] * folded[0];
+    // Accumulated column by column, eight lanes of four subbands held in registers, so that
+    // each step adds one column times its input to independent subbands.
+    const float* matrix = cosineMatrix_.data();
+    Float4 sum[8];
+    for (int m = 0; m < 8; ++m) sum[m] = load4(matrix + 4 * m) * folded[0];
     for (int n = 1; n < kSubbands; ++n) {
-        const float* __restrict row = matrix + n * kSubbands;
+        const float* row = matrix + n * kSubbands;
         const float a = folded[n];
-        for (int k = 0; k < kSubbands; ++k) sum[k] += row[k] * a;
+        sum[0] += load4(row) * a;
+        sum[1] += load4(row + 4) * a;
+        sum[2] += load4(row + 8) * a;
+        sum[3] += load4(row + 12) * a;
+        sum[4] += load4(row + 16) * a;
+        sum[5] += load4(row + 20) * a;
+        sum[6] += load4(row + 24) * a;
+        sum[7] += load4(row + 28) * a;
     }
-    for (int k = 0; k < kSubbands; ++k) subbands[k] = sum[k];
+    for (int m = 0; m < 8; ++m) store4(subbands + 4 * m, sum[m]);
 }
 
 }  // namespace tarvo::layer1
