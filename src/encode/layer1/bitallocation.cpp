@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace tarvo::layer1 {
@@ -24,6 +23,7 @@ constexpr int kNextStepBits = kSamplesPerSubband;
 // lower field index first among equal ratios: the ratio's bits mapped so that they compare
 // as unsigned integers in the order of the floats (never NaN), above the field index.
 using StepKey = std::uint64_t;
+constexpr StepKey kNoStep = ~StepKey{0};  // above every key: a NaN ratio's place
 
 StepKey stepKey(float mnr, int field) {
     const auto bits = std::bit_cast<std::uint32_t>(mnr);
@@ -31,34 +31,33 @@ StepKey stepKey(float mnr, int field) {
     return StepKey{ordered} << 32 | static_cast<std::uint32_t>(field);
 }
 
+// tree: 2 * leaves keys, leaves a power of two at least the field count. Leaf of field i at
+// leaves + i; node n (1 <= n < leaves) holds the lower of nodes 2n and 2n + 1, so node 1
+// holds the next step of all.
 int allocate(std::span<const float> smrDb, int availableBits, std::span<int> allocation,
-             std::span<StepKey> heap) {
+             std::span<StepKey> tree) {
     // Every round gives the next step to the subband with the lowest ratio among those whose
     // step still fits. A step that does not fit never will (the budget only shrinks and the
-    // subband's step stays as it is), so such a subband leaves the heap for good.
-    const auto later = std::greater<StepKey>();
-    std::size_t size = heap.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        heap[i] = stepKey(kSnrDb[0] - smrDb[i], static_cast<int>(i));
+    // subband's step stays as it is), so such a subband leaves the tree for good.
+    const std::size_t leaves = tree.size() / 2;
+    const std::size_t count = smrDb.size();
+    for (std::size_t i = 0; i < leaves; ++i) {
+        tree[leaves + i] = i < count ? stepKey(kSnrDb[0] - smrDb[i], static_cast<int>(i)) : kNoStep;
     }
-    std::make_heap(heap.begin(), heap.begin() + size, later);
-    while (size > 0) {
-        std::pop_heap(heap.begin(), heap.begin() + size, later);
-        const auto field = static_cast<std::uint32_t>(heap[size - 1]);
+    for (std::size_t n = leaves - 1; n >= 1; --n) tree[n] = std::min(tree[2 * n], tree[2 * n + 1]);
+    while (tree[1] != kNoStep) {
+        const auto field = static_cast<std::uint32_t>(tree[1]);
         int& a = allocation[field];
         const int step = a == 0 ? kFirstStepBits : kNextStepBits;
-        if (step > availableBits) {
-            --size;
-            continue;
+        StepKey next = kNoStep;
+        if (step <= availableBits) {
+            availableBits -= step;
+            ++a;
+            if (a < kMaxAllocation) next = stepKey(kSnrDb[a] - smrDb[field], static_cast<int>(field));
         }
-        availableBits -= step;
-        ++a;
-        if (a == kMaxAllocation) {
-            --size;
-            continue;
-        }
-        heap[size - 1] = stepKey(kSnrDb[a] - smrDb[field], static_cast<int>(field));
-        std::push_heap(heap.begin(), heap.begin() + size, later);
+        std::size_t n = leaves + field;
+        tree[n] = next;
+        for (n /= 2; n >= 1; n /= 2) tree[n] = std::min(tree[2 * n], tree[2 * n + 1]);
     }
     return availableBits;
 }
@@ -76,13 +75,16 @@ int allocationCostBits(int allocation) {
 int allocateBits(std::span<const float> smrDb, int availableBits, std::span<int> allocation) {
     std::fill(allocation.begin(), allocation.end(), 0);
     const std::size_t count = std::min(smrDb.size(), allocation.size());
+    if (count == 0) return availableBits;
     constexpr std::size_t kFrameFields = 64;  // 32 subbands of two channels
-    if (count <= kFrameFields) {
-        std::array<StepKey, kFrameFields> heap;
-        return allocate(smrDb, availableBits, allocation, std::span(heap.data(), count));
+    const std::size_t leaves = std::bit_ceil(count);
+    if (leaves <= kFrameFields) {
+        std::array<StepKey, 2 * kFrameFields> tree;
+        return allocate(smrDb.first(count), availableBits, allocation,
+                        std::span(tree.data(), 2 * leaves));
     }
-    std::vector<StepKey> heap(count);
-    return allocate(smrDb, availableBits, allocation, heap);
+    std::vector<StepKey> tree(2 * leaves);
+    return allocate(smrDb.first(count), availableBits, allocation, tree);
 }
 
 }  // namespace tarvo::layer1
