@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "encode/layer1/float4.h"
 #include "encode/layer1/polyphaseanalysis.h"
 
 namespace tarvo::layer1 {
@@ -66,25 +67,36 @@ MaskingModel::MaskingModel(int sampleRate)
     }
 
     const auto count = partitions_.size();
-    spreading_.assign(count * count, 0.0f);
-    spreadingReach_.assign(count, {0, 0});
+    // Weights [maskee i][masker j], each row divided by its sum; zero beyond the reach.
+    std::vector<double> weights(count * count, 0.0);
     for (std::size_t i = 0; i < count; ++i) {
         double sum = 0.0;
-        auto& [first, end] = spreadingReach_[i];
-        first = static_cast<int>(count);
         for (std::size_t j = 0; j < count; ++j) {
             const double dz = partitions_[i].bark - partitions_[j].bark;
             if (dz < -3.0 || dz > 8.0) continue;
             const double weight = std::pow(10.0, spreadingDb(dz) / 10.0);
-            spreading_[i * count + j] = static_cast<float>(weight);
+            weights[i * count + j] = static_cast<float>(weight);
             sum += weight;
-            first = std::min(first, static_cast<int>(j));
-            end = static_cast<int>(j) + 1;
         }
         for (std::size_t j = 0; j < count; ++j) {
-            spreading_[i * count + j] = static_cast<float>(spreading_[i * count + j] / sum);
+            weights[i * count + j] = static_cast<float>(weights[i * count + j] / sum);
         }
     }
+    const std::size_t groups = (count + 3) / 4;
+    paddedCount_ = 4 * groups;
+    spreading_.assign(count * paddedCount_, 0.0f);
+    spreadingReach_.assign(groups, {static_cast<int>(count), 0});
+    for (std::size_t i = 0; i < count; ++i) {
+        auto& [first, end] = spreadingReach_[i / 4];
+        for (std::size_t j = 0; j < count; ++j) {
+            const auto weight = static_cast<float>(weights[i * count + j]);
+            spreading_[j * paddedCount_ + i] = weight;
+            if (weight == 0.0f) continue;
+            first = std::min(first, static_cast<int>(j));
+            end = std::max(end, static_cast<int>(j) + 1);
+        }
+    }
+    threshold_.assign(paddedCount_, 0.0f);
     tonalMaskingFactor_.resize(count);
     for (std::size_t j = 0; j < count; ++j) {
         tonalMaskingFactor_[j] = std::pow(10.0f, -(14.5f + partitions_[j].bark) / 10.0f);
@@ -134,16 +146,20 @@ void MaskingModel::signalToMask(const float* samples, const float* subbandPeak, 
         }
         maskingEnergy_[j] = noise * kNoiseMaskingFactor + tonalEnergy_[j] * tonalMaskingFactor_[j];
     }
-    // Each partition's masking threshold from the partitions within its spreading reach (the
-    // weights beyond are zero), shared among its lines.
-    const float* __restrict energy = maskingEnergy_.data();
+    // Each partition's masking threshold, four partitions at a time, from the maskers within
+    // the four's spreading reach (a weight beyond a partition's own reach is zero and adds
+    // nothing); then shared among the partition's lines.
+    const float* energy = maskingEnergy_.data();
+    for (std::size_t g = 0; g < spreadingReach_.size(); ++g) {
+        const auto [first, end] = spreadingReach_[g];
+        const float* column = spreading_.data() + 4 * g;
+        Float4 sum{};
+        for (int j = first; j < end; ++j) sum += load4(column + j * paddedCount_) * energy[j];
+        store4(threshold_.data() + 4 * g, sum);
+    }
     for (std::size_t i = 0; i < count; ++i) {
-        const float* __restrict row = spreading_.data() + i * count;
-        const auto [first, end] = spreadingReach_[i];
-        float threshold = 0.0f;
-        for (int j = first; j < end; ++j) threshold += row[j] * energy[j];
         const Partition& p = partitions_[i];
-        const float perLine = threshold / static_cast<float>(p.lineCount);
+        const float perLine = threshold_[i] / static_cast<float>(p.lineCount);
         for (int k = p.firstLine; k < p.firstLine + p.lineCount; ++k) {
             lineThreshold_[k] = std::max(perLine, quietThreshold_[k]);
         }

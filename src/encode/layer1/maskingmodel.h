@@ -42,8 +42,13 @@ private:
     std::vector<Partition> partitions_;
     std::vector<int> partitionOfLine_;
     std::vector<float> quietThreshold_;  // per line, as power (full-scale sine = 1)
-    std::vector<float> spreading_;       // [maskee][masker], each row divided by its sum
-    std::vector<std::pair<int, int>> spreadingReach_;  // per maskee: maskers [first, end)
+    // Spreading weights by [masker][maskee], maskees padded to a multiple of four with zero
+    // weights; each maskee's weights sum to 1.
+    std::vector<float> spreading_;
+    std::size_t paddedCount_ = 0;
+    // Per group of four maskees (0-3, 4-7, ...): the maskers [first, end) that reach any.
+    std::vector<std::pair<int, int>> spreadingReach_;
+    std::vector<float> threshold_;  // per partition, padded like the maskees
     std::vector<int> tonalReach_;        // per line: neighbours a tonal peak must exceed
     std::vector<char> inTone_;           // per line: part of a tonal peak
     std::vector<char> candidate_;        // per line: above its nearest four neighbours
