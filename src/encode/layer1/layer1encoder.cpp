@@ -186,14 +186,13 @@ void Layer1Encoder::State::encodeFrame(std::vector<std::uint8_t>& out) {
             // samples past the lead-in's start.
             analysis.analyseBlock(frameBuffer + kSubbands * (block + 1), bands[block].data());
         }
-        float peak[kSubbands];
+        float peak[kSubbands] = {};
+        for (int block = 0; block < kSamplesPerSubband; ++block) {
+            const float* x = bands[block].data();
+            for (int sb = 0; sb < kSubbands; ++sb) peak[sb] = std::max(peak[sb], std::abs(x[sb]));
+        }
         for (int sb = 0; sb < kSubbands; ++sb) {
-            float m = 0.0f;
-            for (int block = 0; block < kSamplesPerSubband; ++block) {
-                m = std::max(m, std::abs(bands[block][sb]));
-            }
-            peak[sb] = m;
-            scaleIndex[ch * kSubbands + sb] = scaleFactorIndex(m);
+            scaleIndex[ch * kSubbands + sb] = scaleFactorIndex(peak[sb]);
         }
         masking.signalToMask(frameBuffer + kSpectrumStart, peak, smrDb.data() + ch * kSubbands);
     }
@@ -215,20 +214,20 @@ void Layer1Encoder::State::encodeFrame(std::vector<std::uint8_t>& out) {
     const auto headerBytes = packFrameHeader(header);
     out.insert(out.end(), headerBytes.begin(), headerBytes.end());
 
-    // Fields run subband by subband, channels interleaved within each subband.
+    // Fields run subband by subband, channels interleaved within each subband; scale factors
+    // and samples only for the subbands coded, listed once in that order.
     BitWriter writer(out);
-    for (int sb = 0; sb < kSubbands; ++sb) {
-        for (int ch = 0; ch < channels; ++ch) {
-            writer.write(static_cast<std::uint32_t>(allocation[ch * kSubbands + sb]),
-                         kAllocationBits);
-        }
-    }
+    int coded[2 * kSubbands];
+    int codedCount = 0;
     for (int sb = 0; sb < kSubbands; ++sb) {
         for (int ch = 0; ch < channels; ++ch) {
             const int i = ch * kSubbands + sb;
-            if (allocation[i] == 0) continue;
-            writer.write(static_cast<std::uint32_t>(scaleIndex[i]), kScaleFactorBits);
+            writer.write(static_cast<std::uint32_t>(allocation[i]), kAllocationBits);
+            if (allocation[i] != 0) coded[codedCount++] = i;
         }
+    }
+    for (int n = 0; n < codedCount; ++n) {
+        writer.write(static_cast<std::uint32_t>(scaleIndex[coded[n]]), kScaleFactorBits);
     }
     // A sample x (|x| <= its scale factor) becomes round(x / scale * L/2 + (L-1)/2) with
     // L levels, halves rounded up: codes 0..L-1, the all-ones code never occurs. Subbands
@@ -260,12 +259,10 @@ void Layer1Encoder::State::encodeFrame(std::vector<std::uint8_t>& out) {
         }
     }
     for (int block = 0; block < kSamplesPerSubband; ++block) {
-        for (int sb = 0; sb < kSubbands; ++sb) {
-            for (int ch = 0; ch < channels; ++ch) {
-                const int a = allocation[ch * kSubbands + sb];
-                if (a == 0) continue;
-                writer.write(static_cast<std::uint32_t>(codes[ch][block][sb]), a + 1);
-            }
+        for (int n = 0; n < codedCount; ++n) {
+            const int i = coded[n];
+            writer.write(static_cast<std::uint32_t>(codes[i / kSubbands][block][i % kSubbands]),
+                         allocation[i] + 1);
         }
     }
     writer.flush();

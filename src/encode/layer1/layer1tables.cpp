@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 namespace tarvo::layer1 {
@@ -68,7 +70,8 @@ int scaleFactorIndex(float maxAbs) {
     // in -3e .. -3e + 3: start at the first and settle against the table itself.
     if (!(maxAbs > kScaleFactors.back())) return kScaleFactorCount - 1;
     if (maxAbs >= kScaleFactors.front()) return 0;
-    const int exponent = std::ilogb(maxAbs);
+    // maxAbs is a normal float here: its exponent field less the bias.
+    const int exponent = static_cast<int>((std::bit_cast<std::uint32_t>(maxAbs) >> 23) & 0xFF) - 127;
     int index = std::clamp(-3 * exponent, 0, kScaleFactorCount - 1);
     while (index > 0 && kScaleFactors[index] < maxAbs) --index;
     while (index + 1 < kScaleFactorCount && kScaleFactors[index + 1] >= maxAbs) ++index;
