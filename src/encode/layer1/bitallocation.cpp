@@ -55,9 +55,13 @@ int allocate(std::span<const float> smrDb, int availableBits, std::span<int> all
             ++a;
             if (a < kMaxAllocation) next = stepKey(kSnrDb[a] - smrDb[field], static_cast<int>(field));
         }
+        // Up the path to the root, the new minimum carried along rather than read back.
         std::size_t n = leaves + field;
         tree[n] = next;
-        for (n /= 2; n >= 1; n /= 2) tree[n] = std::min(tree[2 * n], tree[2 * n + 1]);
+        for (; n > 1; n /= 2) {
+            next = std::min(next, tree[n ^ 1]);
+            tree[n / 2] = next;
+        }
     }
     return availableBits;
 }
