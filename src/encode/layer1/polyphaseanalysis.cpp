@@ -65,13 +65,21 @@ PolyphaseAnalysis::PolyphaseAnalysis() {
 void PolyphaseAnalysis::analyseBlock(const float* samples, float* subbands) const {
     // partial[q] = sum over j of C[511 - q - 64j] * samples[q + 64j]; the matrixing input
     // Y[i] (partial sums over C[i + 64j] X[i + 64j], X newest first) is partial[63 - i].
-    const float* __restrict window = reversedWindow_.data();
+    // Four neighbouring q at a time, their eight terms summed in order of j in registers.
+    const float* window = reversedWindow_.data();
     float partial[64];
-    for (int q = 0; q < 64; ++q) partial[q] = window[q] * samples[q];
-    for (int j = 1; j < 8; ++j) {
-        const float* __restrict w = window + 64 * j;
-        const float* __restrict s = samples + 64 * j;
-        for (int q = 0; q < 64; ++q) partial[q] += w[q] * s[q];
+    for (int q = 0; q < 64; q += 4) {
+        const float* w = window + q;
+        const float* s = samples + q;
+        Float4 sum = load4(w) * load4(s);
+        sum += load4(w + 64) * load4(s + 64);
+        sum += load4(w + 128) * load4(s + 128);
+        sum += load4(w + 192) * load4(s + 192);
+        sum += load4(w + 256) * load4(s + 256);
+        sum += load4(w + 320) * load4(s + 320);
+        sum += load4(w + 384) * load4(s + 384);
+        sum += load4(w + 448) * load4(s + 448);
+        store4(partial + q, sum);
     }
     const auto y = [&partial](int i) { return partial[63 - i]; };
 
