@@ -43,7 +43,7 @@ MaskingModel::MaskingModel(int sampleRate)
       quietThreshold_(kLines),
       tonalReach_(kLines, 0),
       inTone_(kLines),
-      candidate_(kLines, 0),
+      candidate_(kLines + 4, 0),
       power_(kLines + 1),
       lineThreshold_(kLines) {
     const double lineHz = static_cast<double>(sampleRate) / kSpectrumSize;
@@ -85,15 +85,15 @@ MaskingModel::MaskingModel(int sampleRate)
     const std::size_t groups = (count + 3) / 4;
     paddedCount_ = 4 * groups;
     spreading_.assign(count * paddedCount_, 0.0f);
-    spreadingReach_.assign(groups, {static_cast<int>(count), 0});
-    for (std::size_t i = 0; i < count; ++i) {
-        auto& [first, end] = spreadingReach_[i / 4];
-        for (std::size_t j = 0; j < count; ++j) {
+    spreadingReach_.assign(count, {static_cast<int>(groups), 0});
+    for (std::size_t j = 0; j < count; ++j) {
+        auto& [first, end] = spreadingReach_[j];
+        for (std::size_t i = 0; i < count; ++i) {
             const auto weight = static_cast<float>(weights[i * count + j]);
             spreading_[j * paddedCount_ + i] = weight;
             if (weight == 0.0f) continue;
-            first = std::min(first, static_cast<int>(j));
-            end = std::max(end, static_cast<int>(j) + 1);
+            first = std::min(first, static_cast<int>(i / 4));
+            end = std::max(end, static_cast<int>(i / 4) + 1);
         }
     }
     threshold_.assign(paddedCount_, 0.0f);
@@ -115,11 +115,14 @@ void MaskingModel::signalToMask(const float* samples, const float* subbandPeak, 
     // test runs without branches over all of them, the farther ones only where it passed.
     constexpr int kFirstTonal = 3;
     constexpr int kEndTonal = 250;
-    char* __restrict candidate = candidate_.data();
-    for (int k = kFirstTonal; k < kEndTonal; ++k) {
-        const float p = power[k];
-        candidate[k] = (p > power[k - 1]) & (p >= power[k + 1]) &
-                       (p >= kTonalExcess * power[k - 2]) & (p >= kTonalExcess * power[k + 2]);
+    static_assert((kEndTonal - kFirstTonal + 3) / 4 * 4 + kFirstTonal + 2 <= kLines,
+                  "the last group of four reads within the spectrum");
+    int* candidate = candidate_.data();
+    for (int k = kFirstTonal; k < kEndTonal; k += 4) {
+        const Float4 p = load4(power + k);
+        store4(candidate + k, (p > load4(power + k - 1)) & (p >= load4(power + k + 1)) &
+                                  (p >= kTonalExcess * load4(power + k - 2)) &
+                                  (p >= kTonalExcess * load4(power + k + 2)));
     }
     std::fill(tonalEnergy_.begin(), tonalEnergy_.end(), 0.0f);
     std::fill(inTone_.begin(), inTone_.end(), 0);
@@ -146,16 +149,18 @@ void MaskingModel::signalToMask(const float* samples, const float* subbandPeak, 
         }
         maskingEnergy_[j] = noise * kNoiseMaskingFactor + tonalEnergy_[j] * tonalMaskingFactor_[j];
     }
-    // Each partition's masking threshold, four partitions at a time, from the maskers within
-    // the four's spreading reach (a weight beyond a partition's own reach is zero and adds
-    // nothing); then shared among the partition's lines.
-    const float* energy = maskingEnergy_.data();
-    for (std::size_t g = 0; g < spreadingReach_.size(); ++g) {
-        const auto [first, end] = spreadingReach_[g];
-        const float* column = spreading_.data() + 4 * g;
-        Float4 sum{};
-        for (int j = first; j < end; ++j) sum += load4(column + j * paddedCount_) * energy[j];
-        store4(threshold_.data() + 4 * g, sum);
+    // Each partition's masking threshold: every masker adds its weighted energy to the
+    // partitions it reaches, four at a time (the reach's groups of four may take in some
+    // that it does not reach, with weight zero), in the order of the maskers.
+    std::fill(threshold_.begin(), threshold_.end(), 0.0f);
+    float* threshold = threshold_.data();
+    for (std::size_t j = 0; j < count; ++j) {
+        const auto [first, end] = spreadingReach_[j];
+        const float* row = spreading_.data() + j * paddedCount_;
+        const float e = maskingEnergy_[j];
+        for (int g = first; g < end; ++g) {
+            store4(threshold + 4 * g, load4(threshold + 4 * g) + load4(row + 4 * g) * e);
+        }
     }
     for (std::size_t i = 0; i < count; ++i) {
         const Partition& p = partitions_[i];

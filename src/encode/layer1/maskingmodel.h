@@ -46,12 +46,12 @@ private:
     // weights; each maskee's weights sum to 1.
     std::vector<float> spreading_;
     std::size_t paddedCount_ = 0;
-    // Per group of four maskees (0-3, 4-7, ...): the maskers [first, end) that reach any.
+    // Per masker: the groups of four maskees (0-3, 4-7, ...) [first, end) it reaches.
     std::vector<std::pair<int, int>> spreadingReach_;
     std::vector<float> threshold_;  // per partition, padded like the maskees
     std::vector<int> tonalReach_;        // per line: neighbours a tonal peak must exceed
     std::vector<char> inTone_;           // per line: part of a tonal peak
-    std::vector<char> candidate_;        // per line: above its nearest four neighbours
+    std::vector<int> candidate_;  // per line: above its nearest four neighbours (all bits set)
     std::vector<float> power_;
     std::vector<float> tonalMaskingFactor_;  // per partition: -(14.5 + bark) dB
     std::vector<float> tonalEnergy_;
