@@ -33,6 +33,9 @@ constexpr int kBufferSamples = kLeadIn + kLayer1FrameSamples;
 // output lines up with the input; the first kFilterbankDelay input samples are the history
 // of the first block and the buffer starts with the zeros before them.
 constexpr int kInitialZeros = kWindowTaps - kFilterbankDelay;
+// Samples per channel the buffers hold: a frame's buffer and room for eight frames more, so
+// that input is converted in pieces that stay in the processor's caches.
+constexpr std::size_t kCapacity = kBufferSamples + 8 * kLayer1FrameSamples;
 // The masking model's spectrum is centred on the middle of the frame's 12 blocks. Block b's
 // window covers buffer samples 32 (b + 1) .. 32 (b + 1) + 511 and is centred on its tap 256.
 constexpr int kFirstBlockCentre = kSubbands + kWindowTaps / 2 - 1;
@@ -89,13 +92,15 @@ struct Layer1Encoder::State {
           sampleRateIndex(layer1::sampleRateIndex(f.sampleRate)),
           pacer(f.sampleRate, f.bitrateKbps),
           masking(f.sampleRate) {
-        for (int ch = 0; ch < format.channels; ++ch) buffers[ch].assign(kInitialZeros, 0.0f);
+        for (int ch = 0; ch < format.channels; ++ch) buffers[ch].assign(kCapacity, 0.0f);
     }
 
-    void append(std::span<const std::int16_t> interleaved);
+    void feed(std::span<const std::int16_t> interleaved, std::vector<std::uint8_t>& out);
+    void appendFrames(const std::int16_t* interleaved, std::size_t frames);
     void encodeReadyFrames(std::vector<std::uint8_t>& out);
+    void compact();  // moves the current frame's buffer start to index 0
     void encodeFrame(std::vector<std::uint8_t>& out);
-    std::size_t buffered() const { return buffers[0].size() - readOffset; }
+    std::size_t buffered() const { return filled - readOffset; }
 
     Layer1Format format;
     bool mpeg2;
@@ -105,9 +110,11 @@ struct Layer1Encoder::State {
     PolyphaseAnalysis analysis;
     MaskingModel masking;
 
-    // Per channel: the analysed stream from the current frame's buffer start at readOffset.
+    // Per channel, kCapacity samples: the analysed stream from the current frame's buffer
+    // start at readOffset up to filled; what follows is stale.
     std::array<std::vector<float>, 2> buffers;
     std::size_t readOffset = 0;
+    std::size_t filled = kInitialZeros;
     std::int64_t inputSamples = 0;  // per channel
     std::int64_t framesWritten = 0;
     // The left value of a stereo pair whose right value has not arrived yet.
@@ -124,53 +131,66 @@ struct Layer1Encoder::State {
     std::array<std::array<std::array<int, kSubbands>, kSamplesPerSubband>, 2> codes{};
 };
 
-void Layer1Encoder::State::append(std::span<const std::int16_t> interleaved) {
+// Converts whole sample frames (one value per channel) into the buffers at `filled`; the
+// caller makes sure that they fit.
+void Layer1Encoder::State::appendFrames(const std::int16_t* interleaved, std::size_t frames) {
     constexpr float toUnit = 1.0f / 32768.0f;
-    if (interleaved.empty()) return;
+    const std::int16_t* __restrict from = interleaved;
     if (format.channels == 1) {
-        auto& mono = buffers[0];
-        const std::size_t at = mono.size();
-        mono.resize(at + interleaved.size());
-        float* __restrict to = mono.data() + at;
-        const std::int16_t* __restrict from = interleaved.data();
-        for (std::size_t n = 0; n < interleaved.size(); ++n) to[n] = from[n] * toUnit;
-        inputSamples += static_cast<std::int64_t>(interleaved.size());
-        return;
+        float* __restrict to = buffers[0].data() + filled;
+        for (std::size_t n = 0; n < frames; ++n) to[n] = from[n] * toUnit;
+    } else {
+        float* __restrict left = buffers[0].data() + filled;
+        float* __restrict right = buffers[1].data() + filled;
+        for (std::size_t n = 0; n < frames; ++n) {
+            left[n] = from[2 * n] * toUnit;
+            right[n] = from[2 * n + 1] * toUnit;
+        }
     }
-    auto& left = buffers[0];
-    auto& right = buffers[1];
-    const std::int16_t* __restrict from = interleaved.data();
-    std::size_t count = interleaved.size();
-    if (hasPartialPair) {
-        left.push_back(partialPair * toUnit);
-        right.push_back(from[0] * toUnit);
-        ++inputSamples;
+    filled += frames;
+    inputSamples += static_cast<std::int64_t>(frames);
+}
+
+// Takes the input in pieces that fit the buffers and encodes every frame that is ready after
+// each. Between calls fewer than kBufferSamples samples wait, so there is always room.
+void Layer1Encoder::State::feed(std::span<const std::int16_t> interleaved,
+                                std::vector<std::uint8_t>& out) {
+    const auto channels = static_cast<std::size_t>(format.channels);
+    const std::int16_t* from = interleaved.data();
+    std::size_t left = interleaved.size();
+    if (hasPartialPair && left > 0) {
+        const std::int16_t pair[2] = {partialPair, from[0]};
+        appendFrames(pair, 1);
         hasPartialPair = false;
         ++from;
-        --count;
+        --left;
     }
-    const std::size_t pairs = count / 2;
-    const std::size_t at = left.size();
-    left.resize(at + pairs);
-    right.resize(at + pairs);
-    float* __restrict l = left.data() + at;
-    float* __restrict r = right.data() + at;
-    for (std::size_t n = 0; n < pairs; ++n) {
-        l[n] = from[2 * n] * toUnit;
-        r[n] = from[2 * n + 1] * toUnit;
+    while (left >= channels) {
+        const std::size_t frames = std::min(kCapacity - filled, left / channels);
+        appendFrames(from, frames);
+        from += frames * channels;
+        left -= frames * channels;
+        encodeReadyFrames(out);
     }
-    inputSamples += static_cast<std::int64_t>(pairs);
-    if (count % 2 != 0) {
-        partialPair = from[count - 1];
+    if (left > 0) {
+        partialPair = *from;
         hasPartialPair = true;
     }
+    encodeReadyFrames(out);
 }
 
 void Layer1Encoder::State::encodeReadyFrames(std::vector<std::uint8_t>& out) {
     while (buffered() >= static_cast<std::size_t>(kBufferSamples)) encodeFrame(out);
+    compact();
+}
+
+void Layer1Encoder::State::compact() {
+    if (readOffset == 0) return;
     for (int ch = 0; ch < format.channels; ++ch) {
-        buffers[ch].erase(buffers[ch].begin(), buffers[ch].begin() + readOffset);
+        float* buffer = buffers[ch].data();
+        std::copy(buffer + readOffset, buffer + filled, buffer);
     }
+    filled -= readOffset;
     readOffset = 0;
 }
 
@@ -293,8 +313,7 @@ void Layer1Encoder::encode(std::span<const std::int16_t> interleaved,
     if (state_->finished) {
         throw std::logic_error("Layer1Encoder: encode() after finish()");
     }
-    state_->append(interleaved);
-    state_->encodeReadyFrames(out);
+    state_->feed(interleaved, out);
 }
 
 void Layer1Encoder::finish(std::vector<std::uint8_t>& out) {
@@ -303,13 +322,19 @@ void Layer1Encoder::finish(std::vector<std::uint8_t>& out) {
     s.finished = true;
     if (s.hasPartialPair) {
         const std::int16_t silence = 0;
-        s.append(std::span<const std::int16_t>(&silence, 1));
+        s.feed(std::span<const std::int16_t>(&silence, 1), out);
     }
+    // The last frames read silence past the input.
     const std::int64_t frames = (s.inputSamples + kLayer1FrameSamples - 1) / kLayer1FrameSamples;
     while (s.framesWritten < frames) {
+        if (s.readOffset + kBufferSamples > kCapacity) s.compact();
         const std::size_t needed = s.readOffset + kBufferSamples;
-        for (int ch = 0; ch < s.format.channels; ++ch) {
-            if (s.buffers[ch].size() < needed) s.buffers[ch].resize(needed, 0.0f);
+        if (s.filled < needed) {
+            for (int ch = 0; ch < s.format.channels; ++ch) {
+                std::fill(s.buffers[ch].begin() + static_cast<std::ptrdiff_t>(s.filled),
+                          s.buffers[ch].begin() + static_cast<std::ptrdiff_t>(needed), 0.0f);
+            }
+            s.filled = needed;
         }
         s.encodeFrame(out);
     }
