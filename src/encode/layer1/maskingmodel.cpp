@@ -68,7 +68,7 @@ MaskingModel::MaskingModel(int sampleRate)
 
     const auto count = partitions_.size();
     // Weights [maskee i][masker j], each row divided by its sum; zero beyond the reach.
-    std::vector<double> weights(count * count, 0.0);
+    std::vector<float> weights(count * count, 0.0f);
     for (std::size_t i = 0; i < count; ++i) {
         double sum = 0.0;
         for (std::size_t j = 0; j < count; ++j) {
@@ -89,7 +89,7 @@ MaskingModel::MaskingModel(int sampleRate)
     for (std::size_t j = 0; j < count; ++j) {
         auto& [first, end] = spreadingReach_[j];
         for (std::size_t i = 0; i < count; ++i) {
-            const auto weight = static_cast<float>(weights[i * count + j]);
+            const float weight = weights[i * count + j];
             spreading_[j * paddedCount_ + i] = weight;
             if (weight == 0.0f) continue;
             first = std::min(first, static_cast<int>(i / 4));
