@@ -119,6 +119,9 @@ TEST(MixerLayoutTest, LaysOutLines) {
     EXPECT_EQ(selectedLine(layout, server, ""), 4u);
     EXPECT_EQ(selectedLine(layout, server, "tone"), 5u);
     EXPECT_EQ(selectedLine(layout, server, "speakers.monitor"), 0u);
+    // A chosen source the server does not have: the default source is recorded.
+    EXPECT_EQ(selectedLine(layout, server, "gone"), 4u);
+    server.defaultSource = "gone too";
     EXPECT_EQ(selectedLine(layout, server, "gone"), std::nullopt);
 }
 

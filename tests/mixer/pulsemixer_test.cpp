@@ -84,7 +84,10 @@ std::vector<int> percents(const std::string& what, const std::string& name) {
 
 class PulseMixerTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(mixer.DeviceOpen(0, MIXER_OBJECTF_MIXER)); }
+    void SetUp() override {
+        ASSERT_TRUE(backend.waitForServer(std::chrono::seconds(10)));
+        ASSERT_TRUE(mixer.DeviceOpen(0, MIXER_OBJECTF_MIXER));
+    }
     void TearDown() override {
         pactl({"set-sink-volume", "tarvo_null", "100%"});
         pactl({"set-source-volume", "tarvo_sine", "100%"});
@@ -302,17 +305,33 @@ TEST_F(PulseMixerTest, VisualiserInputFollowsTheChoice) {
 
 // The level sets the default sink and every source, keeping each one's balance.
 TEST_F(PulseMixerTest, LevelSetsSinkAndSources) {
+    // The mixer answers from its copy of the server, which follows the server's events.
+    const auto waitForVolume = [this](const std::vector<int>& wanted) {
+        const auto giveUp = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < giveUp &&
+               (mixer.DestinationCount() < 0 || mixer.SourceVolume(1, 3, 0) != wanted[0] ||
+                mixer.SourceVolume(1, 3, 1) != wanted[1]))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
     for (int percent : {50, 0, 100}) {
         SetRecordingLevel(mixer, percent);
+        ASSERT_TRUE(backend.flush(std::chrono::seconds(10)));
         EXPECT_EQ(percents("sink", "tarvo_null"), std::vector<int>(2, percent));
         EXPECT_EQ(percents("source", "tarvo_sine"), std::vector<int>(2, percent));
         EXPECT_EQ(percents("source", "tarvo_drain.monitor"), std::vector<int>(2, percent));
     }
     pactl({"set-source-volume", "tarvo_sine", "100%", "50%"});
+    waitForVolume(std::vector<int>{100, 50});
     SetRecordingLevel(mixer, 80);
+    ASSERT_TRUE(backend.flush(std::chrono::seconds(10)));
     EXPECT_EQ(percents("source", "tarvo_sine"), (std::vector<int>{80, 40}));
+    waitForVolume(std::vector<int>{80, 40});
     EXPECT_EQ(mixer.SourceVolume(1, 3, -1), 80);  // tarvo_sine
     EXPECT_EQ(mixer.SourceVolume(1, 3, 1), 40);
+    // One channel set to the other's value changes only itself.
+    mixer.SourceVolume(1, 3, 0, 40);
+    ASSERT_TRUE(backend.flush(std::chrono::seconds(10)));
+    EXPECT_EQ(percents("source", "tarvo_sine"), (std::vector<int>{40, 40}));
 }
 
 // With no server reachable there is no device, and nothing waits long.
