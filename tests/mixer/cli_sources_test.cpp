@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QSettings>
+#include <QThread>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -97,6 +100,89 @@ TEST(CliSources, LevelSetsVolumes) {
                              QStringList{"level"}, QStringList{"level", "5", "6"}}) {
         EXPECT_EQ(sandbox.run(args).exitCode, 2) << args.join(' ').toStdString();
     }
+}
+
+// The frequency most of one window holds: 440 (played into tarvo_null), 1000 (tarvo_sine),
+// else 0.
+double toneAt(const std::vector<double>& samples, double rate, double fromSec, double seconds) {
+    const auto from = static_cast<std::size_t>(fromSec * rate);
+    const auto count = static_cast<std::size_t>(seconds * rate);
+    if (from + count > samples.size()) return -1;
+    const std::vector<double> window(samples.begin() + from, samples.begin() + from + count);
+    for (double hz : {440.0, 1000.0})
+        if (toneShare(window, rate, hz) > 0.6) return hz;
+    return 0;
+}
+
+// A chosen source that goes away is followed back when it returns: recorded (440 Hz, what
+// tarvo_null plays, remapped as tarvo_mic), then the default source (1 kHz) while it is
+// gone, then it again; each change said once.
+TEST(CliSources, ChosenSourceThatReturnsIsRecordedAgain) {
+    TestFolder folder;
+    writeTone(folder / "440.wav", 20);
+    platform::pulse::PulseSound sound;
+    ASSERT_TRUE(sound.play(folder / "440.wav"));
+    const std::vector<std::string> mic = {"load-module", "module-remap-source",
+                                          "master=tarvo_null.monitor", "source_name=tarvo_mic"};
+    std::string module = pactl(mic);
+    CliSandbox sandbox;
+    QProcess process;
+    sandbox.start(process, {"record", "--seconds", "9", "--rate", "22050", "--bits", "16",
+                            "--source", "tarvo_mic", "take.wav"});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    QThread::msleep(2500);
+    pactl({"unload-module", module});
+    QThread::msleep(2500);
+    module = pactl(mic);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    pactl({"unload-module", module});
+    sound.stop();
+    const std::string err = process.readAllStandardError().toStdString();
+    SCOPED_TRACE(err);
+    EXPECT_EQ(process.exitCode(), 0);
+    for (const std::string note :
+         {"the source tarvo_mic went away; recording goes on from tarvo_sine.",
+          "the source tarvo_mic is back; recording goes on from it."}) {
+        const std::size_t at = err.find(note);
+        EXPECT_NE(at, std::string::npos) << note;
+        EXPECT_EQ(err.find(note, at + 1), std::string::npos) << note;
+    }
+    const auto wave = readWaveFile(sandbox.workFile("take.wav"));
+    ASSERT_TRUE(wave);
+    const std::vector<double> samples = wave->firstChannel();
+    EXPECT_EQ(toneAt(samples, 22050, 0.5, 1), 440);
+    EXPECT_EQ(toneAt(samples, 22050, 3.5, 1), 1000);
+    EXPECT_EQ(toneAt(samples, 22050, 7.5, 1.4), 440);
+}
+
+// The source chosen in the window's options (kept in its settings) is the one `sources`
+// marks and `record` records, as long as the server has it.
+TEST(CliSources, StoredChoiceIsRecorded) {
+    TestFolder folder;
+    writeTone(folder / "440.wav", 12);
+    platform::pulse::PulseSound sound;
+    ASSERT_TRUE(sound.play(folder / "440.wav"));
+    CliSandbox sandbox;
+    QDir().mkpath(sandbox.config() + "/tarvo");
+    QSettings settings(sandbox.config() + "/tarvo/settings.ini", QSettings::IniFormat);
+    settings.setValue("Tarvo/Mixer/RecordingSource", "tarvo_null.monitor");
+    settings.sync();
+    const CliResult listed = sandbox.run({"sources"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_TRUE(lines(listed.out)[0].starts_with("* tarvo_null.monitor ")) << listed.out;
+    EXPECT_TRUE(lines(listed.out)[3].starts_with("  tarvo_sine ")) << listed.out;
+    const CliResult r =
+        sandbox.run({"record", "--seconds", "2", "--rate", "22050", "--bits", "16", "take.wav"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto wave = readWaveFile(sandbox.workFile("take.wav"));
+    ASSERT_TRUE(wave);
+    EXPECT_GT(toneShare(wave->firstChannel(), 22050, 440), 0.8);
+    sound.stop();
+    // A stored source the server does not have: the default source.
+    settings.setValue("Tarvo/Mixer/RecordingSource", "tarvo_unplugged");
+    settings.sync();
+    const CliResult fallback = sandbox.run({"sources"});
+    EXPECT_TRUE(lines(fallback.out)[3].starts_with("* tarvo_sine ")) << fallback.out;
 }
 
 }  // namespace

@@ -223,6 +223,27 @@ TEST_F(PulseMixerTest, RecordsFromTheChosenSource) {
     EXPECT_LE(silent, onPipeWire() ? 4u : 0u);
 }
 
+// A recording of what is played goes on from the default source once that is chosen, also
+// on PipeWire, whose server accepts that move and does not carry it out: the recording
+// then opens a new stream there.
+TEST_F(PulseMixerTest, RecordingFollowsAChoiceOfTheDefaultSource) {
+    const std::string tone = folder / "440.wav";
+    writeTone(tone, 440, 12);
+    ASSERT_TRUE(sound.play(tone));
+    SelectSourceKind(mixer, kindOf("WAVEOUT"));
+    startRecording();
+    recordUntil(1500);
+    SelectSourceKind(mixer, kindOf("UNDEFINED"));
+    const int chosenMs = lengthMs();
+    recordUntil(chosenMs + 3000);
+    const std::vector<double> samples = stopRecording();
+    sound.stop();
+    ASSERT_GT(samples.size(), static_cast<std::size_t>(chosenMs + 2600) * kRate / 1000);
+    EXPECT_NEAR(dominantFrequency(samples, kRate, 2000, kRate / 10), 440, 10);
+    const std::size_t tail = static_cast<std::size_t>(chosenMs + 2200) * kRate / 1000;
+    EXPECT_NEAR(dominantFrequency(samples, kRate, 2000, tail), 1000, 10);
+}
+
 // Choosing SYNTHESIZER records the MIDI file being played.
 TEST_F(PulseMixerTest, RecordsTheSynthesiser) {
     const std::string song = folder / "song.mid";
