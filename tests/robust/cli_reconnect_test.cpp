@@ -3,7 +3,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <optional>
 #include <regex>
 
 #include "cli/clirun.h"
@@ -166,6 +168,80 @@ TEST(CliReconnect, VanishedSourceContinuesOnTheDefault) {
     for (const auto& [tone, seconds] : runs)
         if (!tone) silentSec += seconds;
     EXPECT_NEAR(silentSec, filledSec, 0.1);
+}
+
+// Runs `record --seconds SECONDS` against `server` and calls `disturb` once it ran 2 s;
+// the run's exit status, output and length in seconds.
+struct TimedRun {
+    int exitCode = -1;
+    std::string out;
+    double ranSec = 0;
+    std::optional<WaveFile> wave;
+};
+
+TimedRun recordWhile(PrivateServer& server, int seconds, const std::function<void()>& disturb) {
+    CliSandbox sandbox;
+    sandbox.env().insert("PULSE_SERVER", server.address());
+    QProcess process;
+    QElapsedTimer clock;
+    sandbox.start(process, {"record", "--rate", "44100", "--bits", "16", "--seconds",
+                            QString::number(seconds), "take.wav"});
+    TimedRun run;
+    if (!process.waitForStarted(30000)) return run;
+    clock.start();
+    QThread::msleep(2000);
+    disturb();
+    // A recording that cannot stop would hang here: the test's own time limit ends it.
+    process.waitForFinished(60000);
+    run.ranSec = clock.elapsed() / 1000.0;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString() +
+              process.readAllStandardError().toStdString();
+    run.wave = readWaveFile(sandbox.workFile("take.wav"));
+    return run;
+}
+
+// A server that takes connections and never answers (a hung server where the one recorded
+// from was) does not hold the recording up: the silence follows the clock while every
+// attempt to connect waits for its answer, and the recording stops at its length at once.
+TEST(CliReconnect, SilentServerKeepsTheClock) {
+    PrivateServer server;
+    ASSERT_TRUE(server.start());
+    std::optional<SilentSocket> silent;
+    const TimedRun run = recordWhile(server, 6, [&] {
+        ASSERT_TRUE(server.kill());
+        silent.emplace(server.address());
+        ASSERT_TRUE(silent->listening());
+    });
+    silent.reset();
+    SCOPED_TRACE(run.out);
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_TRUE(run.wave);
+    EXPECT_NEAR(run.wave->seconds(), 6, 0.1);
+    EXPECT_LT(run.ranSec, 6 + 1.2);
+}
+
+// PipeWire restarted with its session manager stuck: the program connects, but its new
+// stream never gets input. The recording keeps to the clock with silence and stops at its
+// length at once.
+TEST(CliReconnect, StuckSessionManagerKeepsTheClock) {
+    PrivateServer server(true);
+    ASSERT_TRUE(server.start());
+    const TimedRun run = recordWhile(server, 8, [&] {
+        server.stop();
+        ASSERT_TRUE(server.startWithoutSessionManager());
+    });
+    SCOPED_TRACE(run.out);
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_TRUE(run.wave);
+    EXPECT_NEAR(run.wave->seconds(), 8, 0.1);
+    EXPECT_LT(run.ranSec, 8 + 1.2);
+    // The tone until the restart (a glitch of PipeWire's may break it), then silence.
+    const auto runs = toneRuns(run.wave->firstChannel(), run.wave->sampleRate);
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_TRUE(runs.front().first);
+    EXPECT_FALSE(runs.back().first);
+    EXPECT_GT(runs.back().second, 5);
 }
 
 }  // namespace
