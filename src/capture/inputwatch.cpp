@@ -61,8 +61,8 @@ std::string InputWatch::text(const InputStatus& status) {
                         status.source + "\r\n";
                 break;
             case SourceChange::Moved:
-                text += "The recording now comes from " + status.source + " (moved there from " +
-                        status.changedFrom + " by another program)\r\n";
+                text += "The recording now comes from " + status.source +
+                        " (moved by another program)\r\n";
                 break;
             case SourceChange::Back:
                 text += "Source " + status.source + " is back: recording goes on from it\r\n";

@@ -54,8 +54,7 @@ public:
     // «Sound server gone: waiting for it to return (the wait is recorded as silence)»,
     // «Recording from tarvo_sine»,
     // «Source tarvo_mic went away: recording goes on from tarvo_sine»,
-    // «The recording now comes from tarvo_null.monitor (moved there from tarvo_sine by
-    // another program)»,
+    // «The recording now comes from tarvo_null.monitor (moved by another program)»,
     // «Source tarvo_mic is back: recording goes on from it»,
     // «Disk space left for about 7 minutes of recording in /home/ann/.cache/tarvo».
     static std::string text(const InputStatus& status);

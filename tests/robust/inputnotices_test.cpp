@@ -53,8 +53,8 @@ TEST(InputNotices, PanelLines) {
          "monitor",
          "2 moved sine",
          "",
-         "Recording from monitor\r\nThe recording now comes from monitor (moved there from sine "
-         "by another program)\r\n"},
+         "Recording from monitor\r\nThe recording now comes from monitor (moved by another "
+         "program)\r\n"},
         {"back",
          "ok",
          "mic",
