@@ -200,6 +200,17 @@ void StreamFollower::onMoved() {
         record(mci::SourceChangeKind::Chosen, from, current_);
         return;
     }
+    if (current_ == target_) {
+        // The server brought it back by itself.
+        displaced_ = false;
+        record(mci::SourceChangeKind::Back, from, current_);
+        return;
+    }
+    if (displaced_) {
+        // Without its target the server places it as it sees fit (its default source).
+        record(mci::SourceChangeKind::Gone, target_, current_);
+        return;
+    }
     // The server (its source went away) or another program moved it: which one tells
     // whether the source left is still there.
     send(Asking::OldSource, from, current_);

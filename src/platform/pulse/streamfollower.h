@@ -23,9 +23,9 @@ class SelectedSource;
 // changed. The target is the source chosen for the program (SelectedSource) or, without a
 // choice, the one the stream first recorded. When the target goes away the stream is
 // displaced: it records what the server gives it (its default source, followed as the
-// default changes) until the target is back, and then it is moved back. A move made by
-// another program while its source is still there is respected: that source becomes the
-// target. A move the server accepts but does not carry out (PipeWire 0.3 keeps a stream that
+// default changes; every such move is told as the target gone) until the target is back,
+// and then it is moved back. A move made by another program while the stream is on its
+// target and that source is still there is respected: the new source becomes the target. A move the server accepts but does not carry out (PipeWire 0.3 keeps a stream that
 // records a monitor where it is) is noticed after kMoveTimeout: tick() then asks its owner
 // to open a new stream on the target.
 //
