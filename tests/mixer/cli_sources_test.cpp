@@ -102,16 +102,22 @@ TEST(CliSources, LevelSetsVolumes) {
     }
 }
 
-// The frequency most of one window holds: 440 (played into tarvo_null), 1000 (tarvo_sine),
-// else 0.
-double toneAt(const std::vector<double>& samples, double rate, double fromSec, double seconds) {
-    const auto from = static_cast<std::size_t>(fromSec * rate);
-    const auto count = static_cast<std::size_t>(seconds * rate);
-    if (from + count > samples.size()) return -1;
-    const std::vector<double> window(samples.begin() + from, samples.begin() + from + count);
-    for (double hz : {440.0, 1000.0})
-        if (toneShare(window, rate, hz) > 0.6) return hz;
-    return 0;
+// The tones of the recording in order, each with its length in seconds: 440 (played into
+// tarvo_null), 1000 (tarvo_sine), told apart over quarter seconds; quarters that hold
+// neither (a change between two sources) are left out.
+std::vector<std::pair<int, double>> toneSequence(const std::vector<double>& samples, double rate) {
+    const auto quarter = static_cast<std::size_t>(rate / 4);
+    std::vector<std::pair<int, double>> sequence;
+    for (std::size_t at = 0; at + quarter <= samples.size(); at += quarter) {
+        const std::vector<double> window(samples.begin() + at, samples.begin() + at + quarter);
+        int tone = 0;
+        for (int hz : {440, 1000})
+            if (toneShare(window, rate, hz) > 0.6) tone = hz;
+        if (tone == 0) continue;
+        if (sequence.empty() || sequence.back().first != tone) sequence.emplace_back(tone, 0);
+        sequence.back().second += 0.25;
+    }
+    return sequence;
 }
 
 // A chosen source that goes away is followed back when it returns: recorded (440 Hz, what
@@ -149,10 +155,13 @@ TEST(CliSources, ChosenSourceThatReturnsIsRecordedAgain) {
     }
     const auto wave = readWaveFile(sandbox.workFile("take.wav"));
     ASSERT_TRUE(wave);
-    const std::vector<double> samples = wave->firstChannel();
-    EXPECT_EQ(toneAt(samples, 22050, 0.5, 1), 440);
-    EXPECT_EQ(toneAt(samples, 22050, 3.5, 1), 1000);
-    EXPECT_EQ(toneAt(samples, 22050, 7.5, 1.4), 440);
+    const auto sequence = toneSequence(wave->firstChannel(), 22050);
+    ASSERT_EQ(sequence.size(), 3u);
+    EXPECT_EQ(sequence[0].first, 440);
+    EXPECT_EQ(sequence[1].first, 1000);
+    EXPECT_GE(sequence[1].second, 1.5);  // the 2.5 s tarvo_mic was gone, less the follow-up
+    EXPECT_EQ(sequence[2].first, 440);
+    EXPECT_GE(sequence[2].second, 1);
 }
 
 // The source chosen in the window's options (kept in its settings) is the one `sources`

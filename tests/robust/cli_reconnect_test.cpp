@@ -244,5 +244,69 @@ TEST(CliReconnect, StuckSessionManagerKeepsTheClock) {
     EXPECT_GT(runs.back().second, 5);
 }
 
+// The index of a source of the server, or of the source a record stream in this sample
+// format records from; empty when there is none.
+QString sourceIndex(PrivateServer& server, const QString& name) {
+    QString list;
+    server.pactl({"list", "short", "sources"}, &list);
+    for (const QString& row : list.split('\n')) {
+        const QStringList fields = row.split('\t');
+        if (fields.size() > 1 && fields[1] == name) return fields[0];
+    }
+    return {};
+}
+QString streamSource(PrivateServer& server, const QString& format) {
+    QString list;
+    server.pactl({"list", "short", "source-outputs"}, &list);
+    for (const QString& row : list.split('\n')) {
+        const QStringList fields = row.split('\t');
+        if (fields.size() > 4 && fields[4] == format) return fields[1];
+    }
+    return {};
+}
+
+// After a PipeWire restart the chosen source is gone and the server's devices come back a
+// moment after it answers: the recording waits on whatever it was given (an output's
+// monitor) only until the server's default source is back, and then records that, although
+// the session manager does not move it there (the default it keeps never changed).
+TEST(CliReconnect, RestartedPipeWireEndsOnItsDefaultSource) {
+    PrivateServer server(true);
+    ASSERT_TRUE(server.start());
+    ASSERT_EQ(server.pactl({"load-module", "module-remap-source", "master=tarvo_tone.monitor",
+                            "source_name=tarvo_mic"}),
+              0);
+    CliSandbox sandbox;
+    sandbox.env().insert("PULSE_SERVER", server.address());
+    QProcess process;
+    sandbox.start(process, {"record", "--rate", "44100", "--bits", "16", "--seconds", "14",
+                            "--source", "tarvo_mic", "take.wav"});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    QThread::msleep(2000);
+    server.stop();
+    ASSERT_TRUE(server.startWithoutDevices());
+    const QString format = "s16le 1ch 44100Hz";
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 6000) QThread::msleep(100);
+        return done();
+    };
+    // The recording is back, on the only thing there is.
+    ASSERT_TRUE(waitFor([&] { return !streamSource(server, format).isEmpty(); }));
+    // The devices come back, tarvo_sine (the default the server kept) among them.
+    ASSERT_EQ(server.pactl({"load-module", "module-null-sink", "sink_name=tarvo_null"}), 0);
+    ASSERT_EQ(server.pactl({"load-module", "module-remap-source", "master=tarvo_null.monitor",
+                            "source_name=tarvo_sine"}),
+              0);
+    EXPECT_TRUE(
+        waitFor([&] { return streamSource(server, format) == sourceIndex(server, "tarvo_sine"); }));
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const std::string err = process.readAllStandardError().toStdString();
+    SCOPED_TRACE(err);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_NE(err.find("the source tarvo_mic went away; recording goes on from tarvo_sine."),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarvo::testing

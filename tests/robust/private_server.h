@@ -34,6 +34,9 @@ public:
     bool startWithoutSessionManager() {
         return script({"start", "--pipewire", "--without-session-manager"}) == 0;
     }
+    // PipeWire with its session manager but none of the script's sinks and sources, as
+    // after a restart before the devices are back; true once it answers.
+    bool startWithoutDevices() { return script({"start", "--pipewire", "--without-devices"}) == 0; }
     void stop() { script({"stop"}); }
     // Ends the server at once, as a crash would: no goodbye to its clients.
     bool kill() { return signal(SIGKILL); }
