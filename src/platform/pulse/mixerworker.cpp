@@ -62,8 +62,10 @@ MixerWorker::~MixerWorker() {
         context_->interrupt();
     }
     thread_.join();
+    // No callback of the connection reaches the worker once its members are gone.
     PulseContext::Lock lock(*context_);
     context_->setOnStateChange({});
+    context_->disconnect();
 }
 
 std::shared_ptr<const ServerState> MixerWorker::state() const {

@@ -85,7 +85,8 @@ public:
             keeper_.join();
         }
         PulseContext::Lock lock(context_);
-        dropStream();
+        releaseStream();
+        follower_.detach();
     }
 
     // With the lock held. Opens the stream on the chosen source (else the default), waiting
@@ -202,8 +203,6 @@ private:
         stream_ = nullptr;
     }
 
-    void dropStream() { releaseStream(); }
-
     // With the lock held.
     void noteSource() {
         const char* name = stream_ ? pa_stream_get_device_name(stream_) : nullptr;
@@ -285,19 +284,11 @@ private:
         }
     }
 
+    // With the lock held: a connection (joined when one is under way), then a stream.
     void attempt() {
-        switch (context_.progress()) {
-            case PulseContext::Progress::Ready:
-                open(context_.ready(), wantedSource());
-                return;
-            case PulseContext::Progress::Underway:
-                phase_ = Phase::Connecting;
-                return;
-            case PulseContext::Progress::Failed:
-                context_.beginConnect();
-                phase_ = Phase::Connecting;
-                return;
-        }
+        if (context_.progress() == PulseContext::Progress::Failed) context_.beginConnect();
+        phase_ = Phase::Connecting;
+        connecting();
     }
 
     void connecting() {
