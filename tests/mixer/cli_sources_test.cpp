@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QThread>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <numbers>
 
@@ -162,6 +163,77 @@ TEST(CliSources, ChosenSourceThatReturnsIsRecordedAgain) {
     EXPECT_GE(sequence[1].second, 1.5);  // the 2.5 s tarvo_mic was gone, less the follow-up
     EXPECT_EQ(sequence[2].first, 440);
     EXPECT_GE(sequence[2].second, 1);
+}
+
+// The server's index of a source, from pactl's short list; "?" when it has none.
+std::string sourceIndex(const std::string& name) {
+    for (const std::string& row : lines(pactl({"list", "short", "sources"}))) {
+        const std::size_t tab = row.find('\t');
+        if (row.substr(tab + 1, row.find('\t', tab + 1) - tab - 1) == name)
+            return row.substr(0, tab);
+    }
+    return "?";
+}
+
+// A desktop sound panel moving the recording to another source is told as such (the
+// source left is still there), and the recording stays where the panel put it.
+TEST(CliSources, MoveByAnotherProgramIsToldAsAMove) {
+    // Where the panel moves it: a source that is not a monitor (PipeWire 0.3 does not move a
+    // stream onto a monitor), quiet since nothing plays into tarvo_null.
+    const std::string module = pactl({"load-module", "module-remap-source",
+                                      "master=tarvo_null.monitor", "source_name=tarvo_line"});
+    CliSandbox sandbox;
+    QProcess process;
+    sandbox.start(process, {"record", "--seconds", "5", "--rate", "22050", "--bits", "16",
+                            "--source", "tarvo_sine", "take.wav"});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    // Once the recording holds a second (its statistics say so), its stream is the one in
+    // its format.
+    const auto seconds = [](const std::string& text) {
+        const std::size_t at = text.rfind("Length recording");
+        return at == std::string::npos ? 0.0 : std::atof(text.c_str() + at + 16);
+    };
+    std::string out;
+    QDeadlineTimer deadline(20000);
+    while (seconds(out) < 1 && !deadline.hasExpired() &&
+           process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+        out += process.readAllStandardOutput().toStdString();
+    std::string stream;
+    for (const std::string& row : lines(pactl({"list", "short", "source-outputs"})))
+        if (row.find("s16le 1ch 22050Hz") != std::string::npos)
+            stream = row.substr(0, row.find('\t'));
+    ASSERT_FALSE(stream.empty()) << out;
+    // The panel's move; PipeWire now and then accepts one and does not carry it out, and a
+    // user then moves it again.
+    const auto movedThere = [&stream] {
+        for (const std::string& row : lines(pactl({"list", "short", "source-outputs"})))
+            if (row.starts_with(stream + "\t"))
+                return row.find("\t" + sourceIndex("tarvo_line") + "\t") != std::string::npos;
+        return false;
+    };
+    for (int attempt = 0; attempt < 3 && !movedThere(); ++attempt) {
+        pactl({"move-source-output", stream, "tarvo_line"});
+        QThread::msleep(700);
+    }
+    EXPECT_TRUE(movedThere());
+    ASSERT_TRUE(process.waitForFinished(60000));
+    pactl({"unload-module", module});
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << err;
+    EXPECT_NE(err.find("the recording now comes from tarvo_line (moved there from tarvo_sine "
+                       "by another program)."),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("went away"), std::string::npos) << err;
+    const auto wave = readWaveFile(sandbox.workFile("take.wav"));
+    ASSERT_TRUE(wave);
+    const auto sequence = toneSequence(wave->firstChannel(), 22050);
+    ASSERT_FALSE(sequence.empty());
+    EXPECT_EQ(sequence.front().first, 1000);
+    // The end of the recording comes from the quiet tarvo_line.
+    const std::vector<double> samples = wave->firstChannel();
+    const std::vector<double> end(samples.end() - 22050 / 2, samples.end());
+    EXPECT_LT(toneShare(end, 22050, 1000), 0.1);
 }
 
 // The source chosen in the window's options (kept in its settings) is the one `sources`

@@ -92,6 +92,8 @@ TEST(CliReconnect, RecordingOutlivesTheSoundServer) {
         SCOPED_TRACE(out + err);
         EXPECT_EQ(process.exitCode(), 0);
         EXPECT_NE(err.find("the sound server is gone"), std::string::npos);
+        // Back on the same source: no word of a source going away.
+        EXPECT_EQ(err.find("went away"), std::string::npos);
         // Wall-clock timing: the recording's length passed on the clock (plus start-up and
         // save), not more because time went missing around the outage.
         EXPECT_LT(ranSec, c.recordSec + 1.2);
