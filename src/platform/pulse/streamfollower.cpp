@@ -67,9 +67,14 @@ void StreamFollower::attach(pa_context* context, pa_stream* stream, const std::s
             return;
         }
     }
-    // Back after a loss (the server ended, or the source did), on another source.
-    if (!before.empty() && current_ != before)
-        record(mci::SourceChangeKind::Gone, displaced_ ? target_ : before, current_);
+    // Back after a loss (the server ended, or the source did) on another source than before:
+    // the target again, or a stand-in for it.
+    if (before.empty() || current_ == before) return;
+    if (displaced_) {
+        record(mci::SourceChangeKind::Gone, target_, current_);
+    } else {
+        record(mci::SourceChangeKind::Back, before, current_);
+    }
 }
 
 void StreamFollower::detach() {
