@@ -17,6 +17,7 @@
 #include "capture/recovery.h"
 #include "capture/stayawake.h"
 #include "encode/encoderdialog.h"
+#include "mixer/sourcechoice.h"
 #include "platform/curl/curlinternet.h"
 #include "platform/curl/sodiumverifier.h"
 #include "platform/dbus/logindinhibitor.h"
@@ -86,8 +87,10 @@ int main(int argc, char* argv[]) {
     tarvo::platform::StdFileSystem files;
     tarvo::platform::QtSettingsStore store(tarvo::settingsStorePath(files));
     const std::string spoolFolder = files.cacheFolder();
-    // The source chosen in the options is what the recording and the visualiser take.
+    // The source chosen in the options (kept from the last run) is what the recording and
+    // the visualiser take.
     tarvo::platform::pulse::SelectedSource recordingSource;
+    recordingSource.setName(tarvo::LoadChosenSource(store));
     const auto mci = tarvo::platform::mci::makeMciService(spoolFolder, &recordingSource);
     tarvo::platform::pulse::PulseSound sound;
     tarvo::platform::PulseWaveIn waveIn("Tarvo", &recordingSource);
@@ -134,7 +137,8 @@ int main(int argc, char* argv[]) {
                 // The program's own file, links resolved: what an update replaces.
                 QFileInfo(QCoreApplication::applicationFilePath())
                     .canonicalFilePath()
-                    .toStdString()}));
+                    .toStdString()},
+            &store));
     tarvo::LanguageAndFont language(values, dialogs, dataFolders, options,
                                     {.main = [&window] { return &window; },
                                      .encoder = [&encoder] { return &encoder; },
@@ -168,6 +172,10 @@ int main(int argc, char* argv[]) {
     hooks.helpFiles = [&aux] { aux.HelpFiles(); };
     hooks.about = [&aux] { aux.About(); };
     hooks.mail = [&aux] { aux.Mail(); };
+    // While nothing is recorded, the panel says which source a recording would take.
+    hooks.messagesFooter = [&wave, &mixer] {
+        return wave.InputState().source.empty() ? tarvo::RecordingSourceNote(mixer) : "";
+    };
     window.setHooks(std::move(hooks));
     // Logout and the end signals run the shutdown without questions: the settings are
     // written and an unsaved recording stays for the next start. They end every event loop,

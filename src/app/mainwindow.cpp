@@ -202,7 +202,8 @@ void MainWindow::setSliderMaximum(std::int32_t lengthMs) {
 }
 
 void MainWindow::setStatisticsText(const std::string& text) {
-    statisticsLabel_->setText(QString::fromStdString(text).replace("\r\n", "\n"));
+    const std::string footer = hooks_.messagesFooter ? hooks_.messagesFooter() : std::string();
+    statisticsLabel_->setText(QString::fromStdString(text + footer).replace("\r\n", "\n"));
 }
 
 void MainWindow::setStatisticsFontSize(int points) {

@@ -44,6 +44,8 @@ struct MainWindowHooks {
     std::function<void()> helpFiles;
     std::function<void()> about;
     std::function<void()> mail;
+    // Lines added below the statistics in the "Messages" panel (CR LF line breaks).
+    std::function<std::string()> messagesFooter;
 };
 
 // The main window: eight toolbar buttons, the visualiser area, the position slider, the

@@ -15,6 +15,7 @@
 #include "cli/consolesessionview.h"
 #include "cli/inputnotes.h"
 #include "cli/sourcescommand.h"
+#include "mixer/sourcechoice.h"
 #include "platform/dbus/logindinhibitor.h"
 #include "platform/mci/mciservice.h"
 #include "platform/pulse/pulsesound.h"
@@ -145,7 +146,7 @@ private:
     platform::pulse::PulseSound sound_;
     const DateText dates_;
     std::string spoolFolder_;
-    platform::pulse::SelectedSource selected_;  // what --source chose
+    platform::pulse::SelectedSource selected_;  // what --source or the options chose
     std::unique_ptr<platform::Mci> mci_;
     SharedValues values_;
     SessionState state_;
@@ -170,6 +171,9 @@ bool failed(const TickOutcome& outcome) {
 int RecordRun::exec() {
     if (!request_.source.empty()) {
         if (const int status = ChooseSource(request_.source, selected_, console_)) return status;
+    } else {
+        // The source chosen in the window's options, when the server has it.
+        selected_.setName(LoadChosenSource(store_));
     }
     // The window's start-up: the capture device opened with the stored format. A failure is
     // told in one line of the run's own.

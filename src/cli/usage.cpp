@@ -29,7 +29,8 @@ const char* const kRecordHelp =
     "                        [--seconds S | --start \"DATE TIME\" --stop \"DATE TIME\"]\n"
     "                        [--source NAME|KIND] (--auto-save | OUT.wav)\n"
     "\n"
-    "Records the default source of the sound server into a WAVE file.\n"
+    "Records into a WAVE file the source chosen in Tarvo's options when the sound server\n"
+    "has it, else its default source. A source that goes away and comes back is followed.\n"
     "\n"
     "  --source NAME|KIND  record from the source of that name, or from the first source\n"
     "                    of that kind: WAVEOUT (what the computer plays), MICROPHONE, LINE,\n"
@@ -90,10 +91,10 @@ const char* const kSourcesHelp =
     "Usage: tarvo-cli sources\n"
     "\n"
     "Lists the recording sources of the sound server: name, kind and description, one line\n"
-    "per input port of a source with several. The default source (the one 'tarvo-cli\n"
-    "record' records without --source) is marked with '*'. Monitors of outputs have the\n"
-    "kind WAVEOUT; the monitor of the default output is listed again as SYNTHESIZER, where\n"
-    "the MIDI player plays.\n";
+    "per input port of a source with several. The one 'tarvo-cli record' records without\n"
+    "--source (chosen in Tarvo's options, else the default) is marked with '*'. Monitors of\n"
+    "outputs have the kind WAVEOUT; the monitor of the default output is listed again as\n"
+    "SYNTHESIZER, where the MIDI player plays.\n";
 
 const char* const kLevelHelp =
     "Usage: tarvo-cli level PERCENT\n"
