@@ -4,16 +4,19 @@
 #include <cstdint>
 #include <string>
 
+#include "settings/saveformat.h"
+
 namespace tarvo {
 
 // The program-wide values, one instance owned by the main window and handed by reference
-// to every part that reads or writes them. Persistence: the five recording settings live
-// in the settings store, LanguageFile and FontName in the INI file; the rest only in memory.
+// to every part that reads or writes them. Persistence: the five recording settings and
+// the automatic save's format live in the settings store, LanguageFile and FontName in the INI file; the rest only in memory.
 struct SharedValues {
     std::int32_t SampleRate = 22050;            // samples per second of the next recording
     std::int16_t ChannelCount = 1;              // 1 mono, 2 stereo
     std::int16_t BitsPerSample = 8;             // 8 or 16
     bool AutoSave = true;                       // a programmed recording saves itself when it stops
+    SaveFormat AutoSaveFormat = SaveFormat::Wave;  // the format of an automatic save
     std::string WaveFileName = "C:\\Temp.wav";  // name of the last automatic save
     std::string LanguageFile;                   // language file name, without folder
     std::string FontName;                       // the main window's font name (interface font)

@@ -163,8 +163,8 @@ TEST_F(MainWindowTest, ShutDownWithAndWithoutUnsavedRecording) {
             << c.what;
         EXPECT_EQ(sent("save capture"), 0u) << c.what;
         EXPECT_EQ(mci.log.back(), "close capture") << c.what;
-        EXPECT_EQ(store.writes,
-                  (Strings{"Rate", "Channels", "Resolution", "WaveFileName", "WaveAutomaticSave"}))
+        EXPECT_EQ(store.writes, (Strings{"Rate", "Channels", "Resolution", "WaveFileName",
+                                         "WaveAutomaticSave", "WaveAutomaticSaveFormat"}))
             << c.what;
         QFile ini(QString::fromStdString(iniPath()));
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly)) << c.what;
@@ -288,7 +288,7 @@ TEST_F(MainWindowTest, EndSignalShutsDownWithoutQuestions) {
     EXPECT_TRUE(dialogs.fileDialogs.empty());
     EXPECT_EQ(mci.log, (Strings{"set capture spool keep", "close capture"}));
     EXPECT_FALSE(window->autoTimes().isActive());
-    EXPECT_EQ(store.writes.size(), 5u);
+    EXPECT_EQ(store.writes.size(), 6u);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(iniPath())));
 }
 

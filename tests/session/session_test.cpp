@@ -89,8 +89,8 @@ TEST(SessionStartUp, SequenceAndValues) {
                                     "seek capture to start",
                                     "set capture alignment 1 bitspersample 8 samplespersec 22050 "
                                     "channels 1 bytespersec 22050"}));
-    EXPECT_EQ(rig.store.reads,
-              (Strings{"Rate", "Channels", "Resolution", "WaveFileName", "WaveAutomaticSave"}));
+    EXPECT_EQ(rig.store.reads, (Strings{"Rate", "Channels", "Resolution", "WaveFileName",
+                                        "WaveAutomaticSave", "WaveAutomaticSaveFormat"}));
     EXPECT_TRUE(rig.values.RecordImmediately);
     EXPECT_FALSE(rig.state.Unsaved || rig.state.Playing || rig.state.ProgrammedDone ||
                  rig.state.ProgrammedRunning || rig.state.SavedUnderShortName);
@@ -510,7 +510,7 @@ TEST(SessionShutDown, QuestionAndAnswers) {
                 EXPECT_EQ(rig.mci.log.back(), "close capture");
                 EXPECT_TRUE(rig.session.closed());
                 EXPECT_EQ((rig.store.values[{"frmRec", "StartUp", "Rate"}]), "44100");
-                EXPECT_EQ(rig.store.writes.size(), 5u);
+                EXPECT_EQ(rig.store.writes.size(), 6u);
                 QFile ini(QString::fromStdString(rig.iniPath()));
                 ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
                 EXPECT_EQ(ini.readAll(), QByteArray("[Language]\r\nEnglish.lng\r\n[Font]\r\n\r\n"));
@@ -646,7 +646,7 @@ TEST(SessionShutDown, WithoutQuestionsKeepsTheRecording) {
             << duringQuestion;
         EXPECT_FALSE(std::filesystem::exists(rig.path("late.wav")));
         EXPECT_EQ((rig.store.values[{"frmRec", "StartUp", "Rate"}]), "44100");
-        EXPECT_EQ(rig.store.writes.size(), 5u);
+        EXPECT_EQ(rig.store.writes.size(), 6u);
         EXPECT_TRUE(QFile::exists(QString::fromStdString(rig.iniPath())));
     }
 }
