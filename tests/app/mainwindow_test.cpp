@@ -19,6 +19,7 @@
 #include "app/endsignals.h"
 #include "app/idlevisualiser.h"
 #include "fakes/fake_clock.h"
+#include "fakes/fake_compressedsaver.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_mci.h"
 #include "fakes/fake_settingsstore.h"
@@ -43,7 +44,7 @@ protected:
     void SetUp() override {
         visualiser = new IdleVisualiser;
         window = std::make_unique<MainWindow>(
-            MainWindowServices{wave, values, state, dialogs, sound, clock, store, files, dates},
+            MainWindowServices{wave, saver, values, state, dialogs, sound, clock, store, files, dates},
             iniPath(), dir.path().toStdString(), visualiser, *visualiser);
         hooks.refreshLanguageAndFont = [this] { called.push_back("refresh"); };
         hooks.encodeFile = [this] { called.push_back("encodeFile"); };
@@ -79,6 +80,7 @@ protected:
     SessionState state;
     CaptureEngine wave{mci, dialogs, files, values, state};
     fakes::FakeSound sound;
+    fakes::FakeCompressedSaver saver;
     fakes::FakeClock clock;
     fakes::FakeSettingsStore store;
     DateText dates{"yyyy-M-d", "H:mm:ss"};
