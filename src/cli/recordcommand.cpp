@@ -411,9 +411,16 @@ void RecordRun::finish(const std::string& written, const std::string& wanted, in
     if (written.empty()) {
         console_.note("the recording could not be saved to " + absolutePath(wanted) + because +
                       " nor anywhere else; its samples stay in " + spoolFolder_ +
-                      " (the spool folder). Make room on a disk, then save them with "
-                      "'tarvo-cli recover'.");
-        // Ending without tearing the MCI service down keeps the spool files.
+                      " (the spool folder). " +
+                      (saveFailure_.empty()
+                           ? "Make room on a disk, then save them with 'tarvo-cli recover'."
+                           : "Save them with 'tarvo-cli recover' (as WAVE, or once that is "
+                             "solved)."));
+        // The device leaves the spool behind with every sample written and synced (a save
+        // that failed early never drained its buffer); ending without tearing the MCI
+        // service down keeps the spool files.
+        wave_.KeepRecordingForRecovery();
+        wave_.CloseCapture();
         std::fflush(nullptr);
         std::_Exit(1);
     }
