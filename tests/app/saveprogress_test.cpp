@@ -28,7 +28,9 @@ TEST(SaveProgress, EscapeCancelsTheSave) {
     if (!qApp) new QApplication(argc, argv);
     QTemporaryDir programs, out;
     const std::string source = programs.filePath("source.wav").toStdString();
-    ASSERT_TRUE(testing::makeTone(source, 22050, 1, 16, 5.0));
+    // Short enough to fit in the pipe to the encoder: the encoding reaches its end and waits
+    // for the encoder to finish, which Escape must cut short too.
+    ASSERT_TRUE(testing::makeTone(source, 22050, 1, 16, 1.0));
     {
         QFile lame(programs.filePath("lame"));
         ASSERT_TRUE(lame.open(QIODevice::WriteOnly));
