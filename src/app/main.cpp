@@ -121,11 +121,12 @@ int main(int argc, char* argv[]) {
     auto* visualiser = new tarvo::VisualiserWidget(waveIn, dialogs);
     visualiser->ReadProperties(
         tarvo::MapPropertyBag(std::map<std::string, std::string>{{"Style", "0"}}));
-    tarvo::MainWindow window({wave, saver, values, state, dialogs, sound, clock, store, files, dates},
-                             tarvo::iniFilePath(files),
-                             tarvo::automaticSaveFolder(files, QDir::currentPath().toStdString(),
-                                                        QDir::homePath().toStdString()),
-                             visualiser, *visualiser);
+    tarvo::MainWindow window(
+        {wave, saver, values, state, dialogs, sound, clock, store, files, dates},
+        tarvo::iniFilePath(files),
+        tarvo::automaticSaveFolder(files, QDir::currentPath().toStdString(),
+                                   QDir::homePath().toStdString()),
+        visualiser, *visualiser);
     tarvo::EncoderDialog encoder(audioLibrary, dialogs, files);
     window.setEncoderWindow(&encoder);
     tarvo::AboutBox about;

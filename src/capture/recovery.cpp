@@ -98,8 +98,7 @@ bool RecoveryPrompt::Offer(const platform::UnsavedRecording& recording, bool& sa
     }
 }
 
-bool RecoveryPrompt::SaveAs(const platform::UnsavedRecording& recording,
-                            const std::string& name) {
+bool RecoveryPrompt::SaveAs(const platform::UnsavedRecording& recording, const std::string& name) {
     const SaveFormat format = SaveFormatOfName(name).value_or(SaveFormat::Wave);
     if (format == SaveFormat::Wave) {
         if (recovery_.save(recording.id, name) != 0) {

@@ -218,8 +218,7 @@ Arguments parseRecord(const std::vector<std::string>& args, const DateText& date
         if (!SaveFormatOfName(r.output)) {
             const std::string name = std::filesystem::path(r.output).filename().string();
             // ".flac" alone: an extension the recording could be saved in, but no name.
-            if (name.size() == extension.size() + 1 &&
-                SaveFormatOfName(exampleName(extension))) {
+            if (name.size() == extension.size() + 1 && SaveFormatOfName(exampleName(extension))) {
                 return failure(cmd, "OUT: '" + r.output + "' has no name before ." + extension +
                                         "; give the file a name, such as " +
                                         exampleName(extension));

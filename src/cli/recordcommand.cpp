@@ -173,7 +173,7 @@ private:
     // A tick, or a save it started, is under way: the event loop a compressed save waits in
     // runs no second one meanwhile.
     bool inStep_ = false;
-    std::string saveFailure_;  // why saveToFirst's first compressed target was not written
+    std::string saveFailure_;         // why saveToFirst's first compressed target was not written
     std::uint32_t wantedFrames_ = 0;  // --seconds, in sample frames
     std::chrono::steady_clock::time_point recordingStarted_;
 };
@@ -409,13 +409,12 @@ void RecordRun::finish(const std::string& written, const std::string& wanted, in
     console_.statistics().show(TextLines(state_.StatisticsText), true);
     const std::string because = saveFailure_.empty() ? std::string() : " (" + saveFailure_ + ")";
     if (written.empty()) {
-        console_.note("the recording could not be saved to " + absolutePath(wanted) + because +
-                      " nor anywhere else; its samples stay in " + spoolFolder_ +
-                      " (the spool folder). " +
-                      (saveFailure_.empty()
-                           ? "Make room on a disk, then save them with 'tarvo-cli recover'."
-                           : "Save them with 'tarvo-cli recover' (as WAVE, or once that is "
-                             "solved)."));
+        console_.note(
+            "the recording could not be saved to " + absolutePath(wanted) + because +
+            " nor anywhere else; its samples stay in " + spoolFolder_ + " (the spool folder). " +
+            (saveFailure_.empty() ? "Make room on a disk, then save them with 'tarvo-cli recover'."
+                                  : "Save them with 'tarvo-cli recover' (as WAVE, or once that is "
+                                    "solved)."));
         // The device leaves the spool behind with every sample written and synced (a save
         // that failed early never drained its buffer); ending without tearing the MCI
         // service down keeps the spool files.

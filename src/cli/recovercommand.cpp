@@ -5,9 +5,9 @@
 
 #include "capture/captureengine.h"
 #include "capture/recovery.h"
+#include "platform/ffmpeg/ffmpegaudiolibrary.h"
 #include "platform/mci.h"
 #include "platform/mci/mciservice.h"
-#include "platform/ffmpeg/ffmpegaudiolibrary.h"
 #include "platform/mci/spoolrecovery.h"
 #include "platform/stdfs/stdfilesystem.h"
 #include "session/encodingsaver.h"
@@ -78,10 +78,10 @@ int RunRecover(const RecoverRequest& request, platform::RecordingRecovery& recov
             [&](const std::string& wavePath) { return recovery.writeWave(chosen.id, wavePath); },
             format, request.output);
         if (!result.saved()) {
-            console.note("the recording could not be saved to " + target + ": " +
-                         (result.reason.empty() ? std::string("the save was cancelled")
-                                                : result.reason) +
-                         "; it stays in the spool folder.");
+            console.note(
+                "the recording could not be saved to " + target + ": " +
+                (result.reason.empty() ? std::string("the save was cancelled") : result.reason) +
+                "; it stays in the spool folder.");
             return 1;
         }
         if (!recovery.discard(chosen.id)) {

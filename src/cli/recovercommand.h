@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/arguments.h"
 #include "capture/compressedsaver.h"
+#include "cli/arguments.h"
 #include "cli/console.h"
 #include "platform/recovery.h"
 

@@ -99,7 +99,8 @@ CompressedSaveResult EncodingSaver::encode(const std::string& wave, SaveFormat f
         engine_.EncodeFile(wave, type, target, EncoderForm::defaultInputs(type, programFolder_));
     if (start.status != EncodeStatus::Started)
         return failed(SaveEncodingFailure(start, format, target));
-    progress_.follow(engine_, "Saving the recording as " + SaveFormatName(format) + " to " + target);
+    progress_.follow(engine_,
+                     "Saving the recording as " + SaveFormatName(format) + " to " + target);
     if (engine_.isEncoding()) {
         // The wait ended without the encoding (the program is ending): it stops and removes
         // what it wrote.

@@ -19,10 +19,10 @@ constexpr std::int32_t kEmptyRecordingMaximum = 10;
 }  // namespace
 
 Session::Session(CaptureEngine& wave, CompressedSaver& saver, SharedValues& values,
-                 SessionState& state,
-                 platform::Dialogs& dialogs, platform::Sound& sound, platform::Clock& clock,
-                 platform::SettingsStore& store, platform::FileSystem& files, SessionView& view,
-                 const DateText& dates, std::string iniPath, std::string workingFolder)
+                 SessionState& state, platform::Dialogs& dialogs, platform::Sound& sound,
+                 platform::Clock& clock, platform::SettingsStore& store,
+                 platform::FileSystem& files, SessionView& view, const DateText& dates,
+                 std::string iniPath, std::string workingFolder)
     : wave_(wave),
       saver_(saver),
       values_(values),
@@ -376,8 +376,8 @@ TickOutcome::ProgrammedStop Session::programmedStop() {
     const std::string reminder = "Recording is ready\r\nDon't forget to Save WAV file.....";
     auto outcome = TickOutcome::ProgrammedStop::Reminded;
     if (values_.AutoSave) {
-        values_.WaveFileName = automaticSaveName(values_.StartTime, values_.StopTime, dates_,
-                                                 values_.AutoSaveFormat);
+        values_.WaveFileName =
+            automaticSaveName(values_.StartTime, values_.StopTime, dates_, values_.AutoSaveFormat);
         if (saveRecording(automaticSavePath(values_.WaveFileName), values_.AutoSaveFormat) ==
             CaptureOutcome::Done) {
             recordingNotSaved_ = false;
@@ -442,8 +442,8 @@ void Session::askToSaveUnsaved() {
 
 Session::SaveOutcome Session::saveThroughDialog(const char* waveFilter, const char* defaultExt) {
     if (closed_) return SaveOutcome::Cancelled;
-    auto chosen = dialogs_.saveFile(platform::fileRequest(WithCompressedFilters(waveFilter),
-                                                          defaultExt, platform::OFN_OVERWRITEPROMPT));
+    auto chosen = dialogs_.saveFile(platform::fileRequest(
+        WithCompressedFilters(waveFilter), defaultExt, platform::OFN_OVERWRITEPROMPT));
     // A shutdown without questions may have run while the dialog was open.
     if (!chosen || closed_) return SaveOutcome::Cancelled;
     state_.SaveName = *chosen;
@@ -462,8 +462,7 @@ CaptureOutcome Session::saveRecording(const std::string& name, SaveFormat format
     if (format == SaveFormat::Wave) return wave_.SaveCapture(name);
     encoding_ = true;
     const CompressedSaveResult result = saver_.save(
-        [this](const std::string& wavePath) { return wave_.SaveWaveCopy(wavePath); }, format,
-        name);
+        [this](const std::string& wavePath) { return wave_.SaveWaveCopy(wavePath); }, format, name);
     encoding_ = false;
     if (result.saved()) return CaptureOutcome::Done;
     // The program is ending: the shutdown keeps the recording and says nothing more.

@@ -53,8 +53,8 @@ AutomaticPage::AutomaticPage(const OptionsDialogServices& services,
     auto* formatLabel = form::label("lblAutoFormat", "F&ile format:", frmManualAuto_);
     cboAutoFormat_ = form::list("cboAutoFormat", frmManualAuto_);
     for (const SaveFormat format : SaveFormats()) {
-        cboAutoFormat_->addItem(QString::fromStdString(SaveFormatName(format) + " (." +
-                                                       SaveExtension(format) + ")"));
+        cboAutoFormat_->addItem(
+            QString::fromStdString(SaveFormatName(format) + " (." + SaveExtension(format) + ")"));
     }
     formatLabel->setBuddy(cboAutoFormat_);
     saving->addWidget(formatLabel);

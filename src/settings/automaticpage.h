@@ -18,9 +18,10 @@ namespace tarvo {
 // frmInfo with the programmed-times label lblTimes; Frame6 with the clock label Lbltime. The
 // three frames frmTimes, frmManualAuto and frmInfo show only while programmed recording is
 // chosen. After cmdFileName, frmManualAuto holds the list cboAutoFormat ("File format:"),
-// the format of an automatic save (AutoSaveFormat), one item per SaveFormats() entry. Built in the layout state (optRecordImmediate and Optauto selected; no handler
-// runs); afterwards selecting an option, by a click or from code, runs its handler whenever
-// it was not selected before. Messages are OK boxes titled "Tarvo".
+// the format of an automatic save (AutoSaveFormat), one item per SaveFormats() entry. Built in the
+// layout state (optRecordImmediate and Optauto selected; no handler runs); afterwards selecting an
+// option, by a click or from code, runs its handler whenever it was not selected before. Messages
+// are OK boxes titled "Tarvo".
 class AutomaticPage : public QWidget {
     Q_OBJECT
 public:

@@ -44,7 +44,8 @@ protected:
     void SetUp() override {
         visualiser = new IdleVisualiser;
         window = std::make_unique<MainWindow>(
-            MainWindowServices{wave, saver, values, state, dialogs, sound, clock, store, files, dates},
+            MainWindowServices{wave, saver, values, state, dialogs, sound, clock, store, files,
+                               dates},
             iniPath(), dir.path().toStdString(), visualiser, *visualiser);
         hooks.refreshLanguageAndFont = [this] { called.push_back("refresh"); };
         hooks.encodeFile = [this] { called.push_back("encodeFile"); };

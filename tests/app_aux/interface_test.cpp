@@ -66,7 +66,8 @@ protected:
         dialogs.fonts = {"DejaVu Sans", "Font B", "DejaVu Serif", "Font D"};
         auto* visualiser = new IdleVisualiser;
         window = std::make_unique<MainWindow>(
-            MainWindowServices{wave, saver, values, state, dialogs, sound, clock, store, files, dates},
+            MainWindowServices{wave, saver, values, state, dialogs, sound, clock, store, files,
+                               dates},
             programFolder.filePath("Tarvo.ini").toStdString(), programFolder.path().toStdString(),
             visualiser, *visualiser);
         encoder = std::make_unique<EncoderDialog>(audioLibrary, dialogs, files);

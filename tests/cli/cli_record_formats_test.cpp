@@ -28,8 +28,8 @@ CliResult runProgram(const QString& program, const QStringList& args) {
 
 // A file decoded by FFmpeg to 16-bit mono samples at its own rate, scaled to -1..1.
 std::vector<double> decodedSamples(const std::string& path) {
-    const CliResult r = runProgram(
-        "ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-ac", "1", "-f", "s16le", "-"});
+    const CliResult r = runProgram("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path),
+                                              "-ac", "1", "-f", "s16le", "-"});
     std::vector<double> samples(r.out.size() / 2);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         std::int16_t s = 0;
@@ -63,15 +63,14 @@ TEST(CliRecordFormats, RecordsStraightToEachFormat) {
         const std::string path = sandbox.workFile(c.name);
         EXPECT_EQ(lines(r.out).back(), "Saved " + path);
         // Nothing but the file: no WAVE copy, no encoder output left beside it.
-        EXPECT_EQ(QDir(sandbox.work()).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{c.name});
+        EXPECT_EQ(QDir(sandbox.work()).entryList(QDir::Files | QDir::Hidden), QStringList{c.name});
         EXPECT_EQ(runProgram(c.checker, QStringList(c.checkerArgs) << QString::fromStdString(path))
                       .exitCode,
                   0);
-        const CliResult probe = runProgram(
-            "ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
-                        "stream=codec_name,sample_rate,duration_ts", "-of", "csv=p=0",
-                        QString::fromStdString(path)});
+        const CliResult probe =
+            runProgram("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                   "stream=codec_name,sample_rate,duration_ts", "-of", "csv=p=0",
+                                   QString::fromStdString(path)});
         const QStringList fields = QString::fromStdString(probe.out).trimmed().split(',');
         ASSERT_GE(fields.size(), 3) << probe.out;
         EXPECT_EQ(fields[0].toStdString(), c.codec);
@@ -128,10 +127,11 @@ TEST(CliRecordFormats, AutomaticSaveInTheStoredFormat) {
     EXPECT_NE(r.err.find("tarvo-cli: Recording has been saved; Filename: " + name + "\n"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(QDir(sandbox.work()).entryList(QDir::Files), QStringList{QString::fromStdString(name)});
-    EXPECT_EQ(runProgram("flac", {"-t", "-s", QString::fromStdString(sandbox.workFile(name))})
-                  .exitCode,
-              0);
+    EXPECT_EQ(QDir(sandbox.work()).entryList(QDir::Files),
+              QStringList{QString::fromStdString(name)});
+    EXPECT_EQ(
+        runProgram("flac", {"-t", "-s", QString::fromStdString(sandbox.workFile(name))}).exitCode,
+        0);
 }
 
 }  // namespace

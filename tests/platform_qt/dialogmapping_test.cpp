@@ -50,8 +50,12 @@ TEST(DialogMapping, DefaultExtension) {
 // A filter of one extension stands for it; every file, several patterns or none for none.
 TEST(DialogMapping, ExtensionOfNameFilter) {
     const std::pair<const char*, const char*> cases[] = {
-        {"FLAC Audio (*.flac)", "flac"}, {"Wave Files (*.WAV)", "WAV"},  {"All Files (*)", ""},
-        {"Sounds (*.wav *.mp3)", ""},    {"Odd (*.a*)", ""},             {"No pattern", ""},
+        {"FLAC Audio (*.flac)", "flac"},
+        {"Wave Files (*.WAV)", "WAV"},
+        {"All Files (*)", ""},
+        {"Sounds (*.wav *.mp3)", ""},
+        {"Odd (*.a*)", ""},
+        {"No pattern", ""},
         {"Sounds (take.wav)", ""},
     };
     for (const auto& [filter, want] : cases)

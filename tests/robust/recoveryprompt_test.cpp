@@ -161,18 +161,19 @@ TEST_F(RecoveryPromptTest, SavesInTheFormatTheNameAsks) {
     EXPECT_EQ(dialogs.fileDialogs[0].request.filter,
               WithCompressedFilters("Wave files (*.wav)|*.wav|"));
     ASSERT_EQ(dialogs.messageBoxes.size(), 3u);
-    EXPECT_EQ(dialogs.messageBoxes[1].text.rfind("Saving file failed, file name was: " +
-                                                     (folder / "missing/take.flac") + "\r\nNo file "
-                                                     "can be created in",
-                                                 0),
+    EXPECT_EQ(dialogs.messageBoxes[1].text.rfind(
+                  "Saving file failed, file name was: " + (folder / "missing/take.flac") +
+                      "\r\nNo file "
+                      "can be created in",
+                  0),
               0u)
         << dialogs.messageBoxes[1].text;
     EXPECT_NE(dialogs.messageBoxes[1].text.find("The recording is kept"), std::string::npos);
     EXPECT_FALSE(spoolExists());
     QProcess decoder;
     decoder.start("ffprobe", {"-v", "error", "-select_streams", "a:0", "-count_packets",
-                              "-show_entries", "stream=codec_name,sample_rate,duration_ts",
-                              "-of", "csv=p=0", QString::fromStdString(folder / "take.flac")});
+                              "-show_entries", "stream=codec_name,sample_rate,duration_ts", "-of",
+                              "csv=p=0", QString::fromStdString(folder / "take.flac")});
     ASSERT_TRUE(decoder.waitForFinished(30000));
     EXPECT_EQ(decoder.readAllStandardOutput().trimmed().toStdString(), "flac,22050,55125");
     // No WAVE copy or encoder output is left beside it.

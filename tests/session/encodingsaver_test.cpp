@@ -74,7 +74,8 @@ TEST_F(EncodingSaverTest, EachFormatDecodesWithAnIndependentDecoder) {
         const std::string out = target(c.name);
         const CompressedSaveResult result = saver.save(copyRecording(), c.format, out);
         ASSERT_EQ(result.status, Status::Saved) << c.name << ": " << result.reason;
-        EXPECT_EQ(run(c.checker, QStringList(c.checkerArgs) << QString::fromStdString(out)).exitCode, 0)
+        EXPECT_EQ(
+            run(c.checker, QStringList(c.checkerArgs) << QString::fromStdString(out)).exitCode, 0)
             << c.name;
         EXPECT_EQ(testing::probe(out).codec, c.codec) << c.name;
         const std::vector<std::int16_t> decoded = testing::decode(out, 22050, 1);
@@ -129,7 +130,8 @@ TEST_F(EncodingSaverTest, FailuresWriteNothingAndSayWhy) {
         const CompressedSaveResult result = saver.save(c.writer, c.format, c.target);
         setenv("PATH", path.c_str(), 1);
         EXPECT_EQ(result.status, Status::Failed) << c.what;
-        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << c.what << ": " << result.reason;
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos)
+            << c.what << ": " << result.reason;
         EXPECT_EQ(waveWrites, c.waveWrites) << c.what;
         std::vector<std::string> files = filesInFolder();
         std::sort(files.begin(), files.end());

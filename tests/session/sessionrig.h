@@ -212,8 +212,8 @@ struct SessionRig {
     fakes::FakeSettingsStore store;
     RecordingView view{values};
     DateText dates;
-    Session session{wave,  saver, values, state,     dialogs, sound, clock,
-                    store, files, view,   dates,     iniPath(), folder()};
+    Session session{wave,  saver, values, state, dialogs,   sound,   clock,
+                    store, files, view,   dates, iniPath(), folder()};
 };
 
 }  // namespace tarvo::testing

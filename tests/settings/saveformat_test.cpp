@@ -40,8 +40,9 @@ TEST(SaveFormat, CompressedFiltersFollowTheWaveFilter) {
 
 // The extension of a generated name follows the format; a name without one gets it.
 TEST(SaveFormat, WithSaveExtension) {
-    EXPECT_EQ(WithSaveExtension("From_2007-5-1_15.30.00_to_2007-5-1_16.00.00.wav", SaveFormat::Flac),
-              "From_2007-5-1_15.30.00_to_2007-5-1_16.00.00.flac");
+    EXPECT_EQ(
+        WithSaveExtension("From_2007-5-1_15.30.00_to_2007-5-1_16.00.00.wav", SaveFormat::Flac),
+        "From_2007-5-1_15.30.00_to_2007-5-1_16.00.00.flac");
     EXPECT_EQ(WithSaveExtension("dir.x/take", SaveFormat::Mp3), "dir.x/take.mp3");
     EXPECT_EQ(WithSaveExtension("take.wav", SaveFormat::Wave), "take.wav");
 }
