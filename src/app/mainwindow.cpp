@@ -31,10 +31,10 @@ MainWindow::MainWindow(const MainWindowServices& services, std::string iniPath,
     setObjectName("frmRec");
     setWindowTitle("Tarvo");
     setFont(QFont(kLayoutFontName));
-    session_ = std::make_unique<Session>(services.wave, services.values, services.state,
-                                         services.dialogs, services.sound, services.clock,
-                                         services.store, services.files, *this, services.dates,
-                                         std::move(iniPath), std::move(workingFolder));
+    session_ = std::make_unique<Session>(
+        services.wave, services.saver, services.values, services.state, services.dialogs,
+        services.sound, services.clock, services.store, services.files, *this, services.dates,
+        std::move(iniPath), std::move(workingFolder));
     buildLayout();
     buildMenus();
     autoTimes_.setObjectName("AutoTimes");

@@ -24,6 +24,7 @@ class SliderBar;
 // The services and shared values the main window works with; all outlive the window.
 struct MainWindowServices {
     CaptureEngine& wave;
+    CompressedSaver& saver;
     SharedValues& values;
     SessionState& state;
     platform::Dialogs& dialogs;
