@@ -104,25 +104,6 @@ public:
         return lost_ ? std::string() : sourceName_;
     }
 
-    void setPaused(bool paused) override {
-        PulseContext::Lock lock(context_);
-        if (outage_) {
-            // The paused time is not input that went missing.
-            if (paused) fillOutage();
-            outage_->anchorSec = nowSec();
-            outage_->anchorFrames = receivedBytes_ / format_.blockAlign();
-        }
-        paused_ = paused;
-        dropouts_.restart();
-        if (!stream_) return;
-        pa_operation* op = pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr);
-        if (op) {
-            pa_operation_unref(op);
-        } else {
-            markLost();
-        }
-    }
-
 private:
     // The time without input, while the server is gone: silence follows the clock from the
     // anchor on.
@@ -158,8 +139,7 @@ private:
                 : static_cast<std::uint32_t>(pa_usec_to_bytes(pa_usec_t{bufferMs_} * 1000, &spec));
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kCaptureFragmentUsec, &spec));
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
-        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
-                                                          (paused_ ? PA_STREAM_START_CORKED : 0));
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_record(stream_, source, &attr, flags) < 0 ||
             !waitReady(context_.mainloop(), stream_)) {
             release(stream_);
@@ -195,13 +175,12 @@ private:
             {
                 PulseContext::Lock lock(context_);
                 if (!outage_) {
-                    // Input stopped when the stream broke down (unless paused then).
-                    outage_ = Outage{paused_ ? nowSec() : lostAtSec_,
-                                     receivedBytes_ / format_.blockAlign()};
+                    // Input stopped when the stream broke down.
+                    outage_ = Outage{lostAtSec_, receivedBytes_ / format_.blockAlign()};
                     nextTry = steady_clock::now();
                     retryDelay = kFirstRetryDelay;
                 }
-                if (!paused_) fillOutage();
+                fillOutage();
                 if (steady_clock::now() >= nextTry) {
                     nextTry = steady_clock::now() + retryDelay;
                     retryDelay = std::min(retryDelay * 2, kLastRetryDelay);
@@ -218,7 +197,7 @@ private:
     // With the lock held, when a new stream's first samples arrive: the silence reaches up
     // to them, and the dropout detector starts afresh.
     void endOutage() {
-        if (!paused_) fillOutage();
+        fillOutage();
         outage_.reset();
         dropouts_.restart();
     }
@@ -319,7 +298,6 @@ private:
     std::vector<std::uint8_t> partial_;
     std::uint64_t receivedBytes_ = 0;
     DropoutDetector dropouts_;
-    bool paused_ = false;
     std::optional<Outage> outage_;
     double lostAtSec_ = 0;  // when the stream broke down
 
