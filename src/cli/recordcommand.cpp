@@ -14,6 +14,7 @@
 #include "cli/consoledialogs.h"
 #include "cli/consolesessionview.h"
 #include "cli/inputnotes.h"
+#include "cli/levelline.h"
 #include "cli/sourcescommand.h"
 #include "platform/dbus/logindinhibitor.h"
 #include "platform/mci/mciservice.h"
@@ -32,6 +33,7 @@ namespace tarvo::cli {
 namespace {
 
 constexpr int kTickMs = 200;
+constexpr int kLevelLineMs = 100;
 // A source that has not delivered the requested length this long after it should have is
 // given up on.
 constexpr std::int64_t kStallGraceMs = 5000;
@@ -131,6 +133,10 @@ private:
     // recording's spool files.
     void finish(const std::string& written, const std::string& wanted, int status);
     void end(int status);
+    // On a terminal: the input level as a line under the statistics, redrawn every
+    // kLevelLineMs while the input is open.
+    void startLevelLine();
+    void showLevelLine();
     // Why the recording did not start, and what to do, as one line; `engine` is what the
     // capture engine said.
     std::string startFailureText(const std::string& engine);
@@ -158,6 +164,7 @@ private:
     StayAwake awake_{*mci_, inhibitor_, values_, state_};
     QEventLoop loop_;
     QTimer timer_;
+    QTimer levelTimer_;
     bool finished_ = false;
     std::uint32_t wantedFrames_ = 0;  // --seconds, in sample frames
     std::chrono::steady_clock::time_point recordingStarted_;
@@ -210,8 +217,21 @@ int RecordRun::exec() {
     awake_.Tick();
     QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     timer_.start(kTickMs);
+    if (console_.statistics().terminal()) startLevelLine();
     QTimer::singleShot(0, &loop_, [this] { tick(); });
     return loop_.exec();
+}
+
+void RecordRun::startLevelLine() {
+    wave_.ReadInputLevel();  // what came before belongs to no reading
+    QObject::connect(&levelTimer_, &QTimer::timeout, [this] { showLevelLine(); });
+    levelTimer_.start(kLevelLineMs);
+}
+
+void RecordRun::showLevelLine() {
+    if (finished_) return;
+    const std::optional<InputLevel> level = wave_.InputOpen() ? wave_.ReadInputLevel() : std::nullopt;
+    view_.setLevelLine(level ? LevelLine(*level) : std::string());
 }
 
 void RecordRun::tick() {
@@ -368,8 +388,10 @@ std::string RecordRun::saveToFirst(const std::vector<std::string>& targets) {
 void RecordRun::finish(const std::string& written, const std::string& wanted, int status) {
     finished_ = true;
     timer_.stop();
+    levelTimer_.stop();
     wave_.BuildStatistics();
     state_.StatisticsText += wave_.DropoutText();
+    state_.StatisticsText += wave_.ClippedBlocksText();
     console_.statistics().show(TextLines(state_.StatisticsText), true);
     if (written.empty()) {
         console_.note("the recording could not be saved to " + absolutePath(wanted) +
@@ -393,6 +415,7 @@ void RecordRun::finish(const std::string& written, const std::string& wanted, in
 void RecordRun::end(int status) {
     finished_ = true;
     timer_.stop();
+    levelTimer_.stop();
     loop_.exit(status);
 }
 
