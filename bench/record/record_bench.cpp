@@ -56,7 +56,6 @@ public:
             thread_.join();
         }
         bool failed() const override { return false; }
-        void setPaused(bool) override {}
 
     private:
         std::atomic<bool> stop_{false};

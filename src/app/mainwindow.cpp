@@ -10,8 +10,10 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/levelmeterfeed.h"
 #include "settings/fonts.h"
 #include "visualiser/visualiser.h"
+#include "widgets/levelmeter.h"
 #include "widgets/sliderbar.h"
 
 namespace tarvo {
@@ -26,6 +28,7 @@ MainWindow::MainWindow(const MainWindowServices& services, std::string iniPath,
                        QWidget* parent)
     : QMainWindow(parent),
       values_(services.values),
+      wave_(services.wave),
       visualiser_(visualiser),
       visualiserWidget_(visualiserWidget) {
     setObjectName("frmRec");
@@ -39,7 +42,7 @@ MainWindow::MainWindow(const MainWindowServices& services, std::string iniPath,
     buildMenus();
     autoTimes_.setObjectName("AutoTimes");
     autoTimes_.setInterval(kTimerIntervalMs);
-    connect(&autoTimes_, &QTimer::timeout, this, [this] { session_->Tick(); });
+    connect(&autoTimes_, &QTimer::timeout, this, [this] { command([this] { session_->Tick(); }); });
     resize(sizeHint());
 }
 
@@ -91,6 +94,10 @@ void MainWindow::buildLayout() {
         {.maximum = 10, .minimum = 0, .position = 0, .bckColor = 0x800000, .cueColor = 0x008000});
     column->addWidget(slBar_);
 
+    levelMeter_ = new LevelMeter(this);
+    column->addWidget(levelMeter_);
+    levelFeed_ = new LevelMeterFeed(wave_, *levelMeter_, this);
+
     xpfrmMessage_ = new QGroupBox(tr("Messages"), this);
     xpfrmMessage_->setObjectName("xpfrmMessage");
     auto* messages = new QVBoxLayout(xpfrmMessage_);
@@ -105,17 +112,28 @@ void MainWindow::buildLayout() {
     setCentralWidget(central);
 
     QWidget* order[] = {cmdReset_, cmdOpen_, cmdPlay, cmdSave, cmdOptions_,
-                        cmdRecord, cmdPause, cmdStop, slBar_};
+                        cmdRecord, cmdPause, cmdStop, slBar_, &levelMeter_->clipButton()};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
-    connect(cmdReset_, &QPushButton::clicked, this, [this] { session_->Reset(); });
+    connect(cmdReset_, &QPushButton::clicked, this,
+            [this] { command([this] { session_->Reset(); }); });
     connect(cmdOpen_, &QPushButton::clicked, this, [this] { session_->Open(); });
     connect(cmdPlay, &QPushButton::clicked, this, [this] { session_->Play(); });
     connect(cmdSave, &QPushButton::clicked, this, [this] { session_->SaveButton(); });
-    connect(cmdOptions_, &QPushButton::clicked, this, [this] { session_->Options(); });
-    connect(cmdRecord, &QPushButton::clicked, this, [this] { session_->Record(); });
-    connect(cmdPause, &QPushButton::clicked, this, [this] { session_->Pause(); });
-    connect(cmdStop, &QPushButton::clicked, this, [this] { session_->Stop(); });
+    connect(cmdOptions_, &QPushButton::clicked, this,
+            [this] { command([this] { session_->Options(); }); });
+    connect(cmdRecord, &QPushButton::clicked, this,
+            [this] { command([this] { session_->Record(); }); });
+    connect(cmdPause, &QPushButton::clicked, this,
+            [this] { command([this] { session_->Pause(); }); });
+    connect(cmdStop, &QPushButton::clicked, this,
+            [this] { command([this] { session_->Stop(); }); });
+}
+
+void MainWindow::command(const std::function<void()>& step) {
+    step();
+    // A command may have ended in the shutdown (from a message box it showed).
+    if (!session_->closed()) levelFeed_->follow();
 }
 
 QAction* MainWindow::addItem(QMenu* menu, const char* objectName, const char* caption,
@@ -168,6 +186,7 @@ void MainWindow::startUp() {
     session_->StartUp();
     autoTimes_.start();
 }
+
 
 QPushButton& MainWindow::button(SessionButton which) const {
     return *sessionButtons_.at(which);
@@ -273,6 +292,7 @@ void MainWindow::SetTopMost(bool onTop) {
 void MainWindow::endWithoutQuestions() {
     session_->ShutDownWithoutQuestions();
     autoTimes_.stop();
+    levelFeed_->timer().stop();
     QCoreApplication::exit(0);
 }
 
@@ -283,6 +303,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     session_->ShutDown();
     autoTimes_.stop();
+    levelFeed_->timer().stop();
     event->accept();
     QCoreApplication::quit();
 }

@@ -19,6 +19,8 @@ class QPushButton;
 
 namespace tarvo {
 
+class LevelMeter;
+class LevelMeterFeed;
 class SliderBar;
 
 // The services and shared values the main window works with; all outlive the window.
@@ -50,8 +52,9 @@ struct MainWindowHooks {
 };
 
 // The main window: eight toolbar buttons, the visualiser area, the position slider, the
-// "Messages" panel with the statistics, the menus, and the 200 ms timer AutoTimes that runs
-// from start-up to shutdown. Closing it (close box or Exit) runs the shutdown sequence to its
+// input level meter (fed while the capture device's input is open), the "Messages" panel
+// with the statistics, the menus, and the 200 ms timer AutoTimes that runs from start-up
+// to shutdown. Closing it (close box or Exit) runs the shutdown sequence to its
 // end and quits the application.
 class MainWindow : public QMainWindow, public SessionView {
     Q_OBJECT
@@ -76,6 +79,8 @@ public:
     Session& session() { return *session_; }
     SliderBar& slider() { return *slBar_; }
     QTimer& autoTimes() { return autoTimes_; }
+    LevelMeter& levelMeter() { return *levelMeter_; }
+    LevelMeterFeed& levelFeed() { return *levelFeed_; }
     QPushButton& button(SessionButton which) const;
     bool stayOnTop() const;
 
@@ -119,7 +124,11 @@ private:
         if (hook) hook();
     }
 
+    // A session command, then the level meter follows the input.
+    void command(const std::function<void()>& step);
+
     SharedValues& values_;
+    CaptureEngine& wave_;
     Visualiser& visualiser_;
     std::unique_ptr<Session> session_;
     MainWindowHooks hooks_;
@@ -133,6 +142,8 @@ private:
     QPushButton* cmdOpen_ = nullptr;
     QPushButton* cmdOptions_ = nullptr;
     SliderBar* slBar_ = nullptr;
+    LevelMeter* levelMeter_ = nullptr;
+    LevelMeterFeed* levelFeed_ = nullptr;
     QGroupBox* xpfrmMessage_ = nullptr;
     QLabel* statisticsLabel_ = nullptr;
     QAction* menuStayontop_ = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "capture/inputwatch.h"
+#include "capture/levelwatch.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
 #include "platform/mci.h"
@@ -113,6 +114,13 @@ public:
     // Whether the input waits for the sound server and from which source it records.
     InputStatus InputState() { return input_.poll(); }
 
+    // The input's level for a level meter: whether the device's input is open (recording,
+    // paused or armed) and its level since the last reading. See LevelWatch.
+    bool InputOpen() { return level_.inputOpen(); }
+    std::optional<InputLevel> ReadInputLevel() { return level_.read(); }
+    // The Messages panel's clipping line (empty when nothing recorded clipped).
+    std::string ClippedBlocksText() { return level_.clippedBlocksText(); }
+
     // True when a file or folder of that path exists.
     bool FileExists(const std::string& path);
     // The blank-free alias of a path (the path itself where the platform has no short names).
@@ -131,6 +139,7 @@ private:
     bool faultTold_ = false;
     int failures_ = 0;
     InputWatch input_{mci_};
+    LevelWatch level_{mci_};
 };
 
 }  // namespace tarvo

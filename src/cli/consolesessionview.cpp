@@ -21,7 +21,18 @@ bool ConsoleSessionView::buttonEnabled(SessionButton button) const {
 
 void ConsoleSessionView::setStatisticsText(const std::string& text) {
     statisticsText_ = text;
-    statistics_.show(TextLines(text));
+    showStatistics();
+}
+
+void ConsoleSessionView::setLevelLine(const std::string& line) {
+    levelLine_ = line;
+    showStatistics();
+}
+
+void ConsoleSessionView::showStatistics() {
+    std::vector<std::string> lines = TextLines(statisticsText_);
+    if (!levelLine_.empty()) lines.push_back(levelLine_);
+    statistics_.show(lines);
 }
 
 void ConsoleSessionView::optionsSelectImmediateRecording() {

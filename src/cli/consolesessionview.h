@@ -60,8 +60,12 @@ public:
 
     // The last statistics text, CR LF line breaks.
     const std::string& statisticsText() const { return statisticsText_; }
+    // A line shown under the statistics from now on (empty: none), e.g. the input level.
+    void setLevelLine(const std::string& line);
 
 private:
+    void showStatistics();
+
     SharedValues& values_;
     StatusDisplay& statistics_;
     SwitchOnlyVisualiser visualiser_;
@@ -69,6 +73,7 @@ private:
     SliderBarModel slider_;  // the rules of the window's slider, without its drawing
     std::string timesLabel_;
     std::string statisticsText_;
+    std::string levelLine_;
 };
 
 }  // namespace tarvo::cli

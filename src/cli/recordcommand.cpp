@@ -14,6 +14,7 @@
 #include "cli/consoledialogs.h"
 #include "cli/consolesessionview.h"
 #include "cli/inputnotes.h"
+#include "cli/levelline.h"
 #include "cli/sourcescommand.h"
 #include "mixer/sourcechoice.h"
 #include "platform/dbus/logindinhibitor.h"
@@ -35,6 +36,7 @@ namespace tarvo::cli {
 namespace {
 
 constexpr int kTickMs = 200;
+constexpr int kLevelLineMs = 100;
 // A source that has not delivered the requested length this long after it should have is
 // given up on.
 constexpr std::int64_t kStallGraceMs = 5000;
@@ -140,6 +142,10 @@ private:
     // recording's spool files.
     void finish(const std::string& written, const std::string& wanted, int status);
     void end(int status);
+    // On a terminal: the input level as a line under the statistics, redrawn every
+    // kLevelLineMs while the input is open.
+    void startLevelLine();
+    void showLevelLine();
     // Why the recording did not start, and what to do, as one line; `engine` is what the
     // capture engine said.
     std::string startFailureText(const std::string& engine);
@@ -170,6 +176,7 @@ private:
     StayAwake awake_{*mci_, inhibitor_, values_, state_};
     QEventLoop loop_;
     QTimer timer_;
+    QTimer levelTimer_;
     bool finished_ = false;
     // A tick, or a save it started, is under way: the event loop a compressed save waits in
     // runs no second one meanwhile.
@@ -229,8 +236,21 @@ int RecordRun::exec() {
     awake_.Tick();
     QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     timer_.start(kTickMs);
+    if (console_.statistics().terminal()) startLevelLine();
     QTimer::singleShot(0, &loop_, [this] { tick(); });
     return loop_.exec();
+}
+
+void RecordRun::startLevelLine() {
+    wave_.ReadInputLevel();  // what came before belongs to no reading
+    QObject::connect(&levelTimer_, &QTimer::timeout, [this] { showLevelLine(); });
+    levelTimer_.start(kLevelLineMs);
+}
+
+void RecordRun::showLevelLine() {
+    if (finished_) return;
+    const std::optional<InputLevel> level = wave_.InputOpen() ? wave_.ReadInputLevel() : std::nullopt;
+    view_.setLevelLine(level ? LevelLine(*level) : std::string());
 }
 
 void RecordRun::tick() {
@@ -408,8 +428,10 @@ std::string RecordRun::saveToFirst(const std::vector<std::string>& targets) {
 void RecordRun::finish(const std::string& written, const std::string& wanted, int status) {
     finished_ = true;
     timer_.stop();
+    levelTimer_.stop();
     wave_.BuildStatistics();
     state_.StatisticsText += wave_.DropoutText();
+    state_.StatisticsText += wave_.ClippedBlocksText();
     console_.statistics().show(TextLines(state_.StatisticsText), true);
     const std::string because = saveFailure_.empty() ? std::string() : " (" + saveFailure_ + ")";
     if (written.empty()) {
@@ -440,6 +462,7 @@ void RecordRun::finish(const std::string& written, const std::string& wanted, in
 void RecordRun::end(int status) {
     finished_ = true;
     timer_.stop();
+    levelTimer_.stop();
     loop_.exit(status);
 }
 

@@ -64,9 +64,11 @@ const char* const kRecordHelp =
     "and SIGHUP stop the recording and save what was recorded (before a programmed start\n"
     "they end the wait with status 1: nothing was recorded). The statistics are shown on\n"
     "standard output: redrawn five times a second on a terminal, one line a second\n"
-    "otherwise. Messages go to standard error; the last line on standard output names the\n"
-    "saved file. The recording is spooled as WAVE and encoded when it is saved; when that\n"
-    "fails, it stays in the spool folder for 'tarvo-cli recover'.\n";
+    "otherwise. On a terminal a level line follows them, redrawn ten times a second: the\n"
+    "input's peak and RMS in dB, a bar and the recorded blocks that clipped. Messages go\n"
+    "to standard error; the last line on standard output names the saved file. The\n"
+    "recording is spooled as WAVE and encoded when it is saved; when that fails, it stays\n"
+    "in the spool folder for 'tarvo-cli recover'.\n";
 
 const char* const kEncodeHelpStart =
     "Usage: tarvo-cli encode --format FORMAT [--bitrate K] [--quality Q]\n"

@@ -287,6 +287,7 @@ TickOutcome Session::Tick() {
     inStatistics_ = true;
     wave_.BuildStatistics();
     state_.StatisticsText += wave_.DropoutText();
+    state_.StatisticsText += wave_.ClippedBlocksText();
     // A recording that stopped by itself (full disk, lost input) is stopped here too, so
     // the buttons offer saving what was kept. A programmed recording runs its own stop, so
     // that what was kept is saved automatically or marked unsaved.

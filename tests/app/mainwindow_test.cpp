@@ -25,6 +25,7 @@
 #include "fakes/fake_settingsstore.h"
 #include "fakes/fake_sound.h"
 #include "platform/stdfs/stdfilesystem.h"
+#include "widgets/levelmeter.h"
 #include "widgets/sliderbar.h"
 
 namespace tarvo {
@@ -91,12 +92,15 @@ protected:
     std::unique_ptr<MainWindow> window;
 };
 
-// After start-up: caption, all eight buttons enabled, the slider of the main window, the
-// label's font size, the timer running every 200 ms, the window centred, device configured.
+// After start-up: caption, all eight buttons enabled (the level meter's clip warning dark),
+// the slider of the main window, the label's font size, the timer running every 200 ms, the
+// window centred, device configured.
 TEST_F(MainWindowTest, StartUpState) {
     EXPECT_EQ(window->windowTitle(), "Tarvo");
     EXPECT_EQ(window->font().family(), "Verdana");
-    const auto buttons = window->findChildren<QPushButton*>();
+    auto buttons = window->findChildren<QPushButton*>();
+    EXPECT_FALSE(window->levelMeter().clipButton().isEnabled());
+    buttons.removeAll(&window->levelMeter().clipButton());
     EXPECT_EQ(buttons.size(), 8);
     for (auto* b : buttons) EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     const SliderBar& slider = window->slider();

@@ -121,7 +121,34 @@ TEST(CliRecord, TwoSecondsOfTheToneInTheFormatAsked) {
             << r.out;
         EXPECT_NE(stats.back().find(" | " + c.statistics), std::string::npos) << stats.back();
         EXPECT_NEAR(statisticsSeconds(stats.back()), wave->seconds(), 0.002);
+        EXPECT_EQ(r.out.find("Level:"), std::string::npos) << "a level line off a terminal";
     }
+}
+
+// On a terminal the statistics are followed by the level line, redrawn in place many times
+// a second with the tone's level (the test server's tone peaks at -6 dBFS).
+TEST(CliRecord, OnATerminalTheLevelLineUpdatesInPlace) {
+    CliSandbox sandbox;
+    sandbox.env().insert("TERM", "xterm");
+    QProcess process;
+    process.setProcessEnvironment(sandbox.env());
+    process.setWorkingDirectory(sandbox.work());
+    // script(1) gives the program a terminal of its own.
+    const QString command = "'" TARVO_CLI "' record --seconds 1.5 take.wav";
+    process.start("script", {"-qfec", command, "/dev/null"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const std::string out = process.readAllStandardOutput().toStdString();
+    std::size_t shown = 0;
+    for (std::size_t at = out.find("\nLevel: peak "); at != std::string::npos;
+         at = out.find("\nLevel: peak ", at + 1)) {
+        ++shown;
+        const double peak = std::atof(out.c_str() + at + 13);
+        EXPECT_NEAR(peak, -6.0, 1.0) << out.substr(at, 80);
+    }
+    EXPECT_GE(shown, 5u) << out;
+    EXPECT_NE(out.find("\x1b[J"), std::string::npos);  // each drawing replaces the last
+    EXPECT_NE(out.find("clipped blocks: 0"), std::string::npos);
 }
 
 // A programmed recording 2 s ahead for 2 s with --auto-save waits, records from the first tick

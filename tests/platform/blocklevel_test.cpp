@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "synthetic_audio.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -11,26 +13,9 @@ using namespace tarvo::platform::mci;
 
 namespace {
 
-// One second of a 1 kHz sine with the given peak (fraction of full scale), as the format's
-// bytes.
+// One second of a 1 kHz sine with the given peak (fraction of full scale).
 std::vector<std::uint8_t> sine(const PcmFormat& format, double peak) {
-    std::vector<std::uint8_t> bytes;
-    for (std::uint32_t i = 0; i < format.samplesPerSec; ++i) {
-        const double value =
-            peak * std::sin(2 * std::numbers::pi * 1000.0 * i / format.samplesPerSec);
-        for (int channel = 0; channel < format.channels; ++channel) {
-            if (format.bitsPerSample == 16) {
-                const auto sample = static_cast<std::int16_t>(
-                    std::clamp(std::lround(value * 32768.0), -32768L, 32767L));
-                bytes.push_back(static_cast<std::uint8_t>(sample & 0xFF));
-                bytes.push_back(static_cast<std::uint8_t>((sample >> 8) & 0xFF));
-            } else {
-                bytes.push_back(
-                    static_cast<std::uint8_t>(std::clamp(std::lround(value * 128.0) + 128, 0L, 255L)));
-            }
-        }
-    }
-    return bytes;
+    return tarvo::testing::sineBytes(format, peak, format.samplesPerSec);
 }
 
 }  // namespace
@@ -84,4 +69,72 @@ TEST(BlockLevel, BlocksAddUpAndSilenceIsTheFloor) {
     EXPECT_EQ(ToDbfs(BlockLevel{}.rms()), kSilenceDbfs);
     // A trailing half sample is not read.
     EXPECT_EQ(MeasureBlock(loud.data(), 3, format).samples, 1u);
+}
+
+namespace {
+
+// 16-bit little-endian bytes of the given samples.
+std::vector<std::uint8_t> pcm16(std::initializer_list<int> samples) {
+    std::vector<std::uint8_t> bytes;
+    for (int s : samples) {
+        bytes.push_back(static_cast<std::uint8_t>(s & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// A threshold in the format's magnitude is the same test as the block's peak.
+TEST(BlockLevel, ThresholdMagnitudeMatchesThePeakTest) {
+    EXPECT_EQ(ThresholdMagnitude(0.5, {8000, 1, 16}), 16384);
+    EXPECT_EQ(ThresholdMagnitude(0.5, {8000, 1, 8}), 64);
+    EXPECT_EQ(ThresholdMagnitude(FromDbfs(-30), {8000, 1, 16}), 1037);
+    for (int magnitude : {1036, 1037}) {
+        const auto block = pcm16({0, -magnitude});
+        const bool loud = MeasureBlock(block.data(), block.size(), {8000, 1, 16}).peak >=
+                          FromDbfs(-30);
+        EXPECT_EQ(loud, FirstFrameReaching(block.data(), block.size(), {8000, 1, 16}, 1037) == 1);
+    }
+}
+
+struct QuietRunCase {
+    const char* what;
+    std::vector<int> samples;  // interleaved
+    std::uint16_t channels;
+    std::uint64_t quietBefore;
+    std::uint64_t limit;
+    std::size_t framesTaken;
+    std::uint64_t quietAfter;
+};
+
+// The first loud frame, and the frame that completes a quiet run, carried across blocks; a
+// frame is loud when any channel is.
+TEST(BlockLevel, LoudFramesAndQuietRuns) {
+    const std::int32_t threshold = 4000;
+    const auto mono = pcm16({0, 100, 5000, 0, 0, 0, -6000, 0});
+    EXPECT_EQ(FirstFrameReaching(mono.data(), mono.size(), {8000, 1, 16}, threshold), 2u);
+    const auto quiet = pcm16({0, 100, 3999, -3999});
+    EXPECT_EQ(FirstFrameReaching(quiet.data(), quiet.size(), {8000, 1, 16}, threshold), 4u);
+
+    const QuietRunCase cases[] = {
+        {"run completes inside", {0, 100, 5000, 0, 0, 0, -6000, 0}, 1, 0, 3, 6, 3},
+        {"run carried in completes at once", {0, 5000, 0}, 1, 2, 3, 1, 3},
+        {"loud frame restarts the run", {0, 0, 5000, 0}, 1, 0, 3, 4, 1},
+        {"no limit never completes", {0, 0, 0, 0}, 1, 7, 0, 4, 11},
+        {"stereo: one loud channel is a loud frame", {0, 0, 0, 5000, 0, 0, 0, 0}, 2, 0, 2, 4, 2},
+    };
+    for (const QuietRunCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes;
+        for (int s : c.samples) {
+            bytes.push_back(static_cast<std::uint8_t>(s & 0xFF));
+            bytes.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
+        }
+        std::uint64_t quietFrames = c.quietBefore;
+        EXPECT_EQ(FramesUntilQuietRun(bytes.data(), bytes.size(), {8000, c.channels, 16}, threshold,
+                                      quietFrames, c.limit),
+                  c.framesTaken);
+        EXPECT_EQ(quietFrames, c.quietAfter);
+    }
 }

@@ -77,6 +77,16 @@ TEST(MciCommand, GrammarTable) {
         {"play capture at 5", MCIERR_UNRECOGNIZED_KEYWORD},
         {"seek capture", MCIERR_MISSING_PARAMETER},
         {"seek capture to middle", MCIERR_BAD_INTEGER},
+        {"record capture armed", 0},
+        {"record capture armed armed", MCIERR_UNRECOGNIZED_KEYWORD},
+        {"status capture level", 0},
+        {"status capture clippedblocks", 0},
+        {"set capture trigger", MCIERR_MISSING_PARAMETER},
+        {"set capture trigger -", MCIERR_BAD_INTEGER},
+        {"set capture trigger -30.", MCIERR_BAD_INTEGER},
+        {"set capture trigger 1", MCIERR_OUTOFRANGE},
+        {"set capture trigger -120.5", MCIERR_OUTOFRANGE},
+        {"set capture preroll -5", MCIERR_BAD_INTEGER},
     };
     for (const GrammarCase& c : cases)
         EXPECT_EQ(parseMciCommand(c.text).error, c.error) << '"' << c.text << '"';
@@ -148,6 +158,21 @@ TEST(MciCommand, PositionsAreParsed) {
     const ParsedCommand seek = parseMciCommand("seek capture to 250");
     EXPECT_EQ(seek.command.seekTo, SeekTo::Position);
     EXPECT_EQ(seek.command.to, 250u);
+    const ParsedCommand armed = parseMciCommand("record capture to 900 armed");
+    ASSERT_EQ(armed.error, 0u);
+    EXPECT_TRUE(armed.command.armed);
+    EXPECT_EQ(armed.command.to, 900u);
+}
+
+// The trigger's level is a signed decimal; pre-roll and silence are plain numbers.
+TEST(MciCommand, TriggerKeywords) {
+    const ParsedCommand p = parseMciCommand("set capture silence 1500 trigger -30.25 preroll 2000");
+    ASSERT_EQ(p.error, 0u);
+    EXPECT_DOUBLE_EQ(*p.command.triggerDbfs, -30.25);
+    EXPECT_EQ(p.command.prerollMs, 2000u);
+    EXPECT_EQ(p.command.silenceMs, 1500u);
+    EXPECT_DOUBLE_EQ(*parseMciCommand("set capture trigger 0").command.triggerDbfs, 0.0);
+    EXPECT_DOUBLE_EQ(*parseMciCommand("set capture trigger -120").command.triggerDbfs, -120.0);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "platform/mci/audioio.h"
@@ -17,12 +20,10 @@ public:
             : owner_(owner), sink_(sink) {}
         ~Capture() override { owner_.capture_ = nullptr; }
         bool failed() const override { return failed_; }
-        void setPaused(bool paused) override { paused_ = paused; }
 
         SyntheticAudio& owner_;
         platform::mci::CaptureSink& sink_;
         bool failed_ = false;
-        bool paused_ = false;
     };
 
     class Playback : public platform::mci::PlaybackStream {
@@ -69,17 +70,17 @@ public:
         return stream;
     }
 
-    // Delivers `bytes` to the open capture stream; false when none is open or it is paused.
+    // Delivers `bytes` to the open capture stream; false when none is open.
     bool feed(const std::vector<std::uint8_t>& bytes) {
-        if (!capture_ || capture_->paused_) return false;
+        if (!capture_) return false;
         capture_->sink_.onCaptured(bytes.data(), bytes.size());
         return true;
     }
 
     // Reports a dropout of `lengthBytes` as a backend does: that much silence, then the
-    // notice. False when no capture is open or it is paused.
+    // notice. False when no capture is open.
     bool dropout(std::size_t lengthBytes, bool continuesLast) {
-        if (!capture_ || capture_->paused_) return false;
+        if (!capture_) return false;
         const std::vector<std::uint8_t> silence(lengthBytes, captureFormat.silenceByte());
         capture_->sink_.onCaptured(silence.data(), silence.size());
         capture_->sink_.onDropout(lengthBytes, continuesLast);
@@ -103,6 +104,32 @@ inline std::vector<std::uint8_t> countingBytes(std::size_t first, std::size_t le
     std::vector<std::uint8_t> data(length);
     for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<std::uint8_t>((first + i) % 251);
     return data;
+}
+
+// `frames` frames of a sine of `frequencyHz` whose peak is `peak` of full scale (the same
+// in every channel), as the format's bytes; the phase starts at `firstFrame`.
+inline std::vector<std::uint8_t> sineBytes(const platform::mci::PcmFormat& format, double peak,
+                                           std::size_t frames, double frequencyHz = 1000,
+                                           std::size_t firstFrame = 0) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(frames * format.blockAlign());
+    for (std::size_t i = firstFrame; i < firstFrame + frames; ++i) {
+        const double value =
+            peak * std::sin(2 * std::numbers::pi * frequencyHz * static_cast<double>(i) /
+                            format.samplesPerSec);
+        for (int channel = 0; channel < format.channels; ++channel) {
+            if (format.bitsPerSample == 16) {
+                const auto sample = static_cast<std::int16_t>(
+                    std::clamp(std::lround(value * 32768.0), -32768L, 32767L));
+                bytes.push_back(static_cast<std::uint8_t>(sample & 0xFF));
+                bytes.push_back(static_cast<std::uint8_t>((sample >> 8) & 0xFF));
+            } else {
+                bytes.push_back(static_cast<std::uint8_t>(
+                    std::clamp(std::lround(value * 128.0) + 128, 0L, 255L)));
+            }
+        }
+    }
+    return bytes;
 }
 
 }  // namespace tarvo::testing

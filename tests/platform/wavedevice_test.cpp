@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "platform/mci.h"
 #include "platform/mci/mcicommand.h"
@@ -18,6 +19,7 @@ using tarvo::testing::countingBytes;
 using tarvo::testing::le16;
 using tarvo::testing::le32;
 using tarvo::testing::readFile;
+using tarvo::testing::sineBytes;
 
 namespace {
 
@@ -182,11 +184,9 @@ TEST_F(WaveDeviceTest, StateTransitions) {
     ASSERT_TRUE(audio.feed(countingBytes(0, 2205)));
     EXPECT_EQ(send("pause capture").code, 0u);
     EXPECT_EQ(status("mode"), "paused");
-    ASSERT_NE(audio.capture(), nullptr);
-    EXPECT_TRUE(audio.capture()->paused_);
+    ASSERT_NE(audio.capture(), nullptr);  // the input stays open while paused
     EXPECT_EQ(send("resume capture").code, 0u);
     EXPECT_EQ(status("mode"), "recording");
-    EXPECT_FALSE(audio.capture()->paused_);
     EXPECT_EQ(audio.capturesOpened, 1);
     EXPECT_EQ(send("stop capture").code, 0u);
     EXPECT_EQ(status("mode"), "stopped");
@@ -282,7 +282,7 @@ TEST_F(WaveDeviceTest, PauseResumeContinuity) {
     ASSERT_EQ(send("record capture").code, 0u);
     ASSERT_TRUE(audio.feed(countingBytes(0, 40000)));
     ASSERT_EQ(send("pause capture").code, 0u);
-    EXPECT_FALSE(audio.feed(countingBytes(0, 4000)));  // the input is paused
+    ASSERT_TRUE(audio.feed(countingBytes(0, 4000)));  // watched, not recorded
     ASSERT_EQ(send("record capture").code, 0u);
     ASSERT_TRUE(audio.feed(countingBytes(40000, 40000)));
     ASSERT_EQ(send("pause capture").code, 0u);
@@ -480,6 +480,176 @@ TEST_F(WaveDeviceTest, BackendRefusal) {
     EXPECT_EQ(status("mode"), "stopped");
     EXPECT_EQ(send("save capture " + (folder / "kept.wav")).code, 0u);
     EXPECT_EQ(readFile(folder / "kept.wav").size(), 144u);
+}
+
+// The parts of a "status capture level" reply.
+struct LevelReply {
+    double peakDbfs = 0, rmsDbfs = 0;
+    std::uint64_t clippedSamples = 0, clippedBlocks = 0;
+};
+
+LevelReply parseLevel(const std::string& reply) {
+    LevelReply level;
+    std::istringstream in(reply);
+    in >> level.peakDbfs >> level.rmsDbfs >> level.clippedSamples >> level.clippedBlocks;
+    EXPECT_TRUE(in && in.eof()) << reply;
+    return level;
+}
+
+// The level reply gives a sine's peak and RMS in dBFS within 0.5 dB (RMS as the plain root
+// mean square, 3 dB under the peak), each period starting afresh; clipped samples show in
+// the level while paused too, but only recorded ones count as clipped blocks.
+TEST_F(WaveDeviceTest, LevelReplyMeasuresTheInput) {
+    const PcmFormat format{44100, 2, 16};
+    openCapture(k44100Stereo16);
+    EXPECT_EQ(status("level"), "-120.0 -120.0 0 0");  // nothing open, nothing measured
+    ASSERT_EQ(send("record capture").code, 0u);
+    ASSERT_TRUE(audio.feed(sineBytes(format, 0.1, 22050)));  // -20 dBFS
+    LevelReply level = parseLevel(status("level"));
+    EXPECT_NEAR(level.peakDbfs, -20.0, 0.5);
+    EXPECT_NEAR(level.rmsDbfs, -23.0, 0.5);
+    EXPECT_EQ(level.clippedSamples, 0u);
+
+    ASSERT_TRUE(audio.feed(sineBytes(format, 1.0, 22050)));  // full scale: its peaks clip
+    ASSERT_TRUE(audio.feed(sineBytes(format, 1.0, 22050)));
+    level = parseLevel(status("level"));
+    EXPECT_NEAR(level.peakDbfs, 0.0, 0.5);
+    EXPECT_NEAR(level.rmsDbfs, -3.0, 0.5);
+    EXPECT_GT(level.clippedSamples, 0u);
+    EXPECT_EQ(level.clippedBlocks, 2u);
+
+    ASSERT_EQ(send("pause capture").code, 0u);
+    ASSERT_TRUE(audio.feed(sineBytes(format, 1.0, 4410)));
+    level = parseLevel(status("level"));
+    EXPECT_NEAR(level.peakDbfs, 0.0, 0.5);  // the paused input is still watched
+    EXPECT_GT(level.clippedSamples, 0u);
+    EXPECT_EQ(level.clippedBlocks, 2u);
+    EXPECT_EQ(status("clippedblocks"), "2");
+    EXPECT_EQ(status("level"), "-120.0 -120.0 0 2");
+}
+
+// Bytes of 22.05 kHz 16-bit mono: the silence, tones and noise an armed device is fed.
+class ArmedSignal {
+public:
+    static constexpr PcmFormat kFormat{22050, 1, 16};
+    // A -10 dBFS 1 kHz tone of `frames`, or a -50 dBFS hum (below a -30 dBFS threshold).
+    void tone(std::size_t frames) { add(sineBytes(kFormat, 0.316, frames)); }
+    void hum(std::size_t frames) { add(sineBytes(kFormat, 0.00316, frames, 50.0)); }
+    void add(const std::vector<std::uint8_t>& part) {
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    }
+    std::size_t frames() const { return bytes.size() / 2; }
+    // The first and one past the last frame at or above -30 dBFS in [from, to).
+    std::pair<std::size_t, std::size_t> loudSpan(std::size_t from, std::size_t to) const {
+        std::size_t first = to, end = 0;
+        for (std::size_t f = from; f < to; ++f) {
+            const int sample = static_cast<std::int16_t>(bytes[2 * f] | (bytes[2 * f + 1] << 8));
+            if (std::abs(sample) >= 1037) {  // ceil(10^(-30/20) * 32768)
+                first = std::min(first, f);
+                end = f + 1;
+            }
+        }
+        return {first, end};
+    }
+    std::vector<std::uint8_t> range(std::size_t firstFrame, std::size_t endFrame) const {
+        return {bytes.begin() + static_cast<std::ptrdiff_t>(2 * firstFrame),
+                bytes.begin() + static_cast<std::ptrdiff_t>(2 * endFrame)};
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+constexpr const char* k22050Mono16 =
+    "alignment 2 bitspersample 16 samplespersec 22050 channels 1 bytespersec 44100";
+
+// Feeds frames [from, to) of the signal in 20 ms blocks; false when the device refused.
+bool feedBlocks(tarvo::testing::SyntheticAudio& audio, const ArmedSignal& signal, std::size_t from,
+                std::size_t to) {
+    for (std::size_t f = from; f < to; f += 441)
+        if (!audio.feed(signal.range(f, std::min(to, f + 441)))) return false;
+    return true;
+}
+
+// Armed: nothing is written while waiting; the recording holds exactly the pre-roll before
+// the first loud frame, the whole tone, and the silence time after its last loud frame, and
+// ends by itself with the input still watched. A new wait needs the recording saved first
+// and starts the next recording afresh, its pre-roll taken from input that came meanwhile.
+TEST_F(WaveDeviceTest, ArmedRecordingIsExactAndEndsOnSilence) {
+    ArmedSignal signal;
+    signal.hum(3 * 22050);
+    signal.tone(22050);
+    signal.hum(4 * 22050);
+    signal.tone(11025);
+    signal.hum(3 * 22050);
+    openCapture(k22050Mono16);
+    ASSERT_EQ(send("set capture trigger -30 preroll 1000 silence 1500").code, 0u);
+    ASSERT_EQ(send("record capture armed").code, 0u);
+    EXPECT_EQ(status("mode"), "armed");
+    ASSERT_TRUE(feedBlocks(audio, signal, 0, 3 * 22050));
+    EXPECT_EQ(status("mode"), "armed");
+    EXPECT_EQ(status("length"), "0");
+    EXPECT_TRUE(spoolPath().empty());  // nothing written while waiting
+    EXPECT_FALSE(std::filesystem::exists(folder / "cache") &&
+                 !std::filesystem::is_empty(folder / "cache"));
+
+    const auto [loud, loudEnd] = signal.loudSpan(0, 4 * 22050);
+    ASSERT_TRUE(feedBlocks(audio, signal, 3 * 22050, 8 * 22050));
+    EXPECT_EQ(status("mode"), "stopped");
+    EXPECT_NE(audio.capture(), nullptr);  // still watched, for the next wait
+    ASSERT_EQ(send("set capture time format samples").code, 0u);
+    const std::size_t end = loudEnd + 33075;  // 1.5 s after the last loud frame
+    EXPECT_EQ(status("length"), std::to_string(end - (loud - 22050)));
+    EXPECT_EQ(send("record capture armed").code, MCIERR_UNSUPPORTED_FUNCTION);  // not saved
+    const std::string first = folder / "first.wav";
+    ASSERT_EQ(send("save capture " + first).code, 0u);
+    std::vector<std::uint8_t> file = readFile(first);
+    ASSERT_EQ(file.size(), 44u + 2 * (end - (loud - 22050)));
+    EXPECT_TRUE(std::equal(file.begin() + 44, file.end(), signal.range(loud - 22050, end).begin()));
+
+    ASSERT_EQ(send("record capture armed").code, 0u);
+    EXPECT_EQ(status("length"), "0");
+    const auto [loud2, loudEnd2] = signal.loudSpan(8 * 22050, 9 * 22050);
+    ASSERT_TRUE(feedBlocks(audio, signal, 8 * 22050, signal.frames()));
+    EXPECT_EQ(status("mode"), "stopped");
+    const std::string second = folder / "second.wav";
+    ASSERT_EQ(send("save capture " + second).code, 0u);
+    file = readFile(second);
+    ASSERT_EQ(file.size(), 44u + 2 * (loudEnd2 + 33075 - (loud2 - 22050)));
+    EXPECT_TRUE(std::equal(file.begin() + 44, file.end(),
+                           signal.range(loud2 - 22050, loudEnd2 + 33075).begin()));
+}
+
+// The pre-roll is what came since the input opened when that is shorter; a pause stops
+// the wait (a loud block then starts nothing) and "record" resumes it; "stop" while armed
+// leaves nothing recorded and no spool.
+TEST_F(WaveDeviceTest, ArmedWaitPausesStopsAndShortPreroll) {
+    ArmedSignal signal;
+    signal.hum(4410);
+    signal.tone(4410);
+    openCapture(k22050Mono16);
+    ASSERT_EQ(send("set capture trigger -30 preroll 2000").code, 0u);
+    ASSERT_EQ(send("record capture armed").code, 0u);
+    ASSERT_EQ(send("pause capture").code, 0u);
+    ASSERT_TRUE(audio.feed(signal.range(4410, 8820)));  // loud, but paused
+    EXPECT_EQ(status("mode"), "paused");
+    EXPECT_EQ(status("length"), "0");
+    ASSERT_EQ(send("record capture").code, 0u);
+    EXPECT_EQ(status("mode"), "armed");
+    ASSERT_TRUE(audio.feed(signal.range(0, 8820)));
+    EXPECT_EQ(status("mode"), "recording");
+    ASSERT_EQ(send("set capture time format samples").code, 0u);
+    // The ring held the paused tone and the hum: 2 s wanted, all of it there is taken.
+    EXPECT_EQ(status("length"), std::to_string(4410 + 8820));
+    ASSERT_EQ(send("stop capture").code, 0u);
+
+    openCapture(k22050Mono16);
+    ASSERT_EQ(send("record capture armed").code, 0u);
+    ASSERT_TRUE(audio.feed(signal.range(0, 4410)));
+    ASSERT_EQ(send("stop capture").code, 0u);
+    EXPECT_EQ(status("length"), "0");
+    EXPECT_TRUE(spoolPath().empty());
+    EXPECT_EQ(send("set capture trigger 3").code, MCIERR_OUTOFRANGE);
+    EXPECT_EQ(send("set capture preroll 30001").code, MCIERR_OUTOFRANGE);
+    EXPECT_EQ(send("set capture trigger -30x").code, MCIERR_BAD_INTEGER);
 }
 
 // The sequencer alias opens the whole file name, plays, stops, and refuses a second open.

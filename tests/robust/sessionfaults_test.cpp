@@ -44,6 +44,26 @@ TEST(SessionFaults, DropoutLineAfterTheStatistics) {
     }
 }
 
+// The clipping line comes after the dropout line, only when recorded blocks clipped.
+TEST(SessionFaults, ClippedBlocksLineAfterTheDropouts) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"0", ""},
+        {"", ""},
+        {"12", "Clipped blocks: 12 (the input reached full scale; lower the recording level)\r\n"},
+    };
+    for (const auto& [count, line] : cases) {
+        SessionRig rig;
+        rig.scriptEmptyStatistics();
+        rig.mci.script("status capture dropouts", 0, "1");
+        rig.mci.script("status capture dropoutlength", 0, "500");
+        rig.mci.script("status capture clippedblocks", 0, count);
+        rig.session.Tick();
+        EXPECT_EQ(rig.view.statistics,
+                  kStatistics + "Input dropouts: 1 (0.5 s filled with silence)\r\n" + line)
+            << count;
+    }
+}
+
 // A recording that stopped by itself is told once, with the cause and the folder, and the
 // session stops it so that Save is offered.
 TEST(SessionFaults, StoppedRecordingIsToldOnceAndStopped) {

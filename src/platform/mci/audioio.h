@@ -42,14 +42,12 @@ struct SourceChange {
     std::string to;    // the source recorded after
 };
 
-// A running capture from the default input. Destroying it stops the capture; once the
-// destructor returns the sink is never called again.
+// A running capture from the default input: it delivers until it is destroyed (a
+// recording's pause is the consumer's; the input stays open). Destroying it stops the
+// capture; once the destructor returns the sink is never called again.
 class CaptureStream {
 public:
     virtual ~CaptureStream() = default;
-    // Pauses or resumes the input. Samples taken before a pause may still arrive after
-    // it; samples of the paused time never do.
-    virtual void setPaused(bool paused) = 0;
     // True once the stream broke down for good; it then delivers nothing more.
     virtual bool failed() const = 0;
     // True while the input is gone (the sound server ended) and the stream waits for it to

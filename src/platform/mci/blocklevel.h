@@ -37,5 +37,28 @@ BlockLevel MeasureBlock(const std::uint8_t* data, std::size_t lengthBytes,
 // kSilenceDbfs for a fraction at or below 10^(kSilenceDbfs / 20).
 inline constexpr double kSilenceDbfs = -120.0;
 double ToDbfs(double fraction);
+// The magnitude (0 to 1) of a level in dBFS: 10^(dbfs / 20).
+double FromDbfs(double dbfs);
+
+// A level as the integer sample magnitude of the format (0 to 32768 for 16 bits, 0 to 128
+// for 8 bits) that a sample must have to be at least `fraction` of full scale: the same
+// test as BlockLevel's `peak >= fraction`. A frame reaches a threshold when any of its
+// channels does.
+std::int32_t ThresholdMagnitude(double fraction, const PcmFormat& format);
+
+// The first frame of the block that reaches `threshold`, or `lengthBytes / blockAlign`
+// when none does.
+std::size_t FirstFrameReaching(const std::uint8_t* data, std::size_t lengthBytes,
+                               const PcmFormat& format, std::int32_t threshold);
+
+// Follows a run of frames below `threshold` through the block. `quietFrames` is the length
+// of the run so far (frames since the last one that reached the threshold) and is carried
+// from block to block. Returns how many frames of the block it takes for the run to reach
+// `limitFrames` (the frame that completes it included), `quietFrames` then being
+// `limitFrames`; or, when the run stays shorter, every frame of the block, `quietFrames`
+// then counting on. A `limitFrames` of 0 never completes.
+std::size_t FramesUntilQuietRun(const std::uint8_t* data, std::size_t lengthBytes,
+                                const PcmFormat& format, std::int32_t threshold,
+                                std::uint64_t& quietFrames, std::uint64_t limitFrames);
 
 }  // namespace tarvo::platform::mci

@@ -68,6 +68,35 @@ std::uint32_t parseNumber(std::string_view text, std::uint32_t& value) {
     return 0;
 }
 
+// A decimal dBFS level from -120 to 0: an optional "-", digits, optionally "." and digits.
+std::uint32_t parseDbfs(std::string_view text, double& value) {
+    std::string_view digits = text;
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (negative) digits.remove_prefix(1);
+    const std::size_t dot = digits.find('.');
+    const std::string_view whole = digits.substr(0, dot);
+    const std::string_view fraction =
+        dot == std::string_view::npos ? std::string_view() : digits.substr(dot + 1);
+    if (whole.empty() || (dot != std::string_view::npos && fraction.empty()) ||
+        whole.size() > 4 || fraction.size() > 6)
+        return MCIERR_BAD_INTEGER;
+    double result = 0;
+    for (char c : whole) {
+        if (c < '0' || c > '9') return MCIERR_BAD_INTEGER;
+        result = result * 10 + (c - '0');
+    }
+    double scale = 1;
+    for (char c : fraction) {
+        if (c < '0' || c > '9') return MCIERR_BAD_INTEGER;
+        scale /= 10;
+        result += (c - '0') * scale;
+    }
+    if (negative) result = -result;
+    if (result > 0 || result < -120) return MCIERR_OUTOFRANGE;
+    value = result;
+    return 0;
+}
+
 std::uint32_t parseOpen(std::string_view rest, MciCommand& cmd) {
     std::vector<Token> tokens = tokenize(rest);
     bool seenType = false, seenAlias = false, seenShareable = false, seenWait = false;
@@ -143,6 +172,16 @@ std::uint32_t parseSet(const std::vector<Token>& tokens, MciCommand& cmd) {
             e = number(cmd.channels);
         } else if (key == "bytespersec") {
             e = number(cmd.bytesPerSec);
+        } else if (key == "trigger") {
+            if (i + 1 >= tokens.size()) return MCIERR_MISSING_PARAMETER;
+            double value = 0;
+            if (std::uint32_t failed = parseDbfs(tokens[i + 1].text, value)) return failed;
+            cmd.triggerDbfs = value;
+            i += 2;
+        } else if (key == "preroll") {
+            e = number(cmd.prerollMs);
+        } else if (key == "silence") {
+            e = number(cmd.silenceMs);
         } else if (key == "spool") {
             if (i + 1 >= tokens.size()) return MCIERR_MISSING_PARAMETER;
             const std::string value = lower(tokens[i + 1].text);
@@ -215,6 +254,10 @@ std::uint32_t parseStatus(const std::vector<Token>& tokens, MciCommand& cmd) {
         cmd.item = StatusItem::Source;
     } else if (item == "sourcechange") {
         cmd.item = StatusItem::SourceChange;
+    } else if (item == "level") {
+        cmd.item = StatusItem::Level;
+    } else if (item == "clippedblocks") {
+        cmd.item = StatusItem::ClippedBlocks;
     } else if (item == "spoolfolder") {
         cmd.item = StatusItem::SpoolFolder;
     } else if (item == "time") {
@@ -260,11 +303,16 @@ std::uint32_t parseSeek(const std::vector<Token>& tokens, MciCommand& cmd) {
     return 0;
 }
 
-// record [to N] [wait]
+// record [to N] [armed] [wait]
 std::uint32_t parseRecord(const std::vector<Token>& tokens, MciCommand& cmd) {
     for (std::size_t i = 1; i < tokens.size();) {
         const std::string key = lower(tokens[i].text);
         if (key == "wait" && i + 1 == tokens.size()) return 0;
+        if (key == "armed" && !cmd.armed) {
+            cmd.armed = true;
+            ++i;
+            continue;
+        }
         if (key != "to" || cmd.to) return MCIERR_UNRECOGNIZED_KEYWORD;
         if (i + 1 >= tokens.size()) return MCIERR_MISSING_PARAMETER;
         std::uint32_t value = 0;

@@ -30,6 +30,8 @@ enum class StatusItem {
                     // kind (gone, moved, back, chosen) and former source; "0" for none
     SpaceLeft,      // seconds of the format the spool folder's disk still holds while recording
     FileType,       // the form of the last file saved: "wave", or "rf64" when too long for WAVE
+    Level,          // the input level since the last such query
+    ClippedBlocks,  // recorded blocks that held clipped samples
 };
 enum class SeekTo { Start, End, Position };
 
@@ -54,9 +56,16 @@ struct MciCommand {
     // behind for a later recovery (discard is the default)
     std::optional<bool> keepSpool;
 
-    // play [from N] [to N]; record [to N]; seek to start|end|N (N in the device's time
-    // format)
+    // set ... trigger DBFS: the level in dBFS (a decimal number from -120 to 0, such as
+    // "-30" or "-30.5") that starts an armed recording; preroll MS and silence MS in
+    // milliseconds, whatever the time format
+    std::optional<double> triggerDbfs;
+    std::optional<std::uint32_t> prerollMs, silenceMs;
+
+    // play [from N] [to N]; record [to N] [armed]; seek to start|end|N (N in the device's
+    // time format)
     std::optional<std::uint32_t> from, to;
+    bool armed = false;
     SeekTo seekTo = SeekTo::Position;
 
     // status <item>

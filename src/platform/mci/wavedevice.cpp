@@ -3,6 +3,8 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cerrno>
 #include <utility>
 
@@ -33,7 +35,25 @@ private:
     const std::uint64_t end_;
 };
 
+// The longest pre-roll "set trigger" takes, in milliseconds.
+constexpr std::uint32_t kMaxPrerollMs = 30000;
+
+// A level in dBFS with one decimal and "." whatever the locale.
+std::string dbfsText(double fraction) {
+    std::array<char, 32> text{};
+    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(),
+                                            ToDbfs(fraction), std::chars_format::fixed, 1);
+    return error == std::errc() ? std::string(text.data(), end) : std::string("-120.0");
+}
+
 }  // namespace
+
+std::string WaveAudioDevice::levelReply() {
+    const LevelAccumulator::Reading reading = level_.take();
+    return dbfsText(reading.peak) + " " + dbfsText(reading.rms) + " " +
+           std::to_string(reading.clippedSamples) + " " +
+           std::to_string(clippedBlocks_.load(std::memory_order_relaxed));
+}
 
 WaveAudioDevice::WaveAudioDevice(AudioBackend& audio, std::string spoolFolder,
                                  std::uint64_t plainWaveLimitBytes)
@@ -52,29 +72,129 @@ std::string WaveAudioDevice::spoolPath() const {
 }
 
 void WaveAudioDevice::onCaptured(const std::uint8_t* data, std::size_t lengthBytes) {
-    // Once the spool fails the recording ends there: later samples would leave a gap.
-    if (spoolFailed()) return;
-    const std::uint64_t stopAt = stopAtBytes_.load(std::memory_order_acquire);
-    const std::uint64_t held = spool_->lengthBytes();
-    if (held >= stopAt) {
-        stopAtReached_.store(true, std::memory_order_release);
-        return;
+    const BlockLevel level = MeasureBlock(data, lengthBytes, format_);
+    level_.add(level);
+    switch (flow_.load(std::memory_order_acquire)) {
+        case Flow::Watch:
+            break;
+        case Flow::Record:
+            appendRecorded(data, lengthBytes, level.clippedSamples > 0);
+            break;
+        case Flow::Armed:
+            // The peak is the cheap test; the frame that reached the threshold is looked for
+            // only in a block that has one.
+            if (level.peak * (format_.bitsPerSample == 16 ? 32768.0 : 128.0) >= armedThreshold_) {
+                const std::size_t first = FirstFrameReaching(data, lengthBytes, format_,
+                                                             armedThreshold_);
+                if (first < lengthBytes / format_.blockAlign())
+                    startArmedRecording(data, lengthBytes, first, level.clippedSamples > 0);
+            }
+            break;
     }
+    if (!preroll_.empty()) keepPreroll(data, lengthBytes);
+}
+
+bool WaveAudioDevice::appendUntilEnd(Spool& spool, const std::uint8_t* data,
+                                     std::size_t lengthBytes) {
+    const std::uint64_t stopAt = stopAtBytes_.load(std::memory_order_acquire);
+    const std::uint64_t held = spool.lengthBytes();
+    if (held >= stopAt) return true;
     // Appends are whole frames and the end is a whole frame, so the cut is too.
     const std::size_t take =
         static_cast<std::size_t>(std::min<std::uint64_t>(lengthBytes, stopAt - held));
-    spool_->append(data, take);
-    if (held + take >= stopAt) stopAtReached_.store(true, std::memory_order_release);
+    spool.append(data, take);
+    return held + take >= stopAt;
 }
 
-bool WaveAudioDevice::spoolFailed() {
+void WaveAudioDevice::appendRecorded(const std::uint8_t* data, std::size_t lengthBytes,
+                                     bool clipped) {
+    Spool* spool = writing_.load(std::memory_order_acquire);
+    // Once the spool fails the recording ends there: later samples would leave a gap.
+    if (!spool || spoolFailed(*spool)) return;
+    std::size_t take = lengthBytes;
+    bool quietRunEnded = false;
+    if (inArmedRecording_ && armedSilenceFrames_ > 0) {
+        const std::size_t frames =
+            FramesUntilQuietRun(data, lengthBytes, format_, armedThreshold_,
+                                quietFrames_, armedSilenceFrames_);
+        quietRunEnded = quietFrames_ >= armedSilenceFrames_;
+        take = frames * format_.blockAlign();
+    }
+    if (take > 0 && clipped) clippedBlocks_.fetch_add(1, std::memory_order_relaxed);
+    if (appendUntilEnd(*spool, data, take)) stopAtReached_.store(true, std::memory_order_release);
+    if (quietRunEnded) {
+        // The recording ends here; the input stays open for the next "record armed".
+        inArmedRecording_ = false;
+        writing_.store(nullptr, std::memory_order_relaxed);
+        flow_.store(Flow::Watch, std::memory_order_release);
+        armedEnded_.store(true, std::memory_order_release);
+    }
+}
+
+void WaveAudioDevice::startArmedRecording(const std::uint8_t* data, std::size_t lengthBytes,
+                                          std::size_t first, bool clipped) {
+    std::unique_ptr<Spool> made = Spool::create(spoolFolder_, format_);
+    if (!made) {
+        flow_.store(Flow::Watch, std::memory_order_release);
+        armedSpoolFailed_.store(true, std::memory_order_release);
+        return;
+    }
+    Spool& spool = *made;
+    const std::size_t align = format_.blockAlign();
+    const std::size_t loudAt = first * align;
+    // The pre-roll: from the block before the loud frame, the rest from the ring's newest.
+    const std::size_t fromBlock = std::min(loudAt, armedPrerollBytes_);
+    const std::size_t fromRing = std::min(armedPrerollBytes_ - fromBlock, prerollFill_);
+    bool ended = false;
+    if (fromRing > 0) {
+        const std::size_t size = preroll_.size();
+        const std::size_t start = (prerollHead_ + size - fromRing) % size;
+        const std::size_t firstPart = std::min(fromRing, size - start);
+        ended = appendUntilEnd(spool, preroll_.data() + start, firstPart);
+        if (!ended && firstPart < fromRing)
+            ended = appendUntilEnd(spool, preroll_.data(), fromRing - firstPart);
+    }
+    if (!ended && fromBlock > 0) ended = appendUntilEnd(spool, data + loudAt - fromBlock, fromBlock);
+    // The user-interface thread takes the spool over at its next command.
+    inArmedRecording_ = true;
+    quietFrames_ = 0;
+    writing_.store(made.release(), std::memory_order_release);
+    armedSpool_.store(&spool, std::memory_order_release);
+    Flow armed = Flow::Armed;
+    // A pause just now leaves the recording started but paused.
+    flow_.compare_exchange_strong(armed, Flow::Record, std::memory_order_acq_rel);
+    if (ended) {
+        stopAtReached_.store(true, std::memory_order_release);
+        return;
+    }
+    appendRecorded(data + loudAt, lengthBytes - loudAt, clipped);
+}
+
+void WaveAudioDevice::keepPreroll(const std::uint8_t* data, std::size_t lengthBytes) {
+    const std::size_t size = preroll_.size();
+    if (lengthBytes >= size) {
+        std::copy(data + (lengthBytes - size), data + lengthBytes, preroll_.begin());
+        prerollHead_ = 0;
+        prerollFill_ = size;
+        return;
+    }
+    const std::size_t firstPart = std::min(lengthBytes, size - prerollHead_);
+    std::copy(data, data + firstPart, preroll_.begin() + static_cast<std::ptrdiff_t>(prerollHead_));
+    std::copy(data + firstPart, data + lengthBytes, preroll_.begin());
+    prerollHead_ = (prerollHead_ + lengthBytes) % size;
+    prerollFill_ = std::min(size, prerollFill_ + lengthBytes);
+}
+
+bool WaveAudioDevice::spoolFailed(Spool& spool) {
     if (spoolBroken_.load(std::memory_order_acquire)) return true;
-    if (spool_->writeError() == 0) return false;
+    if (spool.writeError() == 0) return false;
     spoolBroken_.store(true, std::memory_order_release);
     return true;
 }
 
 void WaveAudioDevice::onDropout(std::uint64_t lengthBytes, bool continuesLast) {
+    // Only input that went missing from the recording counts.
+    if (flow_.load(std::memory_order_acquire) != Flow::Record) return;
     if (!continuesLast) dropouts_.fetch_add(1, std::memory_order_relaxed);
     dropoutBytes_.fetch_add(lengthBytes, std::memory_order_relaxed);
 }
@@ -108,7 +228,22 @@ std::uint64_t WaveAudioDevice::toBytes(std::uint64_t units) const {
     return units / align * align;
 }
 
+void WaveAudioDevice::adoptArmedSpool() {
+    if (Spool* made = armedSpool_.exchange(nullptr, std::memory_order_acq_rel)) spool_.reset(made);
+}
+
 void WaveAudioDevice::refresh() {
+    // An end is published after its spool, so the spool is seen when the end is.
+    const bool armedEnded = armedEnded_.exchange(false, std::memory_order_acq_rel);
+    adoptArmedSpool();
+    if (state_ == State::Armed && spool_) state_ = State::Recording;
+    if (armedEnded && (state_ == State::Recording || state_ == State::Paused))
+        state_ = State::Stopped;  // the input stays open, watched
+    if (armedSpoolFailed_.exchange(false, std::memory_order_acq_rel)) {
+        stopCapture();
+        state_ = State::Stopped;
+        fault_ = Fault::DiskError;
+    }
     if (state_ == State::Recording && stopAtReached_.load(std::memory_order_acquire)) {
         stopCapture();
         state_ = State::Stopped;
@@ -117,13 +252,15 @@ void WaveAudioDevice::refresh() {
         stopPlayback();
         state_ = State::Stopped;
     }
-    if ((state_ == State::Recording || state_ == State::Paused) && capture_ && capture_->failed()) {
+    const bool inputInUse =
+        state_ == State::Recording || state_ == State::Paused || state_ == State::Armed;
+    if (inputInUse && capture_ && capture_->failed()) {
         stopCapture();
-        state_ = State::Paused;
+        state_ = state_ == State::Armed ? State::Stopped : State::Paused;
         pendingError_ = MCIERR_HARDWARE;
         fault_ = Fault::InputLost;
     }
-    if ((state_ == State::Recording || state_ == State::Paused) && spool_ && spoolFailed()) {
+    if ((state_ == State::Recording || state_ == State::Paused) && spool_ && spoolFailed(*spool_)) {
         const int error = spool_->writeError();
         stopCapture();
         state_ = State::Stopped;
@@ -135,6 +272,11 @@ void WaveAudioDevice::refresh() {
 
 void WaveAudioDevice::stopCapture() {
     capture_.reset();
+    // No callback runs any more: the audio thread's side is the user-interface thread's.
+    flow_.store(Flow::Watch, std::memory_order_relaxed);
+    writing_.store(nullptr, std::memory_order_relaxed);
+    inArmedRecording_ = false;
+    adoptArmedSpool();
 }
 
 void WaveAudioDevice::stopPlayback() {
@@ -169,9 +311,18 @@ std::uint32_t WaveAudioDevice::execute(const MciCommand& command, std::string& r
     return MCIERR_UNSUPPORTED_FUNCTION;
 }
 
+bool WaveAudioDevice::openInput() {
+    if (capture_) return true;
+    prerollHead_ = 0;
+    prerollFill_ = 0;
+    capture_ = audio_.openCapture(format_, *this);
+    return capture_ != nullptr;
+}
+
 std::uint32_t WaveAudioDevice::record(const MciCommand& command) {
+    if (command.armed) return arm(command);
     const std::uint64_t stopAt = command.to ? toBytes(*command.to) : UINT64_MAX;
-    if (stopAt <= lengthBytes()) {
+    if (state_ != State::Armed && stopAt <= lengthBytes()) {
         // The recording already holds that much: nothing more is taken.
         stopCapture();
         state_ = State::Stopped;
@@ -179,30 +330,73 @@ std::uint32_t WaveAudioDevice::record(const MciCommand& command) {
     }
     stopAtBytes_.store(stopAt, std::memory_order_release);
     stopAtReached_.store(false, std::memory_order_release);
-    if (state_ == State::Recording) return 0;
+    if (state_ == State::Recording || state_ == State::Armed) return 0;
     if (state_ == State::Playing) {
         stopPlayback();
         state_ = State::Stopped;
+    }
+    if (state_ == State::Paused && !spool_) {
+        // Paused while armed, before the threshold: the wait goes on.
+        flow_.store(Flow::Armed, std::memory_order_release);
+        state_ = State::Armed;
+        return 0;
     }
     if (!spool_) {
         spool_ = Spool::create(spoolFolder_, format_);
         if (!spool_) return MCIERR_FILE_WRITE;
     }
-    if (spoolFailed()) return MCIERR_DISK_FULL;
+    if (spoolFailed(*spool_)) return MCIERR_DISK_FULL;
     fault_ = Fault::None;
-    if (state_ == State::Paused && capture_) {
-        capture_->setPaused(false);
-    } else {
-        capture_ = audio_.openCapture(format_, *this);
-        if (!capture_) return MCIERR_CANNOT_LOAD_DRIVER;
-    }
+    if (!openInput()) return MCIERR_CANNOT_LOAD_DRIVER;
+    writing_.store(spool_.get(), std::memory_order_release);
+    flow_.store(Flow::Record, std::memory_order_release);
     state_ = State::Recording;
     return 0;
 }
 
+std::uint32_t WaveAudioDevice::arm(const MciCommand& command) {
+    if (state_ == State::Armed) return 0;
+    if (state_ == State::Paused) return record(MciCommand{});
+    if (state_ == State::Recording) return MCIERR_UNSUPPORTED_FUNCTION;
+    if (state_ == State::Playing) {
+        stopPlayback();
+        state_ = State::Stopped;
+    }
+    // A new recording: the one held goes, but only once it has been saved.
+    if (spool_) {
+        if (spool_->lengthBytes() != savedBytes_) return MCIERR_UNSUPPORTED_FUNCTION;
+        spool_.reset();
+        spoolBroken_.store(false, std::memory_order_release);
+    }
+    const std::size_t align = format_.blockAlign();
+    const std::size_t prerollBytes =
+        static_cast<std::size_t>(std::uint64_t{prerollMs_} * format_.samplesPerSec / 1000) * align;
+    if (preroll_.size() != prerollBytes) {
+        // The ring belongs to the audio thread while the input is open.
+        if (capture_) return MCIERR_UNSUPPORTED_FUNCTION;
+        preroll_.assign(prerollBytes, format_.silenceByte());
+        preroll_.shrink_to_fit();
+    }
+    armedPrerollBytes_ = prerollBytes;
+    armedThreshold_ = ThresholdMagnitude(FromDbfs(triggerDbfs_), format_);
+    armedSilenceFrames_ = std::uint64_t{silenceMs_} * format_.samplesPerSec / 1000;
+    if (silenceMs_ > 0 && armedSilenceFrames_ == 0) armedSilenceFrames_ = 1;
+    stopAtBytes_.store(command.to ? toBytes(*command.to) : UINT64_MAX, std::memory_order_release);
+    stopAtReached_.store(false, std::memory_order_release);
+    savedBytes_ = 0;
+    fault_ = Fault::None;
+    if (!openInput()) return MCIERR_CANNOT_LOAD_DRIVER;
+    flow_.store(Flow::Armed, std::memory_order_release);
+    state_ = State::Armed;
+    return 0;
+}
+
 std::uint32_t WaveAudioDevice::pause() {
-    if (state_ == State::Recording) {
-        capture_->setPaused(true);
+    if (state_ == State::Recording || state_ == State::Armed) {
+        // The input stays open, so its level is still shown; nothing of it is kept.
+        flow_.store(Flow::Watch, std::memory_order_release);
+        // The threshold may have been reached just now: the next refresh() finds that
+        // recording, which then resumes instead of the wait.
         state_ = State::Paused;
     } else if (state_ == State::Playing) {
         stopPlayback();
@@ -220,12 +414,14 @@ std::uint32_t WaveAudioDevice::stop() {
 }
 
 std::uint32_t WaveAudioDevice::play(const MciCommand& command) {
-    if (state_ == State::Recording || state_ == State::Paused) return MCIERR_UNSUPPORTED_FUNCTION;
+    if (state_ == State::Recording || state_ == State::Paused || state_ == State::Armed)
+        return MCIERR_UNSUPPORTED_FUNCTION;
     const std::uint64_t length = lengthBytes();
     const std::uint64_t from = command.from ? toBytes(*command.from) : playFromBytes_;
     const std::uint64_t to = command.to ? toBytes(*command.to) : length;
     if (from > length || to > length || to < from) return MCIERR_OUTOFRANGE;
     stopPlayback();
+    stopCapture();
     state_ = State::Stopped;
     playFromBytes_ = from;
     if (from == to) return 0;  // nothing to hear: the playback is over at once
@@ -253,7 +449,10 @@ std::uint32_t WaveAudioDevice::save(const std::string& fileName, std::string& re
     // Appends are whole frames, so the snapshot is too; recording goes on meanwhile.
     const std::uint64_t length = lengthBytes();
     const std::uint32_t code = saveSpool(fileName, length);
-    if (code == 0) savedRf64_ = needsRf64(length, plainWaveLimitBytes_);
+    if (code == 0) {
+        savedRf64_ = needsRf64(length, plainWaveLimitBytes_);
+        savedBytes_ = length;
+    }
     if (code == 0 && savedRf64_) reply = "rf64";
     return code;
 }
@@ -296,6 +495,10 @@ std::uint32_t WaveAudioDevice::set(const MciCommand& command) {
             return MCIERR_UNSUPPORTED_FUNCTION;
         format_ = next;
     }
+    if (command.prerollMs && *command.prerollMs > kMaxPrerollMs) return MCIERR_OUTOFRANGE;
+    if (command.triggerDbfs) triggerDbfs_ = *command.triggerDbfs;
+    if (command.prerollMs) prerollMs_ = *command.prerollMs;
+    if (command.silenceMs) silenceMs_ = *command.silenceMs;
     if (command.timeFormat) timeFormat_ = *command.timeFormat;
     if (command.keepSpool) keepSpool_ = *command.keepSpool;
     return 0;
@@ -331,7 +534,8 @@ std::uint32_t WaveAudioDevice::status(const MciCommand& command, std::string& re
             reply = std::to_string(format_.blockAlign());
             break;
         case StatusItem::Mode: {
-            static constexpr const char* kModes[] = {"stopped", "recording", "paused", "playing"};
+            static constexpr const char* kModes[] = {"stopped", "recording", "paused", "playing",
+                                                     "armed"};
             reply = kModes[static_cast<int>(state_)];
             break;
         }
@@ -350,10 +554,7 @@ std::uint32_t WaveAudioDevice::status(const MciCommand& command, std::string& re
             break;
         }
         case StatusItem::Input:
-            reply = (state_ == State::Recording || state_ == State::Paused) && capture_ &&
-                            capture_->waitingForInput()
-                        ? "waiting"
-                        : "ok";
+            reply = capture_ && capture_->waitingForInput() ? "waiting" : "ok";
             break;
         case StatusItem::SpaceLeft: {
             struct statvfs disk {};
@@ -367,6 +568,12 @@ std::uint32_t WaveAudioDevice::status(const MciCommand& command, std::string& re
         }
         case StatusItem::FileType:
             reply = savedRf64_ ? "rf64" : "wave";
+            break;
+        case StatusItem::Level:
+            reply = levelReply();
+            break;
+        case StatusItem::ClippedBlocks:
+            reply = std::to_string(clippedBlocks_.load(std::memory_order_relaxed));
             break;
         case StatusItem::Source:
             reply = capture_ ? capture_->sourceName() : std::string();

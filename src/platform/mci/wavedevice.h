@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/mci/audioio.h"
+#include "platform/mci/levelaccumulator.h"
 #include "platform/mci/mcidevice.h"
 #include "platform/mci/pcmformat.h"
 #include "platform/mci/wavefile.h"
@@ -18,11 +20,12 @@ class Spool;
 // input in the format set, holds the recording in a spool file, plays it back and saves it
 // as a WAVE file.
 //
-// States: stopped (also when empty), recording, paused, playing. "record" starts or
-// resumes at the end of what is held, so a pause leaves neither a gap nor a repeat.
-// "status position" is the recorded length except while playing, when it is the playback
-// position. Time values are in the time format set (default milliseconds): ms = bytes *
-// 1000 / bytespersec, truncated; samples = bytes / alignment.
+// States: stopped (also when empty), recording, paused, playing, armed. "record" starts or
+// resumes at the end of what is held, so a pause leaves neither a gap nor a repeat. While
+// paused the input stays open and watched (its level is measured) but nothing of it is
+// recorded. "status position" is the recorded length except while playing, when it is the
+// playback position. Time values are in the time format set (default milliseconds): ms =
+// bytes * 1000 / bytespersec, truncated; samples = bytes / alignment.
 //
 // A recording that cannot go on stops by itself: when the spool cannot be written (disk
 // full or failing) or the input breaks down, nothing more is taken, the device turns
@@ -45,6 +48,31 @@ class Spool;
 // folder's disk still has room for, while recording or paused (empty otherwise).
 // "save" writes a plain RIFF WAVE file, or an RF64 file (same name) when the recording is
 // too long for WAVE: its reply then says "rf64".
+//
+// Level. Every block of input is measured while the input is open (recording, paused,
+// armed): "status level" answers "PEAK RMS CLIPPED BLOCKS", e.g. "-6.0 -9.1 0 2": PEAK and
+// RMS in dBFS with one decimal ("." as separator) over the input since the previous
+// "status level" (-120.0 when nothing came or it was silent); RMS is the plain root mean
+// square of the samples, so a full-scale sine reads -3.0; CLIPPED the samples at either end
+// of the range among them; BLOCKS the blocks of the recording (as the input delivers them,
+// about 20 ms each from a sound server) that held a clipped sample, since the device was
+// opened. "status clippedblocks" answers BLOCKS alone without starting a new level period.
+//
+// Armed recording. "set trigger DBFS preroll MS silence MS" (any of the three; defaults -30
+// dBFS, 2000 ms, 0 = no stop) sets what the next "record armed" uses. "record armed" opens
+// the input without recording ("status mode" says "armed"): each block is compared with
+// the threshold while the last PREROLL of input is kept in a memory ring allocated once
+// (at most 30 s). The first frame that reaches the threshold (in any channel) starts the
+// recording: a new spool receives the PREROLL before that frame (less when the input has
+// not been open that long), then the rest of the input, contiguously. With a silence time,
+// the recording ends by itself once that long has passed below the threshold, the quiet
+// part kept: "status mode" turns "stopped", the input stays open and watched (and the ring
+// filled), and a further "record armed" arms again for a new recording, once the one held
+// has been saved (otherwise it is refused with MCIERR_UNSUPPORTED_FUNCTION); that new
+// recording starts from empty. "pause" while armed stops watching for the threshold and
+// "record" resumes the wait; "stop" while armed ends it with nothing recorded. "record to
+// N" after "record armed" limits the recording as for a plain one. While the sound server
+// is gone an armed device stays armed (the outage is silence).
 class WaveAudioDevice : public MciDevice, private CaptureSink {
 public:
     // `spoolFolder` receives the spool files while a recording exists. A recording of more
@@ -59,16 +87,36 @@ public:
     std::string spoolPath() const;
 
 private:
-    enum class State { Stopped, Recording, Paused, Playing };
+    enum class State { Stopped, Recording, Paused, Playing, Armed };
+    // What the audio thread does with each block besides measuring it: nothing more
+    // (paused, stopped with the input open), appends it to the spool, or waits for the
+    // threshold.
+    enum class Flow { Watch, Record, Armed };
 
     void onCaptured(const std::uint8_t* data, std::size_t lengthBytes) override;
     void onDropout(std::uint64_t lengthBytes, bool continuesLast) override;
 
+    // Audio thread: appends to `spool` up to the "record to" end; true when that end was
+    // reached.
+    bool appendUntilEnd(Spool& spool, const std::uint8_t* data, std::size_t lengthBytes);
+    // Audio thread, recording: the block (or its part up to the end of a quiet run that
+    // ends an armed recording).
+    void appendRecorded(const std::uint8_t* data, std::size_t lengthBytes, bool clipped);
+    // Audio thread, armed: starts the recording at the block's frame `first`, which reached
+    // the threshold.
+    void startArmedRecording(const std::uint8_t* data, std::size_t lengthBytes,
+                             std::size_t first, bool clipped);
+    void keepPreroll(const std::uint8_t* data, std::size_t lengthBytes);
+
     void refresh();
     // Whether the spool failed, the first failure seen making it stick: a spool that could
     // not write takes nothing more, so the recording ends where it stopped growing.
-    bool spoolFailed();
+    bool spoolFailed(Spool& spool);
     std::uint32_t record(const MciCommand& command);
+    std::uint32_t arm(const MciCommand& command);
+    // Starts the input when it is not open; false when the backend refuses.
+    bool openInput();
+    std::string levelReply();
     std::uint32_t pause();
     std::uint32_t stop();
     std::uint32_t play(const MciCommand& command);
@@ -80,7 +128,9 @@ private:
     std::uint32_t set(const MciCommand& command);
     std::uint32_t status(const MciCommand& command, std::string& reply);
     void stopPlayback();
+    // Closes the input; a spool the audio thread made for an armed recording is taken over.
     void stopCapture();
+    void adoptArmedSpool();
 
     std::uint64_t lengthBytes() const;
     std::uint64_t toUnits(std::uint64_t bytes) const;
@@ -105,7 +155,39 @@ private:
     std::atomic<std::uint64_t> stopAtBytes_{UINT64_MAX};
     std::atomic<bool> stopAtReached_{false};
     bool keepSpool_ = false;
+    std::uint64_t savedBytes_ = 0;  // the recording's length at its last successful save
     std::shared_ptr<Spool> spool_;
+
+    // The audio thread's side. `flow_` is set by the user-interface thread, except that an
+    // armed device turns it to Record (the threshold was reached) and an armed recording
+    // back to Watch (it ended on a quiet run). `writing_` is the spool appended to in Record;
+    // the user-interface thread sets it only while the flow is not Record.
+    std::atomic<Flow> flow_{Flow::Watch};
+    std::atomic<Spool*> writing_{nullptr};
+    // A spool made by the audio thread when the threshold was reached, until refresh() (or
+    // stopCapture) takes it over into spool_.
+    std::atomic<Spool*> armedSpool_{nullptr};
+    std::atomic<bool> armedEnded_{false};      // an armed recording ended on a quiet run
+    std::atomic<bool> armedSpoolFailed_{false};  // no spool could be made at the threshold
+    LevelAccumulator level_;
+    std::atomic<std::uint64_t> clippedBlocks_{0};
+
+    // The trigger as set, and as armed (fixed from "record armed" until the next one).
+    double triggerDbfs_ = -30;
+    std::uint32_t prerollMs_ = 2000;
+    std::uint32_t silenceMs_ = 0;
+    std::int32_t armedThreshold_ = 0;     // in the format's integer magnitude
+    std::uint64_t armedSilenceFrames_ = 0;  // 0: no end on silence
+    std::size_t armedPrerollBytes_ = 0;
+    // Audio thread only, while the input is open: the pre-roll ring (allocated by "record
+    // armed" while the input is closed), where the next byte goes and how full it is; and
+    // the armed recording's state.
+    std::vector<std::uint8_t> preroll_;
+    std::size_t prerollHead_ = 0;
+    std::size_t prerollFill_ = 0;
+    bool inArmedRecording_ = false;
+    std::uint64_t quietFrames_ = 0;
+
     std::unique_ptr<CaptureStream> capture_;
     std::unique_ptr<PlaybackStream> playback_;
 };

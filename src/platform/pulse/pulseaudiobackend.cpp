@@ -108,26 +108,6 @@ public:
 
     mci::SourceChange sourceChange() const override { return follower_.change(); }
 
-    void setPaused(bool paused) override {
-        PulseContext::Lock lock(context_);
-        if (outage_) {
-            // The paused time is not input that went missing.
-            if (paused) fillOutage();
-            outage_->anchorSec = nowSec();
-            outage_->anchorFrames = receivedBytes_ / format_.blockAlign();
-        }
-        paused_ = paused;
-        dropouts_.restart();
-        lastInputSec_ = nowSec();
-        if (phase_ != Phase::Running || !stream_) return;
-        pa_operation* op = pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr);
-        if (op) {
-            pa_operation_unref(op);
-        } else {
-            markLost();
-        }
-    }
-
 private:
     // Where the stream stands. Running: it records. Waiting: it broke down and the next
     // attempt waits for nextTry_. Connecting: the server connection is being made.
@@ -158,8 +138,7 @@ private:
                 : static_cast<std::uint32_t>(pa_usec_to_bytes(pa_usec_t{bufferMs_} * 1000, &spec));
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kCaptureFragmentUsec, &spec));
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
-        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
-                                                          (paused_ ? PA_STREAM_START_CORKED : 0));
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
         openingSource_ = source;
         if (pa_stream_connect_record(stream_, source.empty() ? nullptr : source.c_str(), &attr,
                                      flags) < 0) {
@@ -211,10 +190,10 @@ private:
     }
 
     // With the lock held: the outage starts (unless one runs) with input that stopped at
-    // `sinceSec` (now, while paused).
+    // `sinceSec`.
     void startOutage(double sinceSec) {
         if (outage_) return;
-        outage_ = Outage{paused_ ? nowSec() : sinceSec, receivedBytes_ / format_.blockAlign()};
+        outage_ = Outage{sinceSec, receivedBytes_ / format_.blockAlign()};
     }
 
     // The keeper: every 100 ms, under the lock and never waiting for the server, it fills
@@ -236,7 +215,7 @@ private:
     // With the lock held: one step of the keeper.
     void step() {
         const double now = nowSec();
-        if (phase_ == Phase::Running && !paused_ && now - lastInputSec_ > kSilentStreamSec) {
+        if (phase_ == Phase::Running && now - lastInputSec_ > kSilentStreamSec) {
             // A stream that delivers nothing is given up: a new one on the same source, the
             // time without input filled.
             startOutage(lastInputSec_);
@@ -244,7 +223,7 @@ private:
             releaseStream();
             reopen(source);
         }
-        if (outage_ && !paused_) fillOutage();
+        if (outage_) fillOutage();
         switch (phase_) {
             case Phase::Running:
                 if (const auto source = follower_.tick()) {
@@ -344,7 +323,7 @@ private:
     // With the lock held, when a new stream's first samples arrive: the silence reaches up
     // to them, and the dropout detector starts afresh.
     void endOutage() {
-        if (!paused_) fillOutage();
+        fillOutage();
         outage_.reset();
         dropouts_.restart();
         retryDelay_ = kFirstRetryDelay;
@@ -464,7 +443,6 @@ private:
     std::vector<std::uint8_t> partial_;
     std::uint64_t receivedBytes_ = 0;
     DropoutDetector dropouts_;
-    bool paused_ = false;
     std::optional<Outage> outage_;
     double lastInputSec_ = 0;  // when input last arrived (or the stream started, resumed)
     std::chrono::steady_clock::time_point nextTry_{};
