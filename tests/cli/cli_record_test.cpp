@@ -126,7 +126,8 @@ TEST(CliRecord, TwoSecondsOfTheToneInTheFormatAsked) {
 }
 
 // On a terminal the statistics are followed by the level line, redrawn in place many times
-// a second with the tone's level (the test server's tone peaks at -6 dBFS).
+// a second with the tone's level: a sine's, its peak about 3 dB over its RMS (the test server's
+// stereo tone peaks at -6 dBFS; PipeWire's downmix to mono raises it by 3 dB).
 TEST(CliRecord, OnATerminalTheLevelLineUpdatesInPlace) {
     CliSandbox sandbox;
     sandbox.env().insert("TERM", "xterm");
@@ -144,7 +145,12 @@ TEST(CliRecord, OnATerminalTheLevelLineUpdatesInPlace) {
          at = out.find("\nLevel: peak ", at + 1)) {
         ++shown;
         const double peak = std::atof(out.c_str() + at + 13);
-        EXPECT_NEAR(peak, -6.0, 1.0) << out.substr(at, 80);
+        const std::size_t rmsAt = out.find("RMS ", at);
+        ASSERT_NE(rmsAt, std::string::npos) << out.substr(at, 80);
+        const double rms = std::atof(out.c_str() + rmsAt + 4);
+        EXPECT_GE(peak, -7.0) << out.substr(at, 80);
+        EXPECT_LE(peak, -2.0) << out.substr(at, 80);
+        EXPECT_NEAR(peak - rms, 3.0, 1.0) << out.substr(at, 80);  // 8-bit samples blur it
     }
     EXPECT_GE(shown, 5u) << out;
     EXPECT_NE(out.find("\x1b[J"), std::string::npos);  // each drawing replaces the last
