@@ -20,6 +20,7 @@
 #include "platform/dbus/logindinhibitor.h"
 #include "platform/ffmpeg/ffmpegaudiolibrary.h"
 #include "platform/mci/mciservice.h"
+#include "platform/pulse/pulsemixer.h"
 #include "platform/pulse/pulsesound.h"
 #include "platform/pulse/selectedsource.h"
 #include "platform/qt/qtclock.h"
@@ -37,6 +38,8 @@ namespace {
 
 constexpr int kTickMs = 200;
 constexpr int kLevelLineMs = 100;
+// How long a failed start waits for the sound server before saying it cannot be reached.
+constexpr auto kServerProbe = std::chrono::seconds(3);
 // A source that has not delivered the requested length this long after it should have is
 // given up on.
 constexpr std::int64_t kStallGraceMs = 5000;
@@ -249,7 +252,8 @@ void RecordRun::startLevelLine() {
 
 void RecordRun::showLevelLine() {
     if (finished_) return;
-    const std::optional<InputLevel> level = wave_.InputOpen() ? wave_.ReadInputLevel() : std::nullopt;
+    const std::optional<InputLevel> level =
+        wave_.InputOpen() ? wave_.ReadInputLevel() : std::nullopt;
     view_.setLevelLine(level ? LevelLine(*level) : std::string());
 }
 
@@ -385,7 +389,9 @@ std::vector<std::string> RecordRun::fallbacks(const std::string& failed) const {
 }
 
 std::string RecordRun::startFailureText(const std::string& engine) {
-    if (!platform::pulse::listSources("Tarvo")) {
+    platform::pulse::SelectedSource none;
+    platform::pulse::PulseMixer probe(none, "Tarvo");
+    if (!probe.waitForServer(kServerProbe)) {
         const char* server = std::getenv("PULSE_SERVER");
         return std::string("no sound server can be reached") +
                (server && *server ? std::string(" at PULSE_SERVER=") + server : std::string()) +

@@ -16,8 +16,8 @@ namespace tarvo::cli {
 namespace {
 
 constexpr const char* kUnreachable =
-    "The sound server cannot be reached, so no recording sources can be listed.\nStart "
-    "PulseAudio (or the PulseAudio service of PipeWire) and try again.";
+    "the sound server cannot be reached, so no recording sources can be listed. Start "
+    "PulseAudio or PipeWire (or correct PULSE_SERVER), then try again.";
 // How long a command waits for the server's first answer.
 constexpr auto kServerWait = std::chrono::seconds(6);
 
@@ -46,7 +46,7 @@ int RunSources(Console& console) {
     platform::pulse::PulseMixer mixer(selected, "Tarvo");
     const auto sources = mixer.waitForServer(kServerWait) ? mixer.recordingSources() : std::nullopt;
     if (!sources) {
-        console.message("Tarvo", kUnreachable);
+        console.note(kUnreachable);
         return 1;
     }
     if (sources->empty()) console.result("The sound server offers no recording sources.");
@@ -60,7 +60,7 @@ int ChooseSource(const std::string& wanted, platform::pulse::SelectedSource& sel
     const auto sources =
         backend.waitForServer(kServerWait) ? backend.recordingSources() : std::nullopt;
     if (!sources) {
-        console.message("Tarvo", kUnreachable);
+        console.note(kUnreachable);
         return 1;
     }
     std::optional<std::string> refusal;

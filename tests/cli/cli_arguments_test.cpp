@@ -176,9 +176,14 @@ TEST(CliArguments, AnUnreachableServerIsARuntimeFailure) {
               std::string::npos)
         << record.err;
     EXPECT_FALSE(QFile::exists(sandbox.work() + "/o.wav"));
-    const CliResult sources = sandbox.run({"sources"});
-    EXPECT_EQ(sources.exitCode, 1);
-    EXPECT_NE(sources.err.find("sound server cannot be reached"), std::string::npos) << sources.err;
+    // Listing or choosing a source says it in one line too.
+    for (const QStringList& args :
+         {QStringList{"sources"}, QStringList{"record", "--source", "MICROPHONE", "o.wav"}}) {
+        const CliResult r = sandbox.run(args);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(r.err.rfind("tarvo-cli: the sound server cannot be reached", 0), 0u) << r.err;
+    }
 }
 
 }  // namespace

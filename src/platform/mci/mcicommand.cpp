@@ -77,8 +77,8 @@ std::uint32_t parseDbfs(std::string_view text, double& value) {
     const std::string_view whole = digits.substr(0, dot);
     const std::string_view fraction =
         dot == std::string_view::npos ? std::string_view() : digits.substr(dot + 1);
-    if (whole.empty() || (dot != std::string_view::npos && fraction.empty()) ||
-        whole.size() > 4 || fraction.size() > 6)
+    if (whole.empty() || (dot != std::string_view::npos && fraction.empty()) || whole.size() > 4 ||
+        fraction.size() > 6)
         return MCIERR_BAD_INTEGER;
     double result = 0;
     for (char c : whole) {
