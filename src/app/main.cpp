@@ -13,10 +13,12 @@
 #include "app/mainwindow.h"
 #include "app/optionsparts.h"
 #include "app/programarguments.h"
+#include "app/saveprogressdialog.h"
 #include "capture/captureengine.h"
 #include "capture/recovery.h"
 #include "capture/stayawake.h"
 #include "encode/encoderdialog.h"
+#include "mixer/sourcechoice.h"
 #include "platform/curl/curlinternet.h"
 #include "platform/curl/sodiumverifier.h"
 #include "platform/dbus/logindinhibitor.h"
@@ -36,6 +38,7 @@
 #include "platform/qt/qtshell.h"
 #include "platform/stdfs/stdfilesystem.h"
 #include "platform/xdg/xdgregistry.h"
+#include "session/encodingsaver.h"
 #include "session/workingfolder.h"
 #include "settings/datafolders.h"
 #include "settings/datetext.h"
@@ -86,8 +89,10 @@ int main(int argc, char* argv[]) {
     tarvo::platform::StdFileSystem files;
     tarvo::platform::QtSettingsStore store(tarvo::settingsStorePath(files));
     const std::string spoolFolder = files.cacheFolder();
-    // The source chosen in the options is what the recording and the visualiser take.
+    // The source chosen in the options (kept from the last run) is what the recording and
+    // the visualiser take.
     tarvo::platform::pulse::SelectedSource recordingSource;
+    recordingSource.setName(tarvo::LoadChosenSource(store));
     const auto mci = tarvo::platform::mci::makeMciService(spoolFolder, &recordingSource);
     tarvo::platform::pulse::PulseSound sound;
     tarvo::platform::PulseWaveIn waveIn("Tarvo", &recordingSource);
@@ -108,17 +113,23 @@ int main(int argc, char* argv[]) {
     tarvo::SessionState state;
     tarvo::CaptureEngine wave(*mci, dialogs, files, values, state);
     const tarvo::DateText dates;
+    // Saves in FLAC, Opus, Ogg Vorbis and MP3 encode with a library of their own, so that the
+    // encoder dialog's encodings and theirs never touch each other.
+    tarvo::platform::ffmpeg::FfmpegAudioLibrary saveLibrary;
+    tarvo::SaveProgressView saveProgress;
+    tarvo::EncodingSaver saver(saveLibrary, saveProgress, files.programFolder());
 
     // The main window's visualiser is stored with style 0: it draws nothing until the user
     // double-clicks it to choose a style.
     auto* visualiser = new tarvo::VisualiserWidget(waveIn, dialogs);
     visualiser->ReadProperties(
         tarvo::MapPropertyBag(std::map<std::string, std::string>{{"Style", "0"}}));
-    tarvo::MainWindow window({wave, values, state, dialogs, sound, clock, store, files, dates},
-                             tarvo::iniFilePath(files),
-                             tarvo::automaticSaveFolder(files, QDir::currentPath().toStdString(),
-                                                        QDir::homePath().toStdString()),
-                             visualiser, *visualiser);
+    tarvo::MainWindow window(
+        {wave, saver, values, state, dialogs, sound, clock, store, files, dates},
+        tarvo::iniFilePath(files),
+        tarvo::automaticSaveFolder(files, QDir::currentPath().toStdString(),
+                                   QDir::homePath().toStdString()),
+        visualiser, *visualiser);
     tarvo::EncoderDialog encoder(audioLibrary, dialogs, files);
     window.setEncoderWindow(&encoder);
     tarvo::AboutBox about;
@@ -134,7 +145,8 @@ int main(int argc, char* argv[]) {
                 // The program's own file, links resolved: what an update replaces.
                 QFileInfo(QCoreApplication::applicationFilePath())
                     .canonicalFilePath()
-                    .toStdString()}));
+                    .toStdString()},
+            &store));
     tarvo::LanguageAndFont language(values, dialogs, dataFolders, options,
                                     {.main = [&window] { return &window; },
                                      .encoder = [&encoder] { return &encoder; },
@@ -168,6 +180,10 @@ int main(int argc, char* argv[]) {
     hooks.helpFiles = [&aux] { aux.HelpFiles(); };
     hooks.about = [&aux] { aux.About(); };
     hooks.mail = [&aux] { aux.Mail(); };
+    // While nothing is recorded, the panel says which source a recording would take.
+    hooks.messagesFooter = [&wave, &mixer] {
+        return wave.InputState().source.empty() ? tarvo::RecordingSourceNote(mixer) : "";
+    };
     window.setHooks(std::move(hooks));
     // Logout and the end signals run the shutdown without questions: the settings are
     // written and an unsaved recording stays for the next start. They end every event loop,
@@ -184,13 +200,13 @@ int main(int argc, char* argv[]) {
         arguments.file.empty()
             ? std::string()
             : QFileInfo(QString::fromStdString(arguments.file)).absoluteFilePath().toStdString();
-    QTimer::singleShot(0, &window, [&window, &recovery, &dialogs, file] {
+    QTimer::singleShot(0, &window, [&window, &recovery, &dialogs, &saver, file] {
         window.startUp();
         if (!file.empty() && !window.session().closed()) window.session().OpenFile(file);
         if (window.session().closed()) return;
         window.show();
-        QTimer::singleShot(0, &window, [&window, &recovery, &dialogs] {
-            if (!window.session().closed()) tarvo::RecoveryPrompt(recovery, dialogs).Run();
+        QTimer::singleShot(0, &window, [&window, &recovery, &dialogs, &saver] {
+            if (!window.session().closed()) tarvo::RecoveryPrompt(recovery, dialogs, saver).Run();
         });
     });
     // The machine stays awake while recording and while a programmed recording waits; the

@@ -34,10 +34,10 @@ MainWindow::MainWindow(const MainWindowServices& services, std::string iniPath,
     setObjectName("frmRec");
     setWindowTitle("Tarvo");
     setFont(QFont(kLayoutFontName));
-    session_ = std::make_unique<Session>(services.wave, services.values, services.state,
-                                         services.dialogs, services.sound, services.clock,
-                                         services.store, services.files, *this, services.dates,
-                                         std::move(iniPath), std::move(workingFolder));
+    session_ = std::make_unique<Session>(
+        services.wave, services.saver, services.values, services.state, services.dialogs,
+        services.sound, services.clock, services.store, services.files, *this, services.dates,
+        std::move(iniPath), std::move(workingFolder));
     buildLayout();
     buildMenus();
     autoTimes_.setObjectName("AutoTimes");
@@ -221,7 +221,8 @@ void MainWindow::setSliderMaximum(std::int32_t lengthMs) {
 }
 
 void MainWindow::setStatisticsText(const std::string& text) {
-    statisticsLabel_->setText(QString::fromStdString(text).replace("\r\n", "\n"));
+    const std::string footer = hooks_.messagesFooter ? hooks_.messagesFooter() : std::string();
+    statisticsLabel_->setText(QString::fromStdString(text + footer).replace("\r\n", "\n"));
 }
 
 void MainWindow::setStatisticsFontSize(int points) {

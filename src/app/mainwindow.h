@@ -26,6 +26,7 @@ class SliderBar;
 // The services and shared values the main window works with; all outlive the window.
 struct MainWindowServices {
     CaptureEngine& wave;
+    CompressedSaver& saver;
     SharedValues& values;
     SessionState& state;
     platform::Dialogs& dialogs;
@@ -46,6 +47,8 @@ struct MainWindowHooks {
     std::function<void()> helpFiles;
     std::function<void()> about;
     std::function<void()> mail;
+    // Lines added below the statistics in the "Messages" panel (CR LF line breaks).
+    std::function<std::string()> messagesFooter;
 };
 
 // The main window: eight toolbar buttons, the visualiser area, the position slider, the

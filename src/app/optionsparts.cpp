@@ -6,10 +6,11 @@
 namespace tarvo {
 
 OptionsDialogParts makeOptionsDialogParts(platform::Mixer& mixer, platform::Dialogs& dialogs,
-                                          std::optional<UpdatePageServices> update) {
+                                          std::optional<UpdatePageServices> update,
+                                          platform::SettingsStore* sourceStore) {
     return {.recordingSource =
-                [&mixer, &dialogs](QWidget* parent) {
-                    auto* panel = new RecordingSourcePanel(mixer, dialogs, parent);
+                [&mixer, &dialogs, sourceStore](QWidget* parent) {
+                    auto* panel = new RecordingSourcePanel(mixer, dialogs, parent, sourceStore);
                     return OptionsDialogPart{panel, [panel] { panel->load(); }};
                 },
             .update =

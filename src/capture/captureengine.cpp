@@ -246,6 +246,12 @@ CaptureOutcome CaptureEngine::SaveCapture(const std::string& name) {
     return mci.outcome();
 }
 
+std::uint32_t CaptureEngine::SaveWaveCopy(const std::string& path) {
+    const std::uint32_t code = mci_.mciSendString("save capture " + path, nullptr, kNoBuffer);
+    if (code != 0) ++failures_;
+    return code;
+}
+
 std::string CaptureEngine::Rf64Notice(const std::string& name) {
     return "The recording is longer than a WAVE file can hold (4 GB), so " + name +
            " was saved as RF64, the 64-bit form of WAVE that FFmpeg, sox and most sound editors "

@@ -74,6 +74,9 @@ public:
     // written. When the recording was too long for a WAVE file and the device wrote RF64
     // (its reply to the save), Rf64Notice(name) is shown once after the save.
     CaptureOutcome SaveCapture(const std::string& name);
+    // "save capture <path>" without a message and without the short-name fields: the WAVE
+    // copy a save in a compressed format encodes. Returns 0 or the MciError code.
+    std::uint32_t SaveWaveCopy(const std::string& path);
     // «The recording is longer than a WAVE file can hold (4 GB), so NAME was saved as RF64,
     // the 64-bit form of WAVE that FFmpeg, sox and most sound editors read.»
     static std::string Rf64Notice(const std::string& name);

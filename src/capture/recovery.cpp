@@ -37,8 +37,9 @@ std::string formatText(const platform::UnsavedRecording& r) {
 
 }  // namespace
 
-RecoveryPrompt::RecoveryPrompt(platform::RecordingRecovery& recovery, platform::Dialogs& dialogs)
-    : recovery_(recovery), dialogs_(dialogs) {}
+RecoveryPrompt::RecoveryPrompt(platform::RecordingRecovery& recovery, platform::Dialogs& dialogs,
+                               CompressedSaver& saver)
+    : recovery_(recovery), dialogs_(dialogs), saver_(saver) {}
 
 std::string RecoveryPrompt::Describe(const platform::UnsavedRecording& r) {
     return "Started " + startText(r.startedUtc) + ", length " + lengthText(r) + ", " +
@@ -70,19 +71,15 @@ bool RecoveryPrompt::Offer(const platform::UnsavedRecording& recording, bool& sa
             Question(recording), platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION, kTitle);
         if (answer == platform::IDYES) {
             const std::optional<std::string> name = dialogs_.saveFile(
-                platform::fileRequest("Wave files (*.wav)|*.wav|", "wav",
+                platform::fileRequest(WithCompressedFilters("Wave files (*.wav)|*.wav|"), "wav",
                                       platform::OFN_OVERWRITEPROMPT | platform::OFN_HIDEREADONLY |
                                           platform::OFN_PATHMUSTEXIST,
                                       "Save the recovered recording"));
             if (!name) return false;
-            if (recovery_.save(recording.id, *name) == 0) {
+            if (SaveAs(recording, *name)) {
                 saved = true;
-                if (recording.needsRf64)
-                    dialogs_.messageBox(CaptureEngine::Rf64Notice(*name), platform::MB_OK, kTitle);
                 return true;
             }
-            dialogs_.messageBox("Saving file failed, file name was: " + *name, platform::MB_OK,
-                                kTitle);
             continue;
         }
         if (answer == platform::IDNO) {
@@ -99,6 +96,39 @@ bool RecoveryPrompt::Offer(const platform::UnsavedRecording& recording, bool& sa
         }
         return false;
     }
+}
+
+bool RecoveryPrompt::SaveAs(const platform::UnsavedRecording& recording, const std::string& name) {
+    const SaveFormat format = SaveFormatOfName(name).value_or(SaveFormat::Wave);
+    if (format == SaveFormat::Wave) {
+        if (recovery_.save(recording.id, name) != 0) {
+            dialogs_.messageBox("Saving file failed, file name was: " + name, platform::MB_OK,
+                                kTitle);
+            return false;
+        }
+        if (recording.needsRf64)
+            dialogs_.messageBox(CaptureEngine::Rf64Notice(name), platform::MB_OK, kTitle);
+        return true;
+    }
+    const CompressedSaveResult result = saver_.save(
+        [this, &recording](const std::string& wavePath) {
+            return recovery_.writeWave(recording.id, wavePath);
+        },
+        format, name);
+    if (result.status == CompressedSaveResult::Status::Cancelled) return false;
+    if (!result.saved()) {
+        dialogs_.messageBox(CompressedSaveFailureText(name, result.reason) +
+                                "\r\n\r\nThe recording is kept and offered again.",
+                            platform::MB_OK | platform::MB_ICONEXCLAMATION, kTitle);
+        return false;
+    }
+    if (!recovery_.discard(recording.id)) {
+        dialogs_.messageBox("The recording was saved to " + name +
+                                ", but it could not be deleted from the spool folder; it is "
+                                "offered again at the next start.",
+                            platform::MB_OK, kTitle);
+    }
+    return true;
 }
 
 }  // namespace tarvo

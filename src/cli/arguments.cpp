@@ -9,6 +9,7 @@
 #include "cli/encodechoices.h"
 #include "cli/usage.h"
 #include "common/parseinteger.h"
+#include "settings/saveformat.h"
 
 namespace tarvo::cli {
 namespace {
@@ -27,17 +28,19 @@ std::string commandList() {
     return list;
 }
 
-// True when the file name ends in ".wav", in any case ("x.wav"; also ".wav" alone).
-bool endsInWav(const std::string& path) {
+// The extension of the file name part of `path` after its last dot, in lower case ("flac");
+// empty when it has none.
+std::string extensionOf(const std::string& path) {
     const std::string name = std::filesystem::path(path).filename().string();
-    return name.size() >= 4 && std::equal(name.end() - 4, name.end(), ".wav", [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
+    const std::size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
 }
 
-// True when the file name is ".wav" alone (in any case): no name before the extension.
-bool isBareExtension(const std::string& path) {
-    return endsInWav(path) && std::filesystem::path(path).filename().string().size() == 4;
+// "take.flac" for a format: what the messages suggest.
+std::string exampleName(const std::string& extension) {
+    return "take." + extension;
 }
 
 // The options of a command: whether each takes a value.
@@ -206,20 +209,24 @@ Arguments parseRecord(const std::vector<std::string>& args, const DateText& date
         return failure(cmd, "unexpected argument '" + s.positionals[1] + "'");
     if (!s.positionals.empty()) r.output = s.positionals[0];
     if (r.autoSave && !r.output.empty())
-        return failure(cmd, "give either --auto-save or OUT.wav, not both");
-    if (!r.autoSave && r.output.empty()) return failure(cmd, "missing OUT.wav (or --auto-save)");
+        return failure(cmd, "give either --auto-save or OUT, not both");
+    if (!r.autoSave && r.output.empty()) return failure(cmd, "missing OUT (or --auto-save)");
     if (!r.output.empty()) {
         const std::string problem = outputProblem(r.output, files);
-        if (!problem.empty()) return failure(cmd, "OUT.wav: " + problem);
-        if (isBareExtension(r.output)) {
-            return failure(cmd, "OUT.wav: '" + r.output +
-                                    "' has no name before .wav; give the file a name, such as "
-                                    "take.wav");
-        }
-        if (!endsInWav(r.output)) {
-            return failure(cmd, "OUT.wav: '" + r.output +
-                                    "' does not end in .wav; record a WAVE file, then convert "
-                                    "it with tarvo-cli encode");
+        if (!problem.empty()) return failure(cmd, "OUT: " + problem);
+        const std::string extension = extensionOf(r.output);
+        if (!SaveFormatOfName(r.output)) {
+            const std::string name = std::filesystem::path(r.output).filename().string();
+            // ".flac" alone: an extension the recording could be saved in, but no name.
+            if (name.size() == extension.size() + 1 && SaveFormatOfName(exampleName(extension))) {
+                return failure(cmd, "OUT: '" + r.output + "' has no name before ." + extension +
+                                        "; give the file a name, such as " +
+                                        exampleName(extension));
+            }
+            return failure(cmd, "OUT: '" + r.output +
+                                    "' does not end in .wav, .flac, .opus, .ogg or .mp3; name "
+                                    "the file for the format to record, such as take.flac (for "
+                                    "other formats convert it with tarvo-cli encode)");
         }
     }
     return a;
@@ -397,7 +404,7 @@ Arguments ParseArguments(const std::vector<std::string>& args, const DateText& d
                 return failure("recover", "unexpected argument '" + s.positionals[1] + "'");
             return a;
         }
-        if (s.positionals.size() < 2) return failure("recover", "missing OUT.wav or --discard");
+        if (s.positionals.size() < 2) return failure("recover", "missing OUT or --discard");
         if (s.positionals.size() > 2)
             return failure("recover", "unexpected argument '" + s.positionals[2] + "'");
         a.recover.output = s.positionals[1];

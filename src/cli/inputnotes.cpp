@@ -10,11 +10,26 @@ std::string InputNotes::update(const InputStatus& status) {
                             "recorded as silence)."
                           : "the sound server is back; recording goes on.";
     }
-    if (!status.movedFrom.empty() && !status.source.empty() && status.source != movedTo_) {
-        movedTo_ = status.source;
-        if (!notes.empty()) notes += "\n";
-        notes += "the source " + status.movedFrom + " went away; recording goes on from " +
-                 status.source + ".";
+    if (status.sourceChanges != sourceChanges_ && !status.source.empty()) {
+        sourceChanges_ = status.sourceChanges;
+        std::string note;
+        switch (status.change) {
+            case SourceChange::Gone:
+                note = "the source " + status.changedFrom + " went away; recording goes on from " +
+                       status.source + ".";
+                break;
+            case SourceChange::Moved:
+                note = "the recording now comes from " + status.source + " (moved there from " +
+                       status.changedFrom + " by another program).";
+                break;
+            case SourceChange::Back:
+                note = "the source " + status.source + " is back; recording goes on from it.";
+                break;
+            case SourceChange::None:
+            case SourceChange::Chosen:
+                break;
+        }
+        if (!note.empty()) notes += (notes.empty() ? "" : "\n") + note;
     }
     if (status.secondsLeft) {
         const std::uint64_t threshold = *status.secondsLeft < 60 ? 60 : kSpaceWarningSec;

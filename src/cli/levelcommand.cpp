@@ -1,21 +1,36 @@
 #include "cli/levelcommand.h"
 
+#include <chrono>
+
 #include "mixer/mixeractions.h"
 #include "mixer/mixerdevice.h"
 #include "platform/pulse/pulsemixer.h"
 #include "platform/pulse/selectedsource.h"
 
 namespace tarvo::cli {
+namespace {
+
+// How long the command waits for the server's first answer, and for its volumes to be set.
+constexpr auto kServerWait = std::chrono::seconds(6);
+constexpr auto kWritesWait = std::chrono::seconds(10);
+
+}  // namespace
 
 int RunLevel(int percent, Console& console) {
     platform::pulse::SelectedSource selected;
     platform::pulse::PulseMixer backend(selected, "Tarvo");
+    backend.waitForServer(kServerWait);
     MixerDevice mixer(backend);
     if (!mixer.DeviceOpen(0, platform::MIXER_OBJECTF_MIXER)) {
         console.message("Tarvo", "Couldn't open the device!");
         return 1;
     }
-    SetRecordingLevel(mixer, percent);
+    if (SetRecordingLevel(mixer, percent) == 0 || !backend.flush(kWritesWait)) {
+        console.note(
+            "the level could not be set: the sound server did not take every "
+            "volume in time. Check that it runs, then try again.");
+        return 1;
+    }
     return 0;
 }
 

@@ -16,13 +16,16 @@
 #include "cli/inputnotes.h"
 #include "cli/levelline.h"
 #include "cli/sourcescommand.h"
+#include "mixer/sourcechoice.h"
 #include "platform/dbus/logindinhibitor.h"
+#include "platform/ffmpeg/ffmpegaudiolibrary.h"
 #include "platform/mci/mciservice.h"
 #include "platform/pulse/pulsesound.h"
 #include "platform/pulse/selectedsource.h"
 #include "platform/qt/qtclock.h"
 #include "platform/qt/qtsettingsstore.h"
 #include "platform/stdfs/stdfilesystem.h"
+#include "session/encodingsaver.h"
 #include "session/savenames.h"
 #include "session/session.h"
 #include "session/workingfolder.h"
@@ -97,9 +100,10 @@ public:
           spoolFolder_(files_.cacheFolder()),
           mci_(platform::mci::makeMciService(spoolFolder_, &selected_)),
           wave_(*mci_, dialogs_, files_, values_, state_),
+          saver_(saveLibrary_, saveProgress_, files_.programFolder()),
           view_(values_, console.statistics()),
-          session_(wave_, values_, state_, dialogs_, sound_, clock_, store_, files_, view_, dates_,
-                   iniFilePath(files_),
+          session_(wave_, saver_, values_, state_, dialogs_, sound_, clock_, store_, files_, view_,
+                   dates_, iniFilePath(files_),
                    automaticSaveFolder(files_, QDir::currentPath().toStdString(),
                                        QDir::homePath().toStdString())) {}
 
@@ -112,6 +116,8 @@ private:
         return programmed() && !state_.ProgrammedRunning && !state_.ProgrammedDone;
     }
     void tick();
+    // What a tick does.
+    void step();
     // --seconds: stops once the recording holds the length asked for (the device itself
     // stops taking samples there).
     void checkLength();
@@ -121,12 +127,15 @@ private:
     // A programmed recording has ended in the session's timer step.
     void programmedEnded(const TickOutcome& outcome);
     // Where the recording goes when `failed` cannot be written: the generated name in the
-    // automatic-save folder, then in the home folder (without repeats).
+    // automatic-save folder, then in the home folder (without repeats), in the format of
+    // `failed`.
     std::vector<std::string> fallbacks(const std::string& failed) const;
     // Saves to `primary`, else to the first of its fallbacks that takes the recording, and
     // finishes the run with `status` (1 when it went elsewhere or nowhere).
     void saveAndFinish(const std::string& primary, int status);
-    // Saves to the first target that takes the recording; the one written, or empty.
+    // Saves to the first target that takes the recording, each in the format its name asks
+    // for; the one written, or empty. Why the first compressed one failed goes to
+    // saveFailure_.
     std::string saveToFirst(const std::vector<std::string>& targets);
     // Shows the final statistics and the file written (`wanted`: where the command line
     // said) and ends the run. With nothing written the process ends at once, keeping the
@@ -151,11 +160,14 @@ private:
     platform::pulse::PulseSound sound_;
     const DateText dates_;
     std::string spoolFolder_;
-    platform::pulse::SelectedSource selected_;  // what --source chose
+    platform::pulse::SelectedSource selected_;  // what --source or the options chose
     std::unique_ptr<platform::Mci> mci_;
     SharedValues values_;
     SessionState state_;
     CaptureEngine wave_;
+    platform::ffmpeg::FfmpegAudioLibrary saveLibrary_;
+    QuietEncodingProgress saveProgress_;
+    EncodingSaver saver_;
     ConsoleSessionView view_;
     Session session_;
 
@@ -166,6 +178,10 @@ private:
     QTimer timer_;
     QTimer levelTimer_;
     bool finished_ = false;
+    // A tick, or a save it started, is under way: the event loop a compressed save waits in
+    // runs no second one meanwhile.
+    bool inStep_ = false;
+    std::string saveFailure_;         // why saveToFirst's first compressed target was not written
     std::uint32_t wantedFrames_ = 0;  // --seconds, in sample frames
     std::chrono::steady_clock::time_point recordingStarted_;
 };
@@ -177,6 +193,9 @@ bool failed(const TickOutcome& outcome) {
 int RecordRun::exec() {
     if (!request_.source.empty()) {
         if (const int status = ChooseSource(request_.source, selected_, console_)) return status;
+    } else {
+        // The source chosen in the window's options, when the server has it.
+        selected_.setName(LoadChosenSource(store_));
     }
     // The window's start-up: the capture device opened with the stored format. A failure is
     // told in one line of the run's own.
@@ -235,7 +254,13 @@ void RecordRun::showLevelLine() {
 }
 
 void RecordRun::tick() {
-    if (finished_) return;
+    if (finished_ || inStep_) return;
+    inStep_ = true;
+    step();
+    inStep_ = false;
+}
+
+void RecordRun::step() {
     if (interrupts_.count() > 0) {
         if (waiting()) {
             console_.note("interrupted before the programmed start; nothing was recorded.");
@@ -307,7 +332,12 @@ void RecordRun::checkLength() {
     const std::int64_t remainingMs =
         (static_cast<std::int64_t>(wantedFrames_ - *frames) * 1000 + rate - 1) / rate;
     if (remainingMs < kTickMs) {
-        QTimer::singleShot(static_cast<int>(remainingMs), &loop_, [this] { checkLength(); });
+        QTimer::singleShot(static_cast<int>(remainingMs), &loop_, [this] {
+            if (inStep_) return;
+            inStep_ = true;
+            checkLength();
+            inStep_ = false;
+        });
     }
 }
 
@@ -341,7 +371,8 @@ void RecordRun::saveAndFinish(const std::string& primary, int status) {
 }
 
 std::vector<std::string> RecordRun::fallbacks(const std::string& failed) const {
-    const std::string name = automaticSaveName(values_.StartTime, values_.StopTime, dates_);
+    const std::string name = automaticSaveName(values_.StartTime, values_.StopTime, dates_,
+                                               SaveFormatOfName(failed).value_or(SaveFormat::Wave));
     std::vector<std::string> paths;
     for (const std::string& path :
          {session_.automaticSavePath(name),
@@ -375,6 +406,15 @@ std::string RecordRun::saveToFirst(const std::vector<std::string>& targets) {
     // A failed save is told once by the run (where the recording went instead); what a
     // successful one tells (RF64) goes through.
     for (const std::string& target : targets) {
+        const SaveFormat format = SaveFormatOfName(target).value_or(SaveFormat::Wave);
+        if (format != SaveFormat::Wave) {
+            const CompressedSaveResult result = saver_.save(
+                [this](const std::string& wavePath) { return wave_.SaveWaveCopy(wavePath); },
+                format, target);
+            if (result.saved()) return target;
+            if (saveFailure_.empty()) saveFailure_ = result.reason;
+            continue;
+        }
         dialogs_.hold();
         if (wave_.SaveCapture(target) == CaptureOutcome::Done) {
             dialogs_.release();
@@ -393,17 +433,24 @@ void RecordRun::finish(const std::string& written, const std::string& wanted, in
     state_.StatisticsText += wave_.DropoutText();
     state_.StatisticsText += wave_.ClippedBlocksText();
     console_.statistics().show(TextLines(state_.StatisticsText), true);
+    const std::string because = saveFailure_.empty() ? std::string() : " (" + saveFailure_ + ")";
     if (written.empty()) {
-        console_.note("the recording could not be saved to " + absolutePath(wanted) +
-                      " nor anywhere else; its samples stay in " + spoolFolder_ +
-                      " (the spool folder). Make room on a disk, then save them with "
-                      "'tarvo-cli recover'.");
-        // Ending without tearing the MCI service down keeps the spool files.
+        console_.note(
+            "the recording could not be saved to " + absolutePath(wanted) + because +
+            " nor anywhere else; its samples stay in " + spoolFolder_ + " (the spool folder). " +
+            (saveFailure_.empty() ? "Make room on a disk, then save them with 'tarvo-cli recover'."
+                                  : "Save them with 'tarvo-cli recover' (as WAVE, or once that is "
+                                    "solved)."));
+        // The device leaves the spool behind with every sample written and synced (a save
+        // that failed early never drained its buffer); ending without tearing the MCI
+        // service down keeps the spool files.
+        wave_.KeepRecordingForRecovery();
+        wave_.CloseCapture();
         std::fflush(nullptr);
         std::_Exit(1);
     }
     if (written != wanted) {
-        console_.note("the recording could not be saved to " + absolutePath(wanted) +
+        console_.note("the recording could not be saved to " + absolutePath(wanted) + because +
                       "; it was saved to " + absolutePath(written) + " instead.");
         status = 1;
     }

@@ -5,10 +5,12 @@
 
 #include "capture/captureengine.h"
 #include "capture/recovery.h"
+#include "platform/ffmpeg/ffmpegaudiolibrary.h"
 #include "platform/mci.h"
 #include "platform/mci/mciservice.h"
 #include "platform/mci/spoolrecovery.h"
 #include "platform/stdfs/stdfilesystem.h"
+#include "session/encodingsaver.h"
 
 namespace tarvo::cli {
 
@@ -41,7 +43,7 @@ void noteHeld(const std::vector<platform::HeldRecording>& recordings, Console& c
 }  // namespace
 
 int RunRecover(const RecoverRequest& request, platform::RecordingRecovery& recovery,
-               Console& console) {
+               CompressedSaver& saver, Console& console) {
     const auto found = recovery.findUnsaved();
     if (request.number == 0) {
         for (std::size_t i = 0; i < found.size(); ++i)
@@ -70,6 +72,26 @@ int RunRecover(const RecoverRequest& request, platform::RecordingRecovery& recov
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(request.output, ec);
     const std::string target = ec ? request.output : absolute.lexically_normal().string();
+    const SaveFormat format = SaveFormatOfName(request.output).value_or(SaveFormat::Wave);
+    if (format != SaveFormat::Wave) {
+        const CompressedSaveResult result = saver.save(
+            [&](const std::string& wavePath) { return recovery.writeWave(chosen.id, wavePath); },
+            format, request.output);
+        if (!result.saved()) {
+            console.note(
+                "the recording could not be saved to " + target + ": " +
+                (result.reason.empty() ? std::string("the save was cancelled") : result.reason) +
+                "; it stays in the spool folder.");
+            return 1;
+        }
+        if (!recovery.discard(chosen.id)) {
+            console.note("the recording was saved, but could not be deleted from " + chosen.id +
+                         "; delete it with 'tarvo-cli recover " + std::to_string(request.number) +
+                         " --discard'.");
+        }
+        console.result("Saved " + target);
+        return 0;
+    }
     if (const std::uint32_t code = recovery.save(chosen.id, request.output); code != 0) {
         console.note("the recording could not be saved to " + target + ": " + saveProblem(code) +
                      "; it stays in the spool folder, so try another name or disk.");
@@ -81,8 +103,12 @@ int RunRecover(const RecoverRequest& request, platform::RecordingRecovery& recov
 }
 
 int RunRecover(const RecoverRequest& request, Console& console) {
-    platform::mci::SpoolRecovery recovery(platform::StdFileSystem().cacheFolder());
-    return RunRecover(request, recovery, console);
+    platform::StdFileSystem files;
+    platform::mci::SpoolRecovery recovery(files.cacheFolder());
+    platform::ffmpeg::FfmpegAudioLibrary library;
+    QuietEncodingProgress progress;
+    EncodingSaver saver(library, progress, files.programFolder());
+    return RunRecover(request, recovery, saver, console);
 }
 
 }  // namespace tarvo::cli

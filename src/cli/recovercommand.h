@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/compressedsaver.h"
 #include "cli/arguments.h"
 #include "cli/console.h"
 #include "platform/recovery.h"
@@ -9,11 +10,14 @@ namespace tarvo::cli {
 // `recover` over `recovery`: lists the recordings left unsaved ("1  Started ..., length
 // ..., Mono - 16 Bits - 22050 Hz" on standard output, or a note that there are none), and
 // notes each recording a running Tarvo holds (with its process id), or saves or discards one
-// of them. A save too long for WAVE is written as RF64 and noted. Each failure is one line on
-// standard error saying what failed and what to do. Returns 0, 1 when the save or the
-// deletion failed (the recording then stays), 2 when there is no recording of that number.
+// of them. The save writes the format OUT's extension asks for (.flac, .opus, .ogg, .mp3
+// through `saver`; WAVE for any other name); a recording saved in a compressed format is
+// removed from the spool only once the file was checked. A save too long for WAVE is written
+// as RF64 and noted. Each failure is one line on standard error saying what failed and what
+// to do. Returns 0, 1 when the save or the deletion failed (the recording then stays), 2 when
+// there is no recording of that number.
 int RunRecover(const RecoverRequest& request, platform::RecordingRecovery& recovery,
-               Console& console);
+               CompressedSaver& saver, Console& console);
 
 // The same over the spool folder the program records into.
 int RunRecover(const RecoverRequest& request, Console& console);

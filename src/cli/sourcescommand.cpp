@@ -1,10 +1,16 @@
 #include "cli/sourcescommand.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 
 #include "mixer/mixeractions.h"
 #include "mixer/mixerdevice.h"
+#include "mixer/sourcechoice.h"
 #include "platform/pulse/pulsemixer.h"
+#include "platform/qt/qtsettingsstore.h"
+#include "platform/stdfs/stdfilesystem.h"
+#include "settings/inilocation.h"
 
 namespace tarvo::cli {
 namespace {
@@ -12,15 +18,17 @@ namespace {
 constexpr const char* kUnreachable =
     "The sound server cannot be reached, so no recording sources can be listed.\nStart "
     "PulseAudio (or the PulseAudio service of PipeWire) and try again.";
+// How long a command waits for the server's first answer.
+constexpr auto kServerWait = std::chrono::seconds(6);
 
 }  // namespace
 
-std::vector<std::string> SourceLines(const std::vector<platform::pulse::SourceInfo>& sources) {
+std::vector<std::string> SourceLines(const std::vector<platform::RecordingSource>& sources) {
     std::size_t width = 0;
     for (const auto& source : sources) width = std::max(width, source.name.size());
     std::vector<std::string> lines;
     for (const auto& source : sources) {
-        std::string line = (source.isDefault ? "* " : "  ") + source.name;
+        std::string line = (source.recorded ? "* " : "  ") + source.name;
         line.resize(width + 2, ' ');
         std::string kind(SourceKindName(source.componentType));
         kind.resize(std::string_view("SYNTHESIZER").size(), ' ');
@@ -31,7 +39,12 @@ std::vector<std::string> SourceLines(const std::vector<platform::pulse::SourceIn
 }
 
 int RunSources(Console& console) {
-    const auto sources = platform::pulse::listSources("Tarvo");
+    platform::StdFileSystem files;
+    platform::QtSettingsStore store(settingsStorePath(files));
+    platform::pulse::SelectedSource selected;
+    selected.setName(LoadChosenSource(store));
+    platform::pulse::PulseMixer mixer(selected, "Tarvo");
+    const auto sources = mixer.waitForServer(kServerWait) ? mixer.recordingSources() : std::nullopt;
     if (!sources) {
         console.message("Tarvo", kUnreachable);
         return 1;
@@ -43,23 +56,35 @@ int RunSources(Console& console) {
 
 int ChooseSource(const std::string& wanted, platform::pulse::SelectedSource& selected,
                  Console& console) {
-    const auto sources = platform::pulse::listSources("Tarvo");
+    platform::pulse::PulseMixer backend(selected, "Tarvo");
+    const auto sources =
+        backend.waitForServer(kServerWait) ? backend.recordingSources() : std::nullopt;
     if (!sources) {
         console.message("Tarvo", kUnreachable);
         return 1;
     }
+    std::optional<std::string> refusal;
     if (const auto kind = SourceKindOf(wanted)) {
-        // As the window's source menu does it, which also switches a port.
-        platform::pulse::PulseMixer backend(selected, "Tarvo");
+        // As the window's source menu does it.
         MixerDevice mixer(backend);
-        if (mixer.DeviceOpen(0, platform::MIXER_OBJECTF_MIXER)) SelectSourceKind(mixer, *kind);
-        if (!selected.name().empty()) return 0;
-    } else {
-        for (const auto& source : *sources) {
-            if (source.name != wanted) continue;
-            selected.setName(wanted);
-            return 0;
+        if (mixer.DeviceOpen(0, platform::MIXER_OBJECTF_MIXER)) {
+            const KindChoice choice = SelectSourceKind(mixer, *kind);
+            if (choice == KindChoice::Selected) {
+                // The port switch, if any, reaches the server before the recording starts.
+                backend.flush(kServerWait);
+                return 0;
+            }
+            if (choice != KindChoice::NotOffered) refusal = KindChoiceText(wanted, choice);
         }
+    } else if (std::any_of(sources->begin(), sources->end(),
+                           [&wanted](const auto& source) { return source.name == wanted; })) {
+        const platform::SourceChoice choice = backend.chooseRecordingSource(wanted, "");
+        if (choice == platform::SourceChoice::Chosen) return 0;
+        refusal = SourceChoiceText(wanted, choice);
+    }
+    if (refusal) {
+        console.note(*refusal);
+        return 2;
     }
     std::string available;
     for (const auto& source : *sources) {

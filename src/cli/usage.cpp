@@ -11,7 +11,7 @@ const char* const kProgramHelp =
     "Tarvo's sound recorder for terminals, scripts and machines without a display.\n"
     "\n"
     "Commands:\n"
-    "  record    record the default sound source (or a chosen one) into a WAVE file\n"
+    "  record    record a sound source as WAVE, FLAC, Opus, Ogg Vorbis or MP3\n"
     "  encode    encode audio files as MP3, MP1, MP2, Ogg Vorbis, WMA, FLAC or Opus\n"
     "  sources   list the recording sources of the sound server, the default one marked\n"
     "  level     set the sound server's output and recording levels in percent\n"
@@ -27,9 +27,11 @@ const char* const kProgramHelp =
 const char* const kRecordHelp =
     "Usage: tarvo-cli record [--rate N] [--channels 1|2] [--bits 8|16]\n"
     "                        [--seconds S | --start \"DATE TIME\" --stop \"DATE TIME\"]\n"
-    "                        [--source NAME|KIND] (--auto-save | OUT.wav)\n"
+    "                        [--source NAME|KIND] (--auto-save | OUT)\n"
     "\n"
-    "Records the default source of the sound server into a WAVE file.\n"
+    "Records the source chosen in Tarvo's options when the sound server has it, else its\n"
+    "default source, into a WAVE, FLAC, Opus, Ogg Vorbis or MP3 file. A source that goes\n"
+    "away and comes back is followed.\n"
     "\n"
     "  --source NAME|KIND  record from the source of that name, or from the first source\n"
     "                    of that kind: WAVEOUT (what the computer plays), MICROPHONE, LINE,\n"
@@ -49,10 +51,14 @@ const char* const kRecordHelp =
     "                    passed and stop as soon as the stop time has passed. Dates in the\n"
     "                    regional form (%EXAMPLE%) or as 2025-05-08 22:39:12.\n"
     "  --auto-save       save under the generated name From_<start>_to_<stop>.wav in the\n"
-    "                    current folder (the home folder when that one is not writable)\n"
-    "  OUT.wav           the WAVE file to write (replaced when it exists); its name ends\n"
-    "                    in .wav. For MP3, Ogg Vorbis and the others, convert it with\n"
-    "                    tarvo-cli encode.\n"
+    "                    current folder (the home folder when that one is not writable);\n"
+    "                    the extension and format follow the automatic-save format chosen\n"
+    "                    in Tarvo's options (WAVE when none was chosen)\n"
+    "  OUT               the file to write (replaced only by a complete, checked file); its\n"
+    "                    extension chooses the format: .wav WAVE, .flac FLAC (level 5,\n"
+    "                    lossless), .opus Ogg Opus (96 kbit/s), .ogg Ogg Vorbis (quality 5,\n"
+    "                    needs oggenc), .mp3 MP3 (128 kbit/s, needs lame). For the other\n"
+    "                    formats and settings, convert a recording with tarvo-cli encode.\n"
     "\n"
     "Without --seconds or --stop the recording runs until Ctrl-C. Ctrl-C (SIGINT), SIGTERM\n"
     "and SIGHUP stop the recording and save what was recorded (before a programmed start\n"
@@ -60,7 +66,9 @@ const char* const kRecordHelp =
     "standard output: redrawn five times a second on a terminal, one line a second\n"
     "otherwise. On a terminal a level line follows them, redrawn ten times a second: the\n"
     "input's peak and RMS in dB, a bar and the recorded blocks that clipped. Messages go\n"
-    "to standard error; the last line on standard output names the saved file.\n";
+    "to standard error; the last line on standard output names the saved file. The\n"
+    "recording is spooled as WAVE and encoded when it is saved; when that fails, it stays\n"
+    "in the spool folder for 'tarvo-cli recover'.\n";
 
 const char* const kEncodeHelpStart =
     "Usage: tarvo-cli encode --format FORMAT [--bitrate K] [--quality Q]\n"
@@ -91,10 +99,10 @@ const char* const kSourcesHelp =
     "Usage: tarvo-cli sources\n"
     "\n"
     "Lists the recording sources of the sound server: name, kind and description, one line\n"
-    "per input port of a source with several. The default source (the one 'tarvo-cli\n"
-    "record' records without --source) is marked with '*'. Monitors of outputs have the\n"
-    "kind WAVEOUT; the monitor of the default output is listed again as SYNTHESIZER, where\n"
-    "the MIDI player plays.\n";
+    "per input port of a source with several. The one 'tarvo-cli record' records without\n"
+    "--source (chosen in Tarvo's options, else the default) is marked with '*'. Monitors of\n"
+    "outputs have the kind WAVEOUT; the monitor of the default output is listed again as\n"
+    "SYNTHESIZER, where the MIDI player plays.\n";
 
 const char* const kLevelHelp =
     "Usage: tarvo-cli level PERCENT\n"
@@ -105,15 +113,16 @@ const char* const kLevelHelp =
 
 const char* const kRecoverHelp =
     "Usage: tarvo-cli recover\n"
-    "       tarvo-cli recover N OUT.wav\n"
+    "       tarvo-cli recover N OUT\n"
     "       tarvo-cli recover N --discard\n"
     "\n"
     "Recordings that a run of Tarvo or tarvo-cli ended without saving (a crash, a kill, a\n"
     "power cut) stay in the spool folder. Without arguments they are listed, numbered from\n"
     "the oldest, with their start, length and format; a recording still being recorded by a\n"
-    "running copy is not listed. With N, recording N is saved as the WAVE file OUT.wav (and\n"
-    "then removed from the spool folder) or, with --discard, deleted for good. The window\n"
-    "offers the same recordings when it starts.\n";
+    "running copy is not listed. With N, recording N is saved as OUT (and then removed from\n"
+    "the spool folder) or, with --discard, deleted for good. OUT's extension chooses the\n"
+    "format as for 'tarvo-cli record' (.flac, .opus, .ogg, .mp3); any other name is written\n"
+    "as WAVE. The window offers the same recordings when it starts.\n";
 
 }  // namespace
 

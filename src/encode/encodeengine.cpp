@@ -254,12 +254,14 @@ void EncodeEngine::run(Job& job) {
 EncodeOutcome EncodeEngine::finish(Job& job, bool readFailed, bool writeFailed,
                                    std::int64_t decoded) {
     EncodeOutcome o = job.outcome;
-    const bool cancelled = cancel_;
+    bool cancelled = cancel_;
     bool failed = false;
     switch (job.kind) {
         case EncoderKind::Process: {
             if (cancelled) library_.encodeAbort(job.channel);
             o.exit = library_.encodeStop(job.channel);
+            // Exit while the encoder finished its work killed it.
+            cancelled = cancel_;
             if (!cancelled && !o.exit.succeeded()) {
                 failed = true;
                 o.status = EncodeStatus::EncoderFailed;

@@ -40,26 +40,46 @@ std::optional<std::uint32_t> SourceKindOf(std::string_view name) {
     return std::nullopt;
 }
 
-void SelectSourceKind(MixerDevice& mixer, std::uint32_t componentType) {
+KindChoice SelectSourceKind(MixerDevice& mixer, std::uint32_t componentType) {
+    KindChoice choice = KindChoice::NotOffered;
     const std::int32_t destinations = mixer.DestinationCount();
     for (std::int32_t d = 0; d < destinations; ++d) {
         const std::int32_t sources = mixer.SourceCount(d);
         for (std::int32_t s = 0; s < sources; ++s) {
-            if (mixer.SourceType(d, s) == static_cast<std::int32_t>(componentType)) {
-                mixer.SourceSelected(d, s, true);
-                break;
+            if (mixer.SourceType(d, s) != static_cast<std::int32_t>(componentType)) continue;
+            mixer.SourceSelected(d, s, true);
+            switch (mixer.WriteResult()) {
+                case platform::MIXERR_LINEUNPLUGGED:
+                    if (choice == KindChoice::NotOffered) choice = KindChoice::Unplugged;
+                    break;
+                case platform::MIXERR_LINEINUSE:
+                    if (choice == KindChoice::NotOffered) choice = KindChoice::InUse;
+                    break;
+                case platform::MMSYSERR_NOERROR:
+                    choice = KindChoice::Selected;
+                    break;
+                default:
+                    break;
             }
+            break;
         }
     }
+    return choice;
 }
 
-void SetRecordingLevel(MixerDevice& mixer, std::int32_t percent) {
+int SetRecordingLevel(MixerDevice& mixer, std::int32_t percent) {
+    int written = 0;
     const std::int32_t destinations = mixer.DestinationCount();
     for (std::int32_t d = 0; d < destinations; ++d) {
         mixer.DestinationVolume(d, -1, percent);
+        if (mixer.WriteResult() == platform::MMSYSERR_NOERROR) ++written;
         const std::int32_t sources = mixer.SourceCount(d);
-        for (std::int32_t s = 0; s < sources; ++s) mixer.SourceVolume(d, s, -1, percent);
+        for (std::int32_t s = 0; s < sources; ++s) {
+            mixer.SourceVolume(d, s, -1, percent);
+            if (mixer.WriteResult() == platform::MMSYSERR_NOERROR) ++written;
+        }
     }
+    return written;
 }
 
 }  // namespace tarvo

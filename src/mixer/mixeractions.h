@@ -26,13 +26,18 @@ const std::array<SourceMenuItem, 10>& SourceMenuItems();
 std::string_view SourceKindName(std::uint32_t componentType);
 std::optional<std::uint32_t> SourceKindOf(std::string_view name);
 
+// What choosing a kind did: a source of that kind selected on some destination; none
+// offered; or the mixer refused the one offered (its jack unplugged, or its source in use
+// by another program at another port) and nothing changed.
+enum class KindChoice { Selected, NotOffered, Unplugged, InUse };
+
 // On every destination of the open device, makes the first source of `componentType` (by
 // source index) the selected one; destinations without such a source or without a
 // multiplexer are left alone.
-void SelectSourceKind(MixerDevice& mixer, std::uint32_t componentType);
+KindChoice SelectSourceKind(MixerDevice& mixer, std::uint32_t componentType);
 
 // Sets every destination line and every source line of the open device to `percent` on all
-// channels; lines without a volume keep theirs.
-void SetRecordingLevel(MixerDevice& mixer, std::int32_t percent);
+// channels; lines without a volume keep theirs. The number of lines the mixer took.
+int SetRecordingLevel(MixerDevice& mixer, std::int32_t percent);
 
 }  // namespace tarvo

@@ -21,9 +21,11 @@ std::int32_t toPercent(std::uint32_t raw, const MixerControl& control) {
     return static_cast<std::int32_t>(roundHalfEven(raw / span * 100));
 }
 
+// A percent beyond 0..100 counts as the nearer end.
 std::uint32_t toRaw(std::int32_t percent, const MixerControl& control) {
     const double span = static_cast<double>(control.lMaximum) - control.lMinimum;
-    return static_cast<std::uint32_t>(roundHalfEven((percent / 100.0 + control.lMinimum) * span));
+    const std::int32_t bounded = std::clamp(percent, 0, 100);
+    return static_cast<std::uint32_t>(roundHalfEven((bounded / 100.0 + control.lMinimum) * span));
 }
 
 bool channelValid(std::int32_t channel, const MixerLine& line) {
@@ -161,6 +163,7 @@ std::int32_t MixerDevice::readVolume(const MixerLine& line, std::int32_t channel
 }
 
 void MixerDevice::writeVolume(const MixerLine& line, std::int32_t channel, std::int32_t percent) {
+    writeResult_ = MIXERR_INVALCONTROL;
     if (!channelValid(channel, line)) return;
     Volume volume;
     if (!readVolumeControl(line, volume)) return;
@@ -170,7 +173,8 @@ void MixerDevice::writeVolume(const MixerLine& line, std::int32_t channel, std::
     } else {
         volume.values[channel] = raw;
     }
-    mixer_.mixerSetControlDetails(handle_, &volume.details, MIXER_SETCONTROLDETAILSF_VALUE);
+    writeResult_ =
+        mixer_.mixerSetControlDetails(handle_, &volume.details, MIXER_SETCONTROLDETAILSF_VALUE);
 }
 
 std::int32_t MixerDevice::DestinationVolume(std::int32_t destination, std::int32_t channel) {
@@ -182,6 +186,7 @@ std::int32_t MixerDevice::DestinationVolume(std::int32_t destination, std::int32
 void MixerDevice::DestinationVolume(std::int32_t destination, std::int32_t channel,
                                     std::int32_t percent) {
     MixerLine line;
+    writeResult_ = MIXERR_INVALLINE;
     if (destinationLine(destination, line)) writeVolume(line, channel, percent);
 }
 
@@ -195,6 +200,7 @@ std::int32_t MixerDevice::SourceVolume(std::int32_t destination, std::int32_t so
 void MixerDevice::SourceVolume(std::int32_t destination, std::int32_t source, std::int32_t channel,
                                std::int32_t percent) {
     MixerLine line;
+    writeResult_ = MIXERR_INVALLINE;
     if (sourceLine(destination, source, line)) writeVolume(line, channel, percent);
 }
 
@@ -207,6 +213,7 @@ void MixerDevice::SourceSelected(std::int32_t destination, std::int32_t source, 
 }
 
 bool MixerDevice::multiplexer(std::int32_t destination, std::int32_t source, bool write) {
+    if (write) writeResult_ = MIXERR_INVALCONTROL;
     MixerLine line;
     if (!destinationLine(destination, line)) return true;
     std::vector<MixerControl> controls(line.cControls);
@@ -233,7 +240,8 @@ bool MixerDevice::multiplexer(std::int32_t destination, std::int32_t source, boo
         if (write) {
             for (std::size_t j = 0; j < items.size(); ++j)
                 items[j] = static_cast<std::int64_t>(j) == target ? 1 : 0;
-            mixer_.mixerSetControlDetails(handle_, &details, MIXER_SETCONTROLDETAILSF_VALUE);
+            writeResult_ =
+                mixer_.mixerSetControlDetails(handle_, &details, MIXER_SETCONTROLDETAILSF_VALUE);
         } else {
             selected = target >= 0 && target < static_cast<std::int64_t>(items.size()) &&
                        items[target] == 1;

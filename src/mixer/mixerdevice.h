@@ -17,7 +17,8 @@ namespace tarvo {
 // SourceCount(destination) - 1; channel 0 .. the line's channel count - 1, or -1 for all
 // channels (reads give the loudest, writes set every channel). Percent is
 // raw / (maximum - minimum) * 100 and raw = (percent / 100 + minimum) * (maximum - minimum),
-// both rounded to the nearest integer with halves to even.
+// both rounded to the nearest integer with halves to even; a percent written below 0 or
+// above 100 counts as 0 or 100.
 class MixerDevice {
 public:
     explicit MixerDevice(platform::Mixer& mixer);
@@ -54,6 +55,11 @@ public:
     // Makes the source the only selected item of the destination's multiplexer; `value` is
     // not looked at.
     void SourceSelected(std::int32_t destination, std::int32_t source, bool value);
+    // The platform's answer to the last write (a volume or SourceSelected): 0 when the
+    // mixer took it, else an error (MIXERR_LINEUNPLUGGED, MIXERR_LINEINUSE: the mixer
+    // refused the line and nothing changed; MIXERR_INVALCONTROL: the write reached no
+    // control, e.g. a line without volume or a destination without multiplexer).
+    std::uint32_t WriteResult() const { return writeResult_; }
 
 private:
     struct Volume;
@@ -68,6 +74,7 @@ private:
 
     platform::Mixer& mixer_;
     platform::MixerHandle handle_ = 0;
+    std::uint32_t writeResult_ = 0;
 };
 
 }  // namespace tarvo

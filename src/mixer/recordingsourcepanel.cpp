@@ -1,5 +1,6 @@
 #include "mixer/recordingsourcepanel.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QMenu>
@@ -10,9 +11,12 @@
 #include <QToolButton>
 
 #include "mixer/mixeractions.h"
+#include "mixer/sourcechoice.h"
 #include "platform/dialogs.h"
 #include "platform/mixer.h"
 #include "widgets/formbuilder.h"
+
+#include <algorithm>
 
 namespace tarvo {
 namespace {
@@ -24,8 +28,8 @@ constexpr std::uint32_t kDeviceType = platform::MIXER_OBJECTF_MIXER;
 }  // namespace
 
 RecordingSourcePanel::RecordingSourcePanel(platform::Mixer& mixer, platform::Dialogs& dialogs,
-                                           QWidget* parent)
-    : QGroupBox(parent), mixer_(mixer), dialogs_(dialogs) {
+                                           QWidget* parent, platform::SettingsStore* store)
+    : QGroupBox(parent), mixer_(mixer), dialogs_(dialogs), store_(store) {
     using form::named;
     setObjectName("fraRec");
     auto* layout = new QGridLayout(this);
@@ -55,6 +59,11 @@ RecordingSourcePanel::RecordingSourcePanel(platform::Mixer& mixer, platform::Dia
         action->setObjectName(name);
         connect(action, &QAction::triggered, this, [this, i] { chooseSource(i); });
     }
+    connect(munRec_, &QMenu::aboutToShow, this, &RecordingSourcePanel::listRecordingLines);
+    // The mixer reports from its own thread; the panel answers on its own.
+    listener_ = mixer_.addChangeListener([this] {
+        QMetaObject::invokeMethod(this, &RecordingSourcePanel::mixerChanged, Qt::QueuedConnection);
+    });
 
     connect(cmdRec_, &QPushButton::clicked, this,
             [this] { munRec_->popup(cmdRec_->mapToGlobal(QPoint(cmdRec_->width(), 0))); });
@@ -65,7 +74,9 @@ RecordingSourcePanel::RecordingSourcePanel(platform::Mixer& mixer, platform::Dia
             &RecordingSourcePanel::openChosenDevice);
 }
 
-RecordingSourcePanel::~RecordingSourcePanel() = default;
+RecordingSourcePanel::~RecordingSourcePanel() {
+    mixer_.removeChangeListener(listener_);
+}
 
 void RecordingSourcePanel::load() {
     device_ = std::make_unique<MixerDevice>(mixer_);
@@ -101,12 +112,77 @@ void RecordingSourcePanel::openChosenDevice() {
 }
 
 void RecordingSourcePanel::chooseSource(std::size_t item) {
-    const auto type = SourceMenuItems()[item].componentType;
-    if (device_ && type) SelectSourceKind(*device_, *type);
+    const SourceMenuItem& chosen = SourceMenuItems()[item];
+    if (!device_ || !chosen.componentType) return;
+    const KindChoice choice = SelectSourceKind(*device_, *chosen.componentType);
+    if (choice == KindChoice::Selected) {
+        keepChoice();
+    } else {
+        tell(KindChoiceText(std::string(chosen.name), choice));
+    }
 }
 
 void RecordingSourcePanel::setLevel(int percent) {
     if (device_) SetRecordingLevel(*device_, percent);
+}
+
+void RecordingSourcePanel::mixerChanged() {
+    // A device that was missing at the load (the server came later) is opened now.
+    if (device_ && device_->DestinationCount() < 0 && device_->DeviceCount(kDeviceType) > 0)
+        rebuildDeviceList();
+    if (munRec_->isVisible()) listRecordingLines();
+}
+
+void RecordingSourcePanel::listRecordingLines() {
+    for (QAction* action : lineActions_) {
+        munRec_->removeAction(action);
+        action->deleteLater();
+    }
+    lineActions_.clear();
+    const auto sources = mixer_.recordingSources();
+    if (!sources || sources->empty()) return;
+    lineActions_.push_back(munRec_->addSeparator());
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const platform::RecordingSource& source : *sources) {
+        // The synthesiser's line records the same input as the monitor it stands beside.
+        const std::pair<std::string, std::string> line{source.name, source.port};
+        if (std::find(listed.begin(), listed.end(), line) != listed.end()) continue;
+        listed.push_back(line);
+        auto* action = new QAction(QString::fromStdString(source.description), munRec_);
+        action->setCheckable(true);
+        action->setChecked(source.recorded);
+        action->setToolTip(QString::fromStdString(source.name));
+        connect(action, &QAction::triggered, this,
+                [this, source] { chooseLine(source.name, source.port, source.description); });
+        munRec_->addAction(action);
+        lineActions_.push_back(action);
+    }
+}
+
+void RecordingSourcePanel::chooseLine(const std::string& name, const std::string& port,
+                                      const std::string& description) {
+    const platform::SourceChoice choice = mixer_.chooseRecordingSource(name, port);
+    if (choice == platform::SourceChoice::Chosen) {
+        if (store_) SaveChosenSource(*store_, name);
+    } else {
+        tell(SourceChoiceText(description, choice));
+    }
+}
+
+void RecordingSourcePanel::keepChoice() {
+    if (!store_) return;
+    const auto sources = mixer_.recordingSources();
+    if (!sources) return;
+    for (const platform::RecordingSource& source : *sources) {
+        if (!source.recorded) continue;
+        SaveChosenSource(*store_, source.name);
+        return;
+    }
+}
+
+void RecordingSourcePanel::tell(const std::string& text) {
+    if (text.empty()) return;
+    dialogs_.messageBox(text, platform::MB_OK | platform::MB_ICONEXCLAMATION, "Tarvo");
 }
 
 }  // namespace tarvo

@@ -147,7 +147,8 @@ public:
     // Closes the encoder's input, waits until the process has ended and detaches it.
     virtual EncoderExit encodeStop(AudioHandle channel) = 0;
     // Kills the attached encoder. Safe to call from any thread while another thread feeds
-    // it: a feed blocked on the process returns. The channel must still be stopped or freed.
+    // it or waits for it in encodeStop: a feed blocked on the process returns, and so does
+    // the wait. The channel must still be stopped or freed.
     virtual void encodeAbort(AudioHandle channel) = 0;
 
     // Creates a writer of the encoding's codec for 16-bit PCM of its rate and channel count;

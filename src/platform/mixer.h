@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace tarvo::platform {
 
@@ -18,6 +22,10 @@ inline constexpr std::uint32_t MMSYSERR_INVALHANDLE = 5;
 inline constexpr std::uint32_t MMSYSERR_INVALPARAM = 11;
 inline constexpr std::uint32_t MIXERR_INVALLINE = 1024;
 inline constexpr std::uint32_t MIXERR_INVALCONTROL = 1025;
+// A selection refused: the line's jack is unplugged, or taking it would switch the input of
+// a source that another program records from; nothing changed.
+inline constexpr std::uint32_t MIXERR_LINEUNPLUGGED = 1100;
+inline constexpr std::uint32_t MIXERR_LINEINUSE = 1101;
 
 // Device kinds (the open flags and the kind argument of the device counters).
 inline constexpr std::uint32_t MIXER_OBJECTF_MIXER = 0x00000000;
@@ -136,9 +144,55 @@ struct MixerControlDetails {
     std::uint32_t* paDetails = nullptr;
 };
 
+// One recording line as the program names it: a source of the sound server, or one input
+// port of a source with several.
+struct RecordingSource {
+    std::string name;                 // the server's name for the source
+    std::string port;                 // the port the line stands for; empty: the source as is
+    std::string description;          // for people, e.g. "Built-in Audio: Microphone"
+    std::uint32_t componentType = 0;  // its MIXERLINE_COMPONENTTYPE_SRC_* kind
+    bool isMonitor = false;           // what an output plays
+    bool isDefault = false;           // the server's default source (at its active port)
+    bool recorded = false;            // the line this program records from now
+};
+
+// What choosing a recording line did.
+enum class SourceChoice {
+    Chosen,     // the program records from it now
+    Unplugged,  // its jack holds nothing: nothing changed
+    InUse,      // another program records from that source at another port: nothing changed
+    NotThere,   // the server has no such line (any more)
+    NoServer,   // the sound server cannot be reached
+};
+
 class Mixer {
 public:
     virtual ~Mixer() = default;
+
+    // Beyond the numeric interface, for the program's own views. None of these waits for
+    // the sound server.
+    //
+    // The recording lines in the recording destination's source order, as the server has
+    // them now; none while the server cannot be reached.
+    virtual std::optional<std::vector<RecordingSource>> recordingSources() { return std::nullopt; }
+    // The source chosen for this program, by the server's name; empty: none (the server's
+    // default source is recorded). A chosen source the server does not have is recorded
+    // once it appears; meanwhile the default source is.
+    virtual std::string chosenSource() { return {}; }
+    // Records from the line of source `name` at `port` (empty: as the source is).
+    virtual SourceChoice chooseRecordingSource(const std::string& name, const std::string& port) {
+        (void)name;
+        (void)port;
+        return SourceChoice::NoServer;
+    }
+    // `listener` runs, on any thread, after the devices or their lines may have changed (a
+    // source came or went, the server started or ended); the token removes it again. Once
+    // removeChangeListener returns, that listener is no longer called.
+    virtual int addChangeListener(std::function<void()> listener) {
+        (void)listener;
+        return 0;
+    }
+    virtual void removeChangeListener(int token) { (void)token; }
 
     virtual std::uint32_t mixerGetNumDevs() = 0;
     virtual std::uint32_t waveOutGetNumDevs() = 0;

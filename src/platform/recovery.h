@@ -41,6 +41,10 @@ public:
     // no permission; MCIERR_DISK_FULL; MCIERR_FILE_WRITE); on failure it stays found.
     virtual std::uint32_t save(const std::string& id, const std::string& fileName) = 0;
 
+    // Writes the recording as a WAVE file `fileName` as save() does, but keeps it found: the
+    // copy a save in another format encodes, after which discard() forgets the recording.
+    virtual std::uint32_t writeWave(const std::string& id, const std::string& fileName) = 0;
+
     // Deletes the recording for good; false when it could not be deleted.
     virtual bool discard(const std::string& id) = 0;
 

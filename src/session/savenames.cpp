@@ -30,12 +30,12 @@ std::string midiDefaultName(const std::string& midiFile) {
     return replaceAll(midiFile, "MID", "wav");
 }
 
-std::string automaticSaveName(const QDateTime& start, const QDateTime& stop,
-                              const DateText& dates) {
+std::string automaticSaveName(const QDateTime& start, const QDateTime& stop, const DateText& dates,
+                              SaveFormat format) {
     std::string name = fromTo(start, stop, dates);
     name = replaceAll(name, ":", ".");
     name = replaceAll(name, " ", "_");
-    return replaceAll(name, "/", "-") + ".wav";
+    return replaceAll(name, "/", "-") + "." + SaveExtension(format);
 }
 
 }  // namespace tarvo

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "settings/datetext.h"
+#include "settings/saveformat.h"
 
 namespace tarvo {
 
@@ -19,8 +20,10 @@ std::string recordingDefaultName(const QDateTime& start, const QDateTime& stop,
 std::string midiDefaultName(const std::string& midiFile);
 
 // File name of an automatic save, without folder: "From_" + start + "_to_" + stop, then every
-// ":" replaced by ".", every " " by "_" and every "/" by "-", then ".wav"; for example
-// «From_2007-5-1_15.30.00_to_2007-5-1_16.00.00.wav».
-std::string automaticSaveName(const QDateTime& start, const QDateTime& stop, const DateText& dates);
+// ":" replaced by ".", every " " by "_" and every "/" by "-", then "." and the format's
+// extension; for example «From_2007-5-1_15.30.00_to_2007-5-1_16.00.00.wav» (WAVE) or
+// «From_2007-5-1_15.30.00_to_2007-5-1_16.00.00.flac» (FLAC).
+std::string automaticSaveName(const QDateTime& start, const QDateTime& stop, const DateText& dates,
+                              SaveFormat format = SaveFormat::Wave);
 
 }  // namespace tarvo

@@ -18,11 +18,13 @@ constexpr std::int32_t kEmptyRecordingMaximum = 10;
 
 }  // namespace
 
-Session::Session(CaptureEngine& wave, SharedValues& values, SessionState& state,
-                 platform::Dialogs& dialogs, platform::Sound& sound, platform::Clock& clock,
-                 platform::SettingsStore& store, platform::FileSystem& files, SessionView& view,
-                 const DateText& dates, std::string iniPath, std::string workingFolder)
+Session::Session(CaptureEngine& wave, CompressedSaver& saver, SharedValues& values,
+                 SessionState& state, platform::Dialogs& dialogs, platform::Sound& sound,
+                 platform::Clock& clock, platform::SettingsStore& store,
+                 platform::FileSystem& files, SessionView& view, const DateText& dates,
+                 std::string iniPath, std::string workingFolder)
     : wave_(wave),
+      saver_(saver),
       values_(values),
       state_(state),
       dialogs_(dialogs),
@@ -297,7 +299,7 @@ TickOutcome Session::Tick() {
     outcome.stoppedByFault = wave_.CheckCaptureFault();
     inStatistics_ = false;
     if (outcome.stoppedByFault) {
-        if (state_.ProgrammedRunning && !inProgrammedSteps_) {
+        if (state_.ProgrammedRunning && !inProgrammedSteps_ && !encoding_) {
             inProgrammedSteps_ = true;
             outcome.programmedStop = programmedStop();
             inProgrammedSteps_ = false;
@@ -316,7 +318,7 @@ TickOutcome Session::Tick() {
     }
     view_.setStatisticsText(state_.StatisticsText);
     if (view_.optionsTimesLabel() != times) view_.setOptionsTimesLabel(times);
-    if (!inProgrammedSteps_) {
+    if (!inProgrammedSteps_ && !encoding_) {
         inProgrammedSteps_ = true;
         const QDateTime now = clock_.now();
         if (now > values_.StartTime && !state_.ProgrammedDone && !values_.RecordImmediately &&
@@ -393,16 +395,18 @@ TickOutcome::ProgrammedStop Session::programmedStop() {
     const std::string reminder = "Recording is ready\r\nDon't forget to Save WAV file.....";
     auto outcome = TickOutcome::ProgrammedStop::Reminded;
     if (values_.AutoSave) {
-        values_.WaveFileName = automaticSaveName(values_.StartTime, values_.StopTime, dates_);
-        if (wave_.SaveCapture(automaticSavePath(values_.WaveFileName)) == CaptureOutcome::Done) {
+        values_.WaveFileName =
+            automaticSaveName(values_.StartTime, values_.StopTime, dates_, values_.AutoSaveFormat);
+        if (saveRecording(automaticSavePath(values_.WaveFileName), values_.AutoSaveFormat) ==
+            CaptureOutcome::Done) {
             recordingNotSaved_ = false;
             outcome = TickOutcome::ProgrammedStop::Saved;
             dialogs_.messageBox("Recording has been saved\r\nFilename: " + values_.WaveFileName,
                                 platform::MB_OK, kTitle);
         } else {
             outcome = TickOutcome::ProgrammedStop::SaveFailed;
-            // The engine has shown why the file was not written; the recording is still in
-            // the device and must not be discarded without a question.
+            // The user has been shown why the file was not written; the recording is still
+            // in the device and must not be discarded without a question.
             state_.Unsaved = true;
             dialogs_.messageBox(reminder, platform::MB_OK, kTitle);
         }
@@ -455,20 +459,45 @@ void Session::askToSaveUnsaved() {
     }
 }
 
-Session::SaveOutcome Session::saveThroughDialog(const char* filter, const char* defaultExt) {
-    auto chosen =
-        dialogs_.saveFile(platform::fileRequest(filter, defaultExt, platform::OFN_OVERWRITEPROMPT));
+Session::SaveOutcome Session::saveThroughDialog(const char* waveFilter, const char* defaultExt) {
+    if (closed_) return SaveOutcome::Cancelled;
+    auto chosen = dialogs_.saveFile(platform::fileRequest(
+        WithCompressedFilters(waveFilter), defaultExt, platform::OFN_OVERWRITEPROMPT));
     // A shutdown without questions may have run while the dialog was open.
     if (!chosen || closed_) return SaveOutcome::Cancelled;
     state_.SaveName = *chosen;
-    if (wave_.SaveCapture(state_.SaveName) == CaptureOutcome::Done) {
+    const SaveFormat format = SaveFormatOfName(state_.SaveName).value_or(SaveFormat::Wave);
+    if (saveRecording(state_.SaveName, format) == CaptureOutcome::Done) {
         // Save does not stop a running recording: what comes after is not in the file.
         recordingNotSaved_ = growing_;
         return SaveOutcome::Saved;
     }
-    // The engine has shown why; the recording stays unsaved so nothing discards it unasked.
+    // The user has been shown why; the recording stays unsaved so nothing discards it unasked.
     state_.Unsaved = true;
-    return SaveOutcome::Failed;
+    return closed_ ? SaveOutcome::Cancelled : SaveOutcome::Failed;
+}
+
+CaptureOutcome Session::saveRecording(const std::string& name, SaveFormat format) {
+    if (format == SaveFormat::Wave) return wave_.SaveCapture(name);
+    encoding_ = true;
+    const CompressedSaveResult result = saver_.save(
+        [this](const std::string& wavePath) { return wave_.SaveWaveCopy(wavePath); }, format, name);
+    encoding_ = false;
+    if (result.saved()) return CaptureOutcome::Done;
+    // The program is ending: the shutdown keeps the recording and says nothing more.
+    if (closed_) return CaptureOutcome::Failed;
+    if (result.status == CompressedSaveResult::Status::Cancelled) {
+        dialogs_.messageBox("Saving file was cancelled, file name was: " + name +
+                                "\r\nNothing was written; the recording is kept.",
+                            platform::MB_OK, kTitle);
+    } else {
+        dialogs_.messageBox(CompressedSaveFailureText(name, result.reason) +
+                                "\r\n\r\nThe recording is kept: save it again, as WAVE or "
+                                "elsewhere, or quit without saving and Tarvo offers it at the "
+                                "next start.",
+                            platform::MB_OK | platform::MB_ICONEXCLAMATION, kTitle);
+    }
+    return CaptureOutcome::Failed;
 }
 
 }  // namespace tarvo

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "capture/captureengine.h"
+#include "capture/compressedsaver.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
@@ -53,11 +54,18 @@ struct TickOutcome {
 // times, and the session stops as by Stop. Each take saved is listed in the Messages panel;
 // a take that cannot be saved stops the session with the take kept, unsaved. Stop (or the
 // programmed stop) while waiting records and saves nothing and says so in the panel.
+//
+// Saves write the format the chosen name's extension asks for (SaveFormatOfName; WAVE for
+// any other name), the automatic save the format of AutoSaveFormat. WAVE goes through the
+// capture engine; FLAC, Opus, Ogg Vorbis and MP3 through `saver`, which keeps the window
+// responsive while it encodes. A compressed save that fails or is cancelled tells the user
+// what happened and that the recording is kept; it then counts as not saved (Unsaved, kept
+// at shutdown), exactly as a failed WAVE save.
 class Session {
 public:
     // `iniPath` is the INI file read at start-up and written at shutdown. Automatic saves go
     // to `workingFolder` (no trailing separator; empty: the process's current folder).
-    Session(CaptureEngine& wave, SharedValues& values, SessionState& state,
+    Session(CaptureEngine& wave, CompressedSaver& saver, SharedValues& values, SessionState& state,
             platform::Dialogs& dialogs, platform::Sound& sound, platform::Clock& clock,
             platform::SettingsStore& store, platform::FileSystem& files, SessionView& view,
             const DateText& dates, std::string iniPath, std::string workingFolder);
@@ -156,10 +164,14 @@ private:
     // Unsaved recording: the question; on Yes, Stop and the save dialog, offered again while
     // the chosen name cannot be written.
     void askToSaveUnsaved();
-    // Save-file dialog (empty name, first filter, overwrite prompt); a chosen name becomes
-    // SaveName and is saved. A failed save leaves the recording unsaved.
+    // Save-file dialog (empty name, first filter, overwrite prompt) offering `waveFilter`
+    // followed by the compressed formats; a chosen name becomes SaveName and is saved. A
+    // failed save leaves the recording unsaved.
     enum class SaveOutcome { Saved, Cancelled, Failed };
-    SaveOutcome saveThroughDialog(const char* filter, const char* defaultExt);
+    SaveOutcome saveThroughDialog(const char* waveFilter, const char* defaultExt);
+    // Writes the recording to `name` in `format`; Failed (the user has been told) when it was
+    // not written.
+    CaptureOutcome saveRecording(const std::string& name, SaveFormat format);
     void shutDown(bool ask);
     // Outcome of the capture commands sent since `failuresBefore` (wave_.failures()).
     CaptureOutcome outcomeSince(int failuresBefore) const;
@@ -186,6 +198,7 @@ private:
     std::string soundText() const;
 
     CaptureEngine& wave_;
+    CompressedSaver& saver_;
     SharedValues& values_;
     SessionState& state_;
     platform::Dialogs& dialogs_;
@@ -229,6 +242,8 @@ private:
     int lastTakeNumber_ = 0;
     std::vector<std::string> takeLines_;  // the last takes saved, for the panel
     std::string soundEndLine_;            // why it ended, for the panel
+    // A compressed save is being encoded: the programmed steps wait for its end.
+    bool encoding_ = false;
 };
 
 }  // namespace tarvo

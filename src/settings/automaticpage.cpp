@@ -1,12 +1,15 @@
 #include "settings/automaticpage.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "settings/saveformat.h"
 #include "widgets/formbuilder.h"
 
 namespace tarvo {
@@ -47,6 +50,15 @@ AutomaticPage::AutomaticPage(const OptionsDialogServices& services,
     saving->addWidget(optAuto_);
     saving->addWidget(optManual_);
     saving->addWidget(cmdFileName);
+    auto* formatLabel = form::label("lblAutoFormat", "F&ile format:", frmManualAuto_);
+    cboAutoFormat_ = form::list("cboAutoFormat", frmManualAuto_);
+    for (const SaveFormat format : SaveFormats()) {
+        cboAutoFormat_->addItem(
+            QString::fromStdString(SaveFormatName(format) + " (." + SaveExtension(format) + ")"));
+    }
+    formatLabel->setBuddy(cboAutoFormat_);
+    saving->addWidget(formatLabel);
+    saving->addWidget(cboAutoFormat_);
     grid->addWidget(frmManualAuto_, 1, 1);
 
     frmInfo_ = form::group("frmInfo", "Infomation", frame5);
@@ -80,6 +92,10 @@ AutomaticPage::AutomaticPage(const OptionsDialogServices& services,
     form::onSelected(optRecordProgrammed_, this, [this] { programmedMode(); });
     form::onSelected(optAuto_, this, [this] { services_.values.AutoSave = true; });
     form::onSelected(optManual_, this, [this] { services_.values.AutoSave = false; });
+    connect(cboAutoFormat_, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < static_cast<int>(SaveFormats().size()))
+            services_.values.AutoSaveFormat = SaveFormats()[static_cast<std::size_t>(index)];
+    });
 }
 
 AutomaticPage::~AutomaticPage() = default;
@@ -93,6 +109,10 @@ void AutomaticPage::load() {
         optAuto_->setChecked(true);
     else
         optManual_->setChecked(true);
+    const auto& formats = SaveFormats();
+    const auto chosen = std::find(formats.begin(), formats.end(), services_.values.AutoSaveFormat);
+    cboAutoFormat_->setCurrentIndex(
+        chosen == formats.end() ? 0 : static_cast<int>(chosen - formats.begin()));
 }
 
 void AutomaticPage::selectImmediateRecording() {

@@ -5,6 +5,7 @@
 
 #include "settings/optionsdialogservices.h"
 
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QRadioButton;
@@ -16,9 +17,11 @@ namespace tarvo {
 // cmdStopTime; frmManualAuto with the save modes Optauto and OptManual and cmdFileName;
 // frmInfo with the programmed-times label lblTimes; Frame6 with the clock label Lbltime. The
 // three frames frmTimes, frmManualAuto and frmInfo show only while programmed recording is
-// chosen. Built in the layout state (optRecordImmediate and Optauto selected; no handler
-// runs); afterwards selecting an option, by a click or from code, runs its handler whenever
-// it was not selected before. Messages are OK boxes titled "Tarvo".
+// chosen. After cmdFileName, frmManualAuto holds the list cboAutoFormat ("File format:"),
+// the format of an automatic save (AutoSaveFormat), one item per SaveFormats() entry. Built in the
+// layout state (optRecordImmediate and Optauto selected; no handler runs); afterwards selecting an
+// option, by a click or from code, runs its handler whenever it was not selected before. Messages
+// are OK boxes titled "Tarvo".
 class AutomaticPage : public QWidget {
     Q_OBJECT
 public:
@@ -26,8 +29,8 @@ public:
                   QWidget* parent = nullptr);
     ~AutomaticPage() override;
 
-    // Its steps of the load procedure: the recording mode (its handler runs) and the save
-    // mode of the shared values.
+    // Its steps of the load procedure: the recording mode (its handler runs), the save mode
+    // and the automatic save's format of the shared values.
     void load();
 
     void selectImmediateRecording();
@@ -59,6 +62,7 @@ private:
     QGroupBox* frmInfo_ = nullptr;
     QRadioButton* optAuto_ = nullptr;
     QRadioButton* optManual_ = nullptr;
+    QComboBox* cboAutoFormat_ = nullptr;
     QLabel* lblTimes_ = nullptr;
     QLabel* lbltime_ = nullptr;
     std::string timesText_;

@@ -52,6 +52,7 @@ void LoadSettingsStore(platform::SettingsStore& store, SharedValues& values) {
     parseInteger(read(store, "Resolution", "8"), bits);
     values.WaveFileName = read(store, "WaveFileName", "C:\\Temp.wav");
     parseBoolean(read(store, "WaveAutomaticSave", "True"), autoSave);
+    values.AutoSaveFormat = SaveFormatOfSetting(read(store, "WaveAutomaticSaveFormat", "wav"));
     values.SampleRate = rate;
     values.ChannelCount = channels;
     values.BitsPerSample = bits;
@@ -67,6 +68,7 @@ void SaveSettingsStore(platform::SettingsStore& store, const SharedValues& value
     write("Resolution", std::to_string(values.BitsPerSample));
     write("WaveFileName", values.WaveFileName);
     write("WaveAutomaticSave", values.AutoSave ? "True" : "False");
+    write("WaveAutomaticSaveFormat", SaveExtension(values.AutoSaveFormat));
 }
 
 void LoadIniFile(const std::string& iniPath, SharedValues& values) {

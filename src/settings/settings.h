@@ -11,14 +11,15 @@ namespace tarvo {
 inline constexpr const char* kSettingsApplication = "frmRec";
 inline constexpr const char* kSettingsSection = "StartUp";
 
-// Reads "Rate", "Channels", "Resolution", "WaveFileName", "WaveAutomaticSave" (in this
-// order) into SampleRate, ChannelCount, BitsPerSample, WaveFileName, AutoSave. Missing keys
-// give the defaults 22050, 1, 8, "C:\Temp.wav", True. A text that does not convert keeps
-// the default of that key.
+// Reads "Rate", "Channels", "Resolution", "WaveFileName", "WaveAutomaticSave",
+// "WaveAutomaticSaveFormat" (in this order) into SampleRate, ChannelCount, BitsPerSample,
+// WaveFileName, AutoSave, AutoSaveFormat. Missing keys give the defaults 22050, 1, 8,
+// "C:\Temp.wav", True, WAVE. A text that does not convert keeps the default of that key
+// (the format: SaveExtension's text, "wav" to "mp3"; anything else is WAVE).
 void LoadSettingsStore(platform::SettingsStore& store, SharedValues& values);
 
-// Writes the same five keys in the same order: integers as plain decimal digits, the
-// switch as "True" or "False", the file name unchanged.
+// Writes the same six keys in the same order: integers as plain decimal digits, the
+// switch as "True" or "False", the file name unchanged, the format as its extension ("flac").
 void SaveSettingsStore(platform::SettingsStore& store, const SharedValues& values);
 
 // Reads the INI file at `iniPath` into LanguageFile and FontName. Lines "[Language]",

@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "settings/saveformat.h"
 #include "settings/soundtrigger.h"
 
 namespace tarvo {
 
 // The program-wide values, one instance owned by the main window and handed by reference
-// to every part that reads or writes them. Persistence: the five recording settings and the
-// sound trigger live in the settings store, LanguageFile and FontName in the INI file; the
-// rest only in memory.
+// to every part that reads or writes them. Persistence: the five recording settings, the
+// automatic save's format and the sound trigger live in the settings store, LanguageFile and
+// FontName in the INI file; the rest only in memory.
 struct SharedValues {
     std::int32_t SampleRate = 22050;            // samples per second of the next recording
     std::int16_t ChannelCount = 1;              // 1 mono, 2 stereo
@@ -25,6 +26,8 @@ struct SharedValues {
     QDateTime StopTime;                         // programmed stop (local time)
     std::string MidiFile;                       // MIDI file played while recording; empty: none
     std::string AutoSaveFileName;               // file name typed in the options dialog
+    // The format an automatic save writes.
+    SaveFormat AutoSaveFormat = SaveFormat::Wave;
     SoundTrigger Trigger;                       // sound-activated recording (its own keys)
 };
 

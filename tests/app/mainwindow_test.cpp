@@ -19,6 +19,7 @@
 #include "app/endsignals.h"
 #include "app/idlevisualiser.h"
 #include "fakes/fake_clock.h"
+#include "fakes/fake_compressedsaver.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_mci.h"
 #include "fakes/fake_settingsstore.h"
@@ -44,7 +45,8 @@ protected:
     void SetUp() override {
         visualiser = new IdleVisualiser;
         window = std::make_unique<MainWindow>(
-            MainWindowServices{wave, values, state, dialogs, sound, clock, store, files, dates},
+            MainWindowServices{wave, saver, values, state, dialogs, sound, clock, store, files,
+                               dates},
             iniPath(), dir.path().toStdString(), visualiser, *visualiser);
         hooks.refreshLanguageAndFont = [this] { called.push_back("refresh"); };
         hooks.encodeFile = [this] { called.push_back("encodeFile"); };
@@ -80,6 +82,7 @@ protected:
     SessionState state;
     CaptureEngine wave{mci, dialogs, files, values, state};
     fakes::FakeSound sound;
+    fakes::FakeCompressedSaver saver;
     fakes::FakeClock clock;
     fakes::FakeSettingsStore store;
     DateText dates{"yyyy-M-d", "H:mm:ss"};
@@ -167,8 +170,8 @@ TEST_F(MainWindowTest, ShutDownWithAndWithoutUnsavedRecording) {
             << c.what;
         EXPECT_EQ(sent("save capture"), 0u) << c.what;
         EXPECT_EQ(mci.log.back(), "close capture") << c.what;
-        EXPECT_EQ(store.writes,
-                  (Strings{"Rate", "Channels", "Resolution", "WaveFileName", "WaveAutomaticSave"}))
+        EXPECT_EQ(store.writes, (Strings{"Rate", "Channels", "Resolution", "WaveFileName",
+                                         "WaveAutomaticSave", "WaveAutomaticSaveFormat"}))
             << c.what;
         QFile ini(QString::fromStdString(iniPath()));
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly)) << c.what;
@@ -292,7 +295,7 @@ TEST_F(MainWindowTest, EndSignalShutsDownWithoutQuestions) {
     EXPECT_TRUE(dialogs.fileDialogs.empty());
     EXPECT_EQ(mci.log, (Strings{"set capture spool keep", "close capture"}));
     EXPECT_FALSE(window->autoTimes().isActive());
-    EXPECT_EQ(store.writes.size(), 5u);
+    EXPECT_EQ(store.writes.size(), 6u);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(iniPath())));
 }
 

@@ -28,6 +28,7 @@
 #include "app/optionsparts.h"
 #include "encode/encoderdialog.h"
 #include "fakes/fake_clock.h"
+#include "fakes/fake_compressedsaver.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_mci.h"
 #include "fakes/fake_mixer.h"
@@ -65,7 +66,8 @@ protected:
         dialogs.fonts = {"DejaVu Sans", "Font B", "DejaVu Serif", "Font D"};
         auto* visualiser = new IdleVisualiser;
         window = std::make_unique<MainWindow>(
-            MainWindowServices{wave, values, state, dialogs, sound, clock, store, files, dates},
+            MainWindowServices{wave, saver, values, state, dialogs, sound, clock, store, files,
+                               dates},
             programFolder.filePath("Tarvo.ini").toStdString(), programFolder.path().toStdString(),
             visualiser, *visualiser);
         encoder = std::make_unique<EncoderDialog>(audioLibrary, dialogs, files);
@@ -170,6 +172,7 @@ protected:
     fakes::FakeShell shell;
     fakes::FakeRegistry registry;
     fakes::FakeSound sound;
+    fakes::FakeCompressedSaver saver;
     fakes::FakeClock clock;
     fakes::FakeSettingsStore store;
     platform::StdFileSystem files;

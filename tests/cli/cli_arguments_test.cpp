@@ -57,18 +57,23 @@ TEST(CliArguments, ABadArgumentIsOneLineNamingItAndStatusTwo) {
         {{"record", "--start", past, "--stop", past, "o.wav"}, "not later than --start"},
         {{"record", "--start", "2001-01-01 10:00:00", "--stop", past, "o.wav"}, "already passed"},
         {{"record", "--seconds", "2", "--start", soon, "--stop", later, "o.wav"}, "--seconds"},
-        {{"record"}, "OUT.wav"},
+        {{"record"}, "missing OUT"},
         {{"record", "--auto-save", "o.wav"}, "--auto-save"},
         {{"record", "a.wav", "b.wav"}, "'b.wav'"},
         {{"record", "no-such-folder/o.wav"}, "'no-such-folder'"},
         {{"record", "."}, "'.' is a folder"},
         {{"record", "-"}, "'-' (standard output)"},
-        // A recording is a WAVE file whatever the name; other formats come from encode.
-        {{"record", "x.mp3"},
-         "'x.mp3' does not end in .wav; record a WAVE file, then convert it with tarvo-cli encode"},
+        // The name's extension chooses the format; others come from encode.
+        {{"record", "x.aac"},
+         "'x.aac' does not end in .wav, .flac, .opus, .ogg or .mp3; name the file for the "
+         "format to record, such as take.flac (for other formats convert it with tarvo-cli "
+         "encode)"},
         {{"record", ".wav"}, "'.wav' has no name before .wav; give the file a name"},
         {{"record", "./.WAV"}, "'./.WAV' has no name before .wav"},
+        {{"record", "./.Flac"},
+         "has no name before .flac; give the file a name, such as take.flac"},
         {{"record", "--seconds", "1", "take"}, "tarvo-cli encode"},
+        {{"record", "--seconds", "1", "take.flac.part"}, "does not end in .wav, .flac"},
         {{"encode", in, "o.mp3"}, "--format"},
         {{"encode", "--format", "aac", in, "o.aac"}, "--format: 'aac'"},
         {{"encode", "--format", "opus", "--bitrate", "5", in, "o.opus"},

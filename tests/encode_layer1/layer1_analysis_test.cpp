@@ -133,7 +133,8 @@ TEST(Layer1Filterbank, SineAtASubbandCentreStaysInItsSubband) {
 }
 
 // The Hann-windowed power spectrum: a bin-centred sine of amplitude 1 gives 1.0 in its bin
-// and a quarter in each neighbour; random input matches a direct transform.
+// and a quarter in each neighbour; random input matches a direct transform at the model's
+// size and at the smallest ones, whose first butterfly stages take other paths.
 TEST(Layer1PowerSpectrum, MatchesTheDirectTransform) {
     PowerSpectrum spectrum(512);
     std::vector<float> power(257);
@@ -148,16 +149,21 @@ TEST(Layer1PowerSpectrum, MatchesTheDirectTransform) {
     }
     std::mt19937 random(9);
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
-    std::vector<float> x(512);
-    for (auto& v : x) v = sample(random);
-    spectrum.compute(x.data(), power.data());
-    for (int k = 0; k <= 256; ++k) {
-        std::complex<double> sum = 0.0;
-        for (int n = 0; n < 512; ++n) {
-            const double hann = 0.5 - 0.5 * std::cos(2 * kPi * n / 512);
-            sum += x[n] * hann * 4.0 / 512 * std::polar(1.0, -2 * kPi * k * n / 512);
+    for (const int size : {4, 8, 16, 512}) {
+        PowerSpectrum sized(size);
+        std::vector<float> x(size);
+        for (auto& v : x) v = sample(random);
+        std::vector<float> bins(size / 2 + 1);
+        sized.compute(x.data(), bins.data());
+        for (int k = 0; k <= size / 2; ++k) {
+            std::complex<double> sum = 0.0;
+            for (int n = 0; n < size; ++n) {
+                const double hann = 0.5 - 0.5 * std::cos(2 * kPi * n / size);
+                sum += x[n] * hann * 4.0 / size * std::polar(1.0, -2 * kPi * k * n / size);
+            }
+            ASSERT_NEAR(bins[k], std::norm(sum), 1e-4 * (1.0 + std::norm(sum)))
+                << "size " << size << " bin " << k;
         }
-        ASSERT_NEAR(power[k], std::norm(sum), 1e-4 * (1.0 + std::norm(sum))) << "bin " << k;
     }
 }
 

@@ -171,5 +171,41 @@ TEST(Layer1BitAllocation, SpendsTheBudgetInOrderOfMaskToNoise) {
     }
 }
 
+// The allocation is the plain greedy rule, step by step: of the subbands whose next step
+// fits, the one with the lowest quantiserSnrDb - smrDb gets it, the first one on a tie.
+// Ratios are drawn from a few values so that ties are common; odd field counts too.
+TEST(Layer1BitAllocation, MakesTheGreedyChoicesInOrder) {
+    const auto greedy = [](const std::vector<float>& smr, int budget, std::vector<int>& alloc) {
+        alloc.assign(smr.size(), 0);
+        for (;;) {
+            std::size_t best = smr.size();
+            for (std::size_t i = 0; i < smr.size(); ++i) {
+                if (alloc[i] == kMaxAllocation) continue;
+                const int step = allocationCostBits(alloc[i] + 1) - allocationCostBits(alloc[i]);
+                if (step > budget) continue;
+                const float mnr = quantiserSnrDb(alloc[i]) - smr[i];
+                if (best == smr.size() || mnr < quantiserSnrDb(alloc[best]) - smr[best]) best = i;
+            }
+            if (best == smr.size()) return budget;
+            budget -= allocationCostBits(alloc[best] + 1) - allocationCostBits(alloc[best]);
+            ++alloc[best];
+        }
+    };
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> smrStep(-8, 30);
+    for (const std::size_t fields : {1u, 3u, 32u, 64u, 100u}) {
+        for (const int budget : {0, 30, 31, 400, 1700, 4000, 20000}) {
+            std::vector<float> smr(fields);
+            for (auto& v : smr) v = 2.5f * static_cast<float>(smrStep(random));
+            std::vector<int> expected;
+            const int expectedLeft = greedy(smr, budget, expected);
+            std::vector<int> allocation(fields, -1);
+            EXPECT_EQ(allocateBits(smr, budget, allocation), expectedLeft)
+                << fields << " fields, budget " << budget;
+            EXPECT_EQ(allocation, expected) << fields << " fields, budget " << budget;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarvo::layer1

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +51,36 @@ public:
     std::vector<SetCall> sets;
     std::vector<std::uint32_t> openedDevices;
     int openHandles = 0;
+    // What a set of a multiplexer answers (0: taken; MIXERR_LINE*: refused, nothing set).
+    std::uint32_t selectResult = platform::MMSYSERR_NOERROR;
+
+    // The recording lines recordingSources() gives (none: no server), what a choice of one
+    // answers, and the choices made.
+    std::optional<std::vector<platform::RecordingSource>> recordingLines;
+    platform::SourceChoice choiceResult = platform::SourceChoice::Chosen;
+    std::vector<std::pair<std::string, std::string>> choices;
+    std::string chosen;
+    std::map<int, std::function<void()>> listeners;
+    // Tells every listener that the devices or lines changed, as the server's events would.
+    void changed() {
+        for (const auto& [token, listener] : listeners) listener();
+    }
+
+    std::optional<std::vector<platform::RecordingSource>> recordingSources() override {
+        return recordingLines;
+    }
+    std::string chosenSource() override { return chosen; }
+    platform::SourceChoice chooseRecordingSource(const std::string& name,
+                                                 const std::string& port) override {
+        choices.emplace_back(name, port);
+        if (choiceResult == platform::SourceChoice::Chosen) chosen = name;
+        return choiceResult;
+    }
+    int addChangeListener(std::function<void()> listener) override {
+        listeners[nextListener_] = std::move(listener);
+        return nextListener_++;
+    }
+    void removeChangeListener(int token) override { listeners.erase(token); }
 
     // The line with a volume control of `channels` channels at `raw` each.
     static Line volumeLine(std::uint32_t componentType, std::vector<std::uint32_t> raw) {
@@ -170,12 +202,15 @@ public:
         std::vector<std::uint32_t>* values =
             control(handle, const_cast<platform::MixerControlDetails*>(details), flags);
         if (!values) return platform::MMSYSERR_INVALPARAM;
+        if (details->cMultipleItems != 0 && selectResult != platform::MMSYSERR_NOERROR)
+            return selectResult;
         values->assign(details->paDetails, details->paDetails + values->size());
         sets.push_back({details->dwControlID, *values});
         return platform::MMSYSERR_NOERROR;
     }
 
 private:
+    int nextListener_ = 1;
     static constexpr platform::MixerHandle kHandle = 7;
     static constexpr std::uint32_t kNoSource = 0xFFFF;
 

@@ -178,6 +178,12 @@ TEST_F(InstalledTest, BashCompletion) {
         {{"encode", "--format", "fl"}, "flac\n"},
         {{"encode", "--comp"}, "--compression\n"},
         {{"record", "--bits", ""}, "16\n8\n"},
+        {{"record", "--seconds", "2", "zz-take"},
+         "zz-take.flac\nzz-take.mp3\nzz-take.ogg\nzz-take.opus\nzz-take.wav\n"},
+        {{"recover", "1", "/nowhere/zz"},
+         "/nowhere/zz.flac\n/nowhere/zz.mp3\n/nowhere/zz.ogg\n"
+         "/nowhere/zz.opus\n/nowhere/zz.wav\n"},
+        {{"recover", "zz"}, "\n"},
     };
     for (const auto& c : cases) {
         QStringList args{"--noprofile", "--norc", "-c", script, "bash", completion, "tarvo-cli"};

@@ -92,7 +92,8 @@ TEST(MixerDeviceTest, OpensOneDeviceAtATime) {
     EXPECT_EQ(fake.openHandles, 0);
 }
 
-// Percent and raw values convert through the control's bounds, halves going to even.
+// Percent and raw values convert through the control's bounds, halves going to even; a
+// percent beyond 0..100 writes the nearer end.
 TEST(MixerDeviceTest, ConvertsPercentWithHalvesToEven) {
     struct Case {
         std::int32_t maximum;
@@ -100,7 +101,8 @@ TEST(MixerDeviceTest, ConvertsPercentWithHalvesToEven) {
         std::uint32_t raw;
     };
     const Case writes[] = {{65535, 50, 32768}, {65535, 100, 65535}, {65535, 0, 0}, {65535, 1, 655},
-                           {65535, 33, 21627}, {200, 25, 50},       {1, 50, 0},    {3, 50, 2}};
+                           {65535, 33, 21627}, {200, 25, 50},       {1, 50, 0},    {3, 50, 2},
+                           {65535, -1, 0},     {65535, 150, 65535}};
     for (const Case& c : writes) {
         FakeMixer fake = twoDestinations();
         fake.destinations[0].line.volume->maximum = c.maximum;

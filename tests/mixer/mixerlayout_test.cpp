@@ -119,6 +119,9 @@ TEST(MixerLayoutTest, LaysOutLines) {
     EXPECT_EQ(selectedLine(layout, server, ""), 4u);
     EXPECT_EQ(selectedLine(layout, server, "tone"), 5u);
     EXPECT_EQ(selectedLine(layout, server, "speakers.monitor"), 0u);
+    // A chosen source the server does not have: the default source is recorded.
+    EXPECT_EQ(selectedLine(layout, server, "gone"), 4u);
+    server.defaultSource = "gone too";
     EXPECT_EQ(selectedLine(layout, server, "gone"), std::nullopt);
 }
 
@@ -138,6 +141,67 @@ TEST(MixerLayoutTest, ServersWithoutDefaultSink) {
     EXPECT_FALSE(layout.playback);
     ASSERT_EQ(layout.lines.size(), 1u);
     EXPECT_EQ(layout.lines[0].componentType, kUndefined);
+}
+
+// What choosing a line does: the active port as it is; another port switched to only when
+// plugged and no other program records from that source (the program's own streams do not
+// count); else, when allowed, the first line of that kind needing no switch; else refused.
+TEST(MixerLayoutTest, DecidesPortSwitches) {
+    ServerState server;
+    server.defaultSource = "card";
+    server.sources = {
+        source("card", "",
+               {{"analog-input-front-mic", "Front Microphone", PA_DEVICE_PORT_TYPE_MIC},
+                {"analog-input-linein", "Line In", PA_DEVICE_PORT_TYPE_LINE},
+                {"analog-input-rear-mic", "Rear Microphone", PA_DEVICE_PORT_TYPE_MIC}}),
+        source("usb", "", {{"analog-input-mic", "Microphone", PA_DEVICE_PORT_TYPE_MIC}}),
+    };
+    server.sources[0].index = 1;
+    server.sources[1].index = 2;
+    const MixerLayout layout = buildMixerLayout(server);
+    // Lines: front mic (active), line in, rear mic, usb mic.
+    ASSERT_EQ(layout.lines.size(), 4u);
+    struct Case {
+        const char* name;
+        std::size_t wanted;
+        bool lineUnplugged;
+        std::vector<RecordStreamState> streams;  // index 7 is the program's own
+        bool allowOther;
+        LineAction action;
+        std::size_t line;
+    };
+    const Case cases[] = {
+        {"active port", 0, false, {{9, 1}}, true, LineAction::Take, 0},
+        {"source without ports", 3, false, {}, true, LineAction::Take, 3},
+        {"plugged, free", 1, false, {}, true, LineAction::SwitchPort, 1},
+        {"only own streams", 1, false, {{7, 1}}, true, LineAction::SwitchPort, 1},
+        {"other program's stream elsewhere", 1, false, {{9, 2}}, true, LineAction::SwitchPort, 1},
+        {"unplugged", 1, true, {}, false, LineAction::RefuseUnplugged, 1},
+        {"in use", 1, false, {{9, 1}}, false, LineAction::RefuseInUse, 1},
+        {"in use, another microphone ready", 2, false, {{9, 1}}, true, LineAction::TakeOther, 0},
+        {"unplugged, no other line in", 1, true, {}, true, LineAction::RefuseUnplugged, 1},
+    };
+    for (const Case& c : cases) {
+        ServerState state = server;
+        state.sources[0].ports[1].unplugged = c.lineUnplugged;
+        state.recordStreams = c.streams;
+        const LineDecision decision = decideLine(layout, state, c.wanted, {7}, c.allowOther);
+        EXPECT_EQ(decision.action, c.action) << c.name;
+        EXPECT_EQ(decision.line, c.line) << c.name;
+    }
+}
+
+// Names cut to a field's length end between two UTF-8 characters.
+TEST(MixerLayoutTest, CutsBetweenCharacters) {
+    EXPECT_EQ(cutUtf8("Lautsprecher", 31), "Lautsprecher");
+    EXPECT_EQ(cutUtf8("abc\xC3\xA4", 4), "abc");          // ä cut in its middle
+    EXPECT_EQ(cutUtf8("abc\xC3\xA4", 5), "abc\xC3\xA4");  // fits exactly
+    EXPECT_EQ(cutUtf8("ab\xE2\x82\xAC", 4), "ab");        // € of three bytes
+    EXPECT_EQ(cutUtf8("\xF0\x9F\x8E\xA4x", 3), "");       // a four-byte character
+    ServerState server;
+    server.defaultSink = "s";
+    server.sinks = {{"s", "Eingebaute Audio-Lautsprecher über HDMI", "s.monitor", {1}}};
+    EXPECT_EQ(buildMixerLayout(server).deviceName, "Eingebaute Audio-Lautsprecher ");
 }
 
 }  // namespace

@@ -84,7 +84,10 @@ std::vector<int> percents(const std::string& what, const std::string& name) {
 
 class PulseMixerTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(mixer.DeviceOpen(0, MIXER_OBJECTF_MIXER)); }
+    void SetUp() override {
+        ASSERT_TRUE(backend.waitForServer(std::chrono::seconds(10)));
+        ASSERT_TRUE(mixer.DeviceOpen(0, MIXER_OBJECTF_MIXER));
+    }
     void TearDown() override {
         pactl({"set-sink-volume", "tarvo_null", "100%"});
         pactl({"set-source-volume", "tarvo_sine", "100%"});
@@ -220,6 +223,27 @@ TEST_F(PulseMixerTest, RecordsFromTheChosenSource) {
     EXPECT_LE(silent, onPipeWire() ? 4u : 0u);
 }
 
+// A recording of what is played goes on from the default source once that is chosen, also
+// on PipeWire, whose server accepts that move and does not carry it out: the recording
+// then opens a new stream there.
+TEST_F(PulseMixerTest, RecordingFollowsAChoiceOfTheDefaultSource) {
+    const std::string tone = folder / "440.wav";
+    writeTone(tone, 440, 12);
+    ASSERT_TRUE(sound.play(tone));
+    SelectSourceKind(mixer, kindOf("WAVEOUT"));
+    startRecording();
+    recordUntil(1500);
+    SelectSourceKind(mixer, kindOf("UNDEFINED"));
+    const int chosenMs = lengthMs();
+    recordUntil(chosenMs + 3000);
+    const std::vector<double> samples = stopRecording();
+    sound.stop();
+    ASSERT_GT(samples.size(), static_cast<std::size_t>(chosenMs + 2600) * kRate / 1000);
+    EXPECT_NEAR(dominantFrequency(samples, kRate, 2000, kRate / 10), 440, 10);
+    const std::size_t tail = static_cast<std::size_t>(chosenMs + 2200) * kRate / 1000;
+    EXPECT_NEAR(dominantFrequency(samples, kRate, 2000, tail), 1000, 10);
+}
+
 // Choosing SYNTHESIZER records the MIDI file being played.
 TEST_F(PulseMixerTest, RecordsTheSynthesiser) {
     const std::string song = folder / "song.mid";
@@ -302,17 +326,33 @@ TEST_F(PulseMixerTest, VisualiserInputFollowsTheChoice) {
 
 // The level sets the default sink and every source, keeping each one's balance.
 TEST_F(PulseMixerTest, LevelSetsSinkAndSources) {
+    // The mixer answers from its copy of the server, which follows the server's events.
+    const auto waitForVolume = [this](const std::vector<int>& wanted) {
+        const auto giveUp = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < giveUp &&
+               (mixer.DestinationCount() < 0 || mixer.SourceVolume(1, 3, 0) != wanted[0] ||
+                mixer.SourceVolume(1, 3, 1) != wanted[1]))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
     for (int percent : {50, 0, 100}) {
         SetRecordingLevel(mixer, percent);
+        ASSERT_TRUE(backend.flush(std::chrono::seconds(10)));
         EXPECT_EQ(percents("sink", "tarvo_null"), std::vector<int>(2, percent));
         EXPECT_EQ(percents("source", "tarvo_sine"), std::vector<int>(2, percent));
         EXPECT_EQ(percents("source", "tarvo_drain.monitor"), std::vector<int>(2, percent));
     }
     pactl({"set-source-volume", "tarvo_sine", "100%", "50%"});
+    waitForVolume(std::vector<int>{100, 50});
     SetRecordingLevel(mixer, 80);
+    ASSERT_TRUE(backend.flush(std::chrono::seconds(10)));
     EXPECT_EQ(percents("source", "tarvo_sine"), (std::vector<int>{80, 40}));
+    waitForVolume(std::vector<int>{80, 40});
     EXPECT_EQ(mixer.SourceVolume(1, 3, -1), 80);  // tarvo_sine
     EXPECT_EQ(mixer.SourceVolume(1, 3, 1), 40);
+    // One channel set to the other's value changes only itself.
+    mixer.SourceVolume(1, 3, 0, 40);
+    ASSERT_TRUE(backend.flush(std::chrono::seconds(10)));
+    EXPECT_EQ(percents("source", "tarvo_sine"), (std::vector<int>{40, 40}));
 }
 
 // With no server reachable there is no device, and nothing waits long.

@@ -11,6 +11,8 @@
 
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_mixer.h"
+#include "fakes/fake_settingsstore.h"
+#include "mixer/sourcechoice.h"
 #include "visualiser/qtapp.h"
 
 using namespace tarvo;
@@ -47,10 +49,23 @@ protected:
     }
     std::vector<std::uint32_t>& items() { return mixer.destinations[1].items; }
 
+    // The menu's recording lines (below its kinds and a separator), as it shows them.
+    std::vector<QAction*> lineActions() {
+        auto* menu = control<QMenu>("munRec");
+        emit menu->aboutToShow();
+        const QList<QAction*> actions = menu->actions();
+        return {actions.begin() + std::min<qsizetype>(actions.size(), 10), actions.end()};
+    }
+    std::string storedChoice() {
+        const auto it = store.values.find({"Tarvo", "Mixer", "RecordingSource"});
+        return it == store.values.end() ? "" : it->second;
+    }
+
     FakeMixer mixer;
     fakes::FakeDialogs dialogs;
+    fakes::FakeSettingsStore store;
     std::unique_ptr<RecordingSourcePanel> panel =
-        std::make_unique<RecordingSourcePanel>(mixer, dialogs);
+        std::make_unique<RecordingSourcePanel>(mixer, dialogs, nullptr, &store);
 };
 
 // The load opens mixer device 0, listed by the wave output's name, and touches no level;
@@ -125,6 +140,85 @@ TEST_F(RecordingSourcePanelTest, BarSetsEveryVolume) {
     EXPECT_EQ(mixer.destinations[1].sources[0].volume->values, std::vector<std::uint32_t>{65535});
     control<QScrollBar>("HSRecVolume")->setValue(50);
     EXPECT_EQ(mixer.destinations[1].sources[0].volume->values, std::vector<std::uint32_t>{32768});
+}
+
+// Below its kinds the menu lists the server's lines as they are when it opens (the
+// synthesiser's beside its monitor once), the recorded one checked; one chosen is recorded
+// and kept in the settings; one the mixer refuses is told and not kept.
+TEST_F(RecordingSourcePanelTest, MenuListsAndChoosesTheServersLines) {
+    panel->load();
+    mixer.recordingLines = std::vector<RecordingSource>{
+        {"mic", "", "USB Microphone", kMic, false, true, true},
+        {"out.monitor", "", "Monitor of Speakers", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, true},
+        {"out.monitor", "", "Monitor of Speakers", MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, true},
+    };
+    auto lines = lineActions();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0]->isSeparator());
+    EXPECT_EQ(lines[1]->text(), "USB Microphone");
+    EXPECT_TRUE(lines[1]->isChecked());
+    EXPECT_EQ(lines[2]->text(), "Monitor of Speakers");
+    EXPECT_FALSE(lines[2]->isChecked());
+    lines[2]->trigger();
+    EXPECT_EQ(mixer.choices,
+              (std::vector<std::pair<std::string, std::string>>{{"out.monitor", ""}}));
+    EXPECT_EQ(storedChoice(), "out.monitor");
+    EXPECT_TRUE(dialogs.messageBoxes.empty());
+
+    // A line plugged in while the menu is open shows at once.
+    auto* menu = control<QMenu>("munRec");
+    panel->show();
+    menu->popup(QPoint(0, 0));
+    mixer.recordingLines->push_back({"headset", "", "Headset", kMic});
+    mixer.changed();
+    QCoreApplication::processEvents();
+    const QList<QAction*> shown = menu->actions();
+    ASSERT_EQ(shown.size(), 10 + 4);
+    EXPECT_EQ(shown.back()->text(), "Headset");
+    menu->hide();
+
+    mixer.choiceResult = SourceChoice::Unplugged;
+    lineActions()[3]->trigger();
+    ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
+    EXPECT_EQ(dialogs.messageBoxes[0].text, SourceChoiceText("Headset", SourceChoice::Unplugged));
+    EXPECT_EQ(storedChoice(), "out.monitor");
+}
+
+// A kind the mixer refuses (its jack unplugged, its input in another program's use) is
+// told and changes nothing; a kind taken keeps the source recorded now.
+TEST_F(RecordingSourcePanelTest, KindChoicesAreToldAndKept) {
+    panel->load();
+    mixer.selectResult = MIXERR_LINEUNPLUGGED;
+    choose("LINE");
+    ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
+    EXPECT_EQ(dialogs.messageBoxes[0].text, KindChoiceText("LINE", KindChoice::Unplugged));
+    EXPECT_EQ(items(), (std::vector<std::uint32_t>{0, 0, 0}));
+    mixer.selectResult = MIXERR_LINEINUSE;
+    choose("MICROPHONE");
+    ASSERT_EQ(dialogs.messageBoxes.size(), 2u);
+    EXPECT_EQ(dialogs.messageBoxes[1].text, KindChoiceText("MICROPHONE", KindChoice::InUse));
+
+    mixer.selectResult = MMSYSERR_NOERROR;
+    mixer.recordingLines = std::vector<RecordingSource>{{"cd", "", "CD", kCd, false, false, true}};
+    choose("COMPACTDISC");
+    EXPECT_EQ(items(), (std::vector<std::uint32_t>{1, 0, 0}));
+    EXPECT_EQ(storedChoice(), "cd");
+    EXPECT_EQ(dialogs.messageBoxes.size(), 2u);
+}
+
+// A mixer device that was not there at the load (the sound server started later) is opened
+// once the mixer reports the change.
+TEST_F(RecordingSourcePanelTest, LateDeviceIsOpened) {
+    mixer.mixerDevices = 0;
+    panel->load();
+    EXPECT_TRUE(mixer.openedDevices.empty());
+    mixer.mixerDevices = 1;
+    mixer.changed();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mixer.openedDevices, std::vector<std::uint32_t>{0});
+    EXPECT_TRUE(dialogs.messageBoxes.empty());
+    panel.reset();
+    EXPECT_TRUE(mixer.listeners.empty());
 }
 
 // cmdRec pops the source menu up beside itself.

@@ -47,6 +47,21 @@ TEST(DialogMapping, DefaultExtension) {
     for (const Case& c : cases) EXPECT_EQ(withDefaultExtension(c.path, c.ext), c.result);
 }
 
+// A filter of one extension stands for it; every file, several patterns or none for none.
+TEST(DialogMapping, ExtensionOfNameFilter) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"FLAC Audio (*.flac)", "flac"},
+        {"Wave Files (*.WAV)", "WAV"},
+        {"All Files (*)", ""},
+        {"Sounds (*.wav *.mp3)", ""},
+        {"Odd (*.a*)", ""},
+        {"No pattern", ""},
+        {"Sounds (take.wav)", ""},
+    };
+    for (const auto& [filter, want] : cases)
+        EXPECT_EQ(extensionOfNameFilter(filter), QString(want)) << filter;
+}
+
 // Style bits give buttons (first is default), icon and the Escape answer; buttons give the
 // classic answer codes.
 TEST(DialogMapping, MessageBoxStyles) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -104,12 +106,17 @@ TEST(QtDialogs, SaveFileFiltersExtensionAndOverwrite) {
         unsigned flags;
         bool asked;
         QString result;
+        int chooseFilter = -1;  // the filter the user picks before typing; -1: none
     };
     const Case cases[] = {
         {"take", false, OFN_OVERWRITEPROMPT, false, "take.wav"},
         {"take.mp3", false, OFN_OVERWRITEPROMPT, false, "take.mp3"},
         {"old", true, OFN_OVERWRITEPROMPT, true, "old.wav"},
         {"old", true, 0, false, "old.wav"},
+        // A chosen filter's extension goes to a name typed without one.
+        {"take", false, OFN_OVERWRITEPROMPT, false, "take.flac", 2},
+        {"take.mp3", false, OFN_OVERWRITEPROMPT, false, "take.mp3", 2},
+        {"take", false, OFN_OVERWRITEPROMPT, false, "take.wav", 0},
     };
     QtDialogs dialogs;
     for (const Case& c : cases) {
@@ -120,7 +127,7 @@ TEST(QtDialogs, SaveFileFiltersExtensionAndOverwrite) {
         }
         FileDialogRequest request;
         request.title = "Save recording";
-        request.filter = "WAVE Files (*.wav)|*.wav|All Files (*.*)|*.*";
+        request.filter = "WAVE Files (*.wav)|*.wav|All Files (*.*)|*.*|FLAC Audio (*.FLAC)|*.flac";
         request.filterIndex = 2;
         request.defaultExt = "wav";
         request.flags = c.flags;
@@ -130,8 +137,17 @@ TEST(QtDialogs, SaveFileFiltersExtensionAndOverwrite) {
         ModalWatcher<QFileDialog> watcher([&](QFileDialog* dialog) {
             EXPECT_EQ(dialog->windowTitle(), "Save recording");
             EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-            EXPECT_EQ(dialog->nameFilters(), (QStringList{"WAVE Files (*.wav)", "All Files (*)"}));
+            EXPECT_EQ(dialog->nameFilters(),
+                      (QStringList{"WAVE Files (*.wav)", "All Files (*)", "FLAC Audio (*.flac)"}));
             EXPECT_EQ(dialog->selectedNameFilter(), "All Files (*)");
+            if (c.chooseFilter >= 0) {
+                auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+                ASSERT_NE(types, nullptr);
+                types->setFocus();
+                types->setCurrentIndex(c.chooseFilter == 0 ? 1 : c.chooseFilter - 1);
+                QTest::keyClick(types, c.chooseFilter == 0 ? Qt::Key_Up : Qt::Key_Down);
+                EXPECT_EQ(dialog->selectedNameFilter(), dialog->nameFilters()[c.chooseFilter]);
+            }
             EXPECT_EQ(dialog->directory().absolutePath(), dir.path());
             auto* nameEdit = dialog->findChild<QLineEdit*>("fileNameEdit");
             if (nameEdit == nullptr) {

@@ -3,7 +3,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <optional>
 #include <regex>
 
 #include "cli/clirun.h"
@@ -90,6 +92,8 @@ TEST(CliReconnect, RecordingOutlivesTheSoundServer) {
         SCOPED_TRACE(out + err);
         EXPECT_EQ(process.exitCode(), 0);
         EXPECT_NE(err.find("the sound server is gone"), std::string::npos);
+        // Back on the same source: no word of a source going away.
+        EXPECT_EQ(err.find("went away"), std::string::npos);
         // Wall-clock timing: the recording's length passed on the clock (plus start-up and
         // save), not more because time went missing around the outage.
         EXPECT_LT(ranSec, c.recordSec + 1.2);
@@ -166,6 +170,144 @@ TEST(CliReconnect, VanishedSourceContinuesOnTheDefault) {
     for (const auto& [tone, seconds] : runs)
         if (!tone) silentSec += seconds;
     EXPECT_NEAR(silentSec, filledSec, 0.1);
+}
+
+// Runs `record --seconds SECONDS` against `server` and calls `disturb` once it ran 2 s;
+// the run's exit status, output and length in seconds.
+struct TimedRun {
+    int exitCode = -1;
+    std::string out;
+    double ranSec = 0;
+    std::optional<WaveFile> wave;
+};
+
+TimedRun recordWhile(PrivateServer& server, int seconds, const std::function<void()>& disturb) {
+    CliSandbox sandbox;
+    sandbox.env().insert("PULSE_SERVER", server.address());
+    QProcess process;
+    QElapsedTimer clock;
+    sandbox.start(process, {"record", "--rate", "44100", "--bits", "16", "--seconds",
+                            QString::number(seconds), "take.wav"});
+    TimedRun run;
+    if (!process.waitForStarted(30000)) return run;
+    clock.start();
+    QThread::msleep(2000);
+    disturb();
+    // A recording that cannot stop would hang here: the test's own time limit ends it.
+    process.waitForFinished(60000);
+    run.ranSec = clock.elapsed() / 1000.0;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString() +
+              process.readAllStandardError().toStdString();
+    run.wave = readWaveFile(sandbox.workFile("take.wav"));
+    return run;
+}
+
+// A server that takes connections and never answers (a hung server where the one recorded
+// from was) does not hold the recording up: the silence follows the clock while every
+// attempt to connect waits for its answer, and the recording stops at its length at once.
+TEST(CliReconnect, SilentServerKeepsTheClock) {
+    PrivateServer server;
+    ASSERT_TRUE(server.start());
+    std::optional<SilentSocket> silent;
+    const TimedRun run = recordWhile(server, 6, [&] {
+        ASSERT_TRUE(server.kill());
+        silent.emplace(server.address());
+        ASSERT_TRUE(silent->listening());
+    });
+    silent.reset();
+    SCOPED_TRACE(run.out);
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_TRUE(run.wave);
+    EXPECT_NEAR(run.wave->seconds(), 6, 0.1);
+    EXPECT_LT(run.ranSec, 6 + 1.2);
+}
+
+// PipeWire restarted with its session manager stuck: the program connects, but its new
+// stream never gets input. The recording keeps to the clock with silence and stops at its
+// length at once.
+TEST(CliReconnect, StuckSessionManagerKeepsTheClock) {
+    PrivateServer server(true);
+    ASSERT_TRUE(server.start());
+    const TimedRun run = recordWhile(server, 8, [&] {
+        server.stop();
+        ASSERT_TRUE(server.startWithoutSessionManager());
+    });
+    SCOPED_TRACE(run.out);
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_TRUE(run.wave);
+    EXPECT_NEAR(run.wave->seconds(), 8, 0.1);
+    EXPECT_LT(run.ranSec, 8 + 1.2);
+    // The tone until the restart (a glitch of PipeWire's may break it), then silence.
+    const auto runs = toneRuns(run.wave->firstChannel(), run.wave->sampleRate);
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_TRUE(runs.front().first);
+    EXPECT_FALSE(runs.back().first);
+    EXPECT_GT(runs.back().second, 5);
+}
+
+// The index of a source of the server, or of the source a record stream in this sample
+// format records from; empty when there is none.
+QString sourceIndex(PrivateServer& server, const QString& name) {
+    QString list;
+    server.pactl({"list", "short", "sources"}, &list);
+    for (const QString& row : list.split('\n')) {
+        const QStringList fields = row.split('\t');
+        if (fields.size() > 1 && fields[1] == name) return fields[0];
+    }
+    return {};
+}
+QString streamSource(PrivateServer& server, const QString& format) {
+    QString list;
+    server.pactl({"list", "short", "source-outputs"}, &list);
+    for (const QString& row : list.split('\n')) {
+        const QStringList fields = row.split('\t');
+        if (fields.size() > 4 && fields[4] == format) return fields[1];
+    }
+    return {};
+}
+
+// After a PipeWire restart the chosen source is gone and the server's devices come back a
+// moment after it answers: the recording waits on whatever it was given (an output's
+// monitor) only until the server's default source is back, and then records that, although
+// the session manager does not move it there (the default it keeps never changed).
+TEST(CliReconnect, RestartedPipeWireEndsOnItsDefaultSource) {
+    PrivateServer server(true);
+    ASSERT_TRUE(server.start());
+    ASSERT_EQ(server.pactl({"load-module", "module-remap-source", "master=tarvo_tone.monitor",
+                            "source_name=tarvo_mic"}),
+              0);
+    CliSandbox sandbox;
+    sandbox.env().insert("PULSE_SERVER", server.address());
+    QProcess process;
+    sandbox.start(process, {"record", "--rate", "44100", "--bits", "16", "--seconds", "14",
+                            "--source", "tarvo_mic", "take.wav"});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    QThread::msleep(2000);
+    server.stop();
+    ASSERT_TRUE(server.startWithoutDevices());
+    const QString format = "s16le 1ch 44100Hz";
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 6000) QThread::msleep(100);
+        return done();
+    };
+    // The recording is back, on the only thing there is.
+    ASSERT_TRUE(waitFor([&] { return !streamSource(server, format).isEmpty(); }));
+    // The devices come back, tarvo_sine (the default the server kept) among them.
+    ASSERT_EQ(server.pactl({"load-module", "module-null-sink", "sink_name=tarvo_null"}), 0);
+    ASSERT_EQ(server.pactl({"load-module", "module-remap-source", "master=tarvo_null.monitor",
+                            "source_name=tarvo_sine"}),
+              0);
+    EXPECT_TRUE(
+        waitFor([&] { return streamSource(server, format) == sourceIndex(server, "tarvo_sine"); }));
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const std::string err = process.readAllStandardError().toStdString();
+    SCOPED_TRACE(err);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_NE(err.find("the source tarvo_mic went away; recording goes on from tarvo_sine."),
+              std::string::npos);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(CliRecover, BadArguments) {
     const std::vector<std::pair<QStringList, std::string>> cases = {
         {{"recover", "x", "o.wav"}, "'x'"},
         {{"recover", "0", "o.wav"}, "'0'"},
-        {{"recover", "1"}, "missing OUT.wav or --discard"},
+        {{"recover", "1"}, "missing OUT or --discard"},
         {{"recover", "--discard"}, "--discard needs the number"},
         {{"recover", "1", "o.wav", "p.wav"}, "'p.wav'"},
         {{"recover", "--force"}, "'--force'"},

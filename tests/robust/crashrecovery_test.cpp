@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capture/recovery.h"
+#include "fakes/fake_compressedsaver.h"
 #include "fakes/fake_dialogs.h"
 #include "platform/mci/spoolrecovery.h"
 #include "platform/mci/wavefile.h"
@@ -61,7 +62,8 @@ TEST(CrashRecovery, KilledRecordingIsRecovered) {
     fakes::FakeDialogs dialogs;
     dialogs.messageBoxAnswers = {platform::IDYES};
     dialogs.fileAnswers = {folder / "recovered.wav"};
-    EXPECT_EQ(RecoveryPrompt(recovery, dialogs).Run(), 1);
+    fakes::FakeCompressedSaver saver;
+    EXPECT_EQ(RecoveryPrompt(recovery, dialogs, saver).Run(), 1);
     ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
     EXPECT_NE(dialogs.messageBoxes[0].text.find("Mono - 16 Bits - 22050 Hz"), std::string::npos);
 

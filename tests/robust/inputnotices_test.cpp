@@ -22,41 +22,62 @@ struct Rig {
 };
 
 // The Messages panel's lines about the input come before the dropout line: the server
-// away, a source that changed since the recording started (not a first source seen),
-// and the disk's room ahead under 10 minutes, with the spool folder.
+// away, the source recorded from and how it last changed (gone, moved by another program,
+// back; nothing for the program's own choice), and the disk's room ahead under 10 minutes,
+// with the spool folder.
 TEST(InputNotices, PanelLines) {
     struct Case {
         const char* name;
         const char* input;
-        std::vector<const char*> sources;  // replies of successive ticks
+        const char* source;
+        const char* change;  // the device's "sourcechange" reply
         const char* spaceLeft;
         std::string lines;
     };
     const Case cases[] = {
-        {"quiet", "ok", {"mic"}, "601", ""},
+        {"quiet", "ok", "mic", "0", "601", "Recording from mic\r\n"},
         {"waiting",
          "waiting",
-         {""},
+         "",
+         "1 gone mic",
          "",
          "Sound server gone: waiting for it to return (the wait is recorded as silence)\r\n"},
+        {"gone",
+         "ok",
+         "sine",
+         "1 gone mic",
+         "",
+         "Recording from sine\r\nSource mic went away: recording goes on from sine\r\n"},
         {"moved",
          "ok",
-         {"mic", "sine"},
+         "monitor",
+         "2 moved sine",
          "",
-         "Source mic went away: recording goes on from sine\r\n"},
+         "Recording from monitor\r\nThe recording now comes from monitor (moved by another "
+         "program)\r\n"},
+        {"back",
+         "ok",
+         "mic",
+         "2 back sine",
+         "",
+         "Recording from mic\r\nSource mic is back: recording goes on from it\r\n"},
+        {"chosen", "ok", "line in", "3 chosen mic", "", "Recording from line in\r\n"},
         {"ten minutes",
          "ok",
-         {"mic"},
+         "mic",
+         "0",
          "599",
-         "Disk space left for about 9 minutes of recording in /spool\r\n"},
+         "Recording from mic\r\nDisk space left for about 9 minutes of recording in /spool\r\n"},
         {"one minute",
          "ok",
-         {"mic"},
+         "",
+         "0",
          "119",
          "Disk space left for about 1 minute of recording in /spool\r\n"},
         {"under a minute",
          "ok",
-         {"mic"},
+         "",
+         "0",
          "59",
          "Disk space left for less than a minute of recording in /spool\r\n"},
     };
@@ -64,16 +85,14 @@ TEST(InputNotices, PanelLines) {
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.mci.script("status capture input", 0, c.input);
+        rig.mci.script("status capture source", 0, c.source);
+        rig.mci.script("status capture sourcechange", 0, c.change);
         rig.mci.script("status capture spaceleft", 0, c.spaceLeft);
         rig.mci.script("status capture spoolfolder", 0, "/spool");
         rig.mci.script("status capture dropouts", 0, "1");
         rig.mci.script("status capture dropoutlength", 0, "500");
-        std::string text;
-        for (const char* source : c.sources) {
-            rig.mci.script("status capture source", 0, source);
-            text = rig.wave.DropoutText();
-        }
-        EXPECT_EQ(text, c.lines + "Input dropouts: 1 (0.5 s filled with silence)\r\n");
+        EXPECT_EQ(rig.wave.DropoutText(),
+                  c.lines + "Input dropouts: 1 (0.5 s filled with silence)\r\n");
         EXPECT_TRUE(rig.dialogs.messageBoxes.empty());
     }
 }
@@ -91,34 +110,43 @@ TEST(InputNotices, Rf64SaveIsTold) {
     }
 }
 
-// tarvo-cli says each change once: gone, back, moved; the disk warning at 10 minutes and
-// again at 1 minute, and never twice for the same threshold.
+// tarvo-cli says each change once: gone, back, moved (its own choices silently); the disk
+// warning at 10 minutes and again at 1 minute, and never twice for the same threshold.
 TEST(InputNotices, ConsoleNotesOnce) {
     cli::InputNotes notes;
-    const auto status = [](bool waiting, const char* source, const char* from,
-                           std::optional<std::uint64_t> left) {
+    const auto status = [](bool waiting, const char* source, std::uint64_t changes,
+                           SourceChange change, const char* from,
+                           std::optional<std::uint64_t> left = std::nullopt) {
         InputStatus s;
         s.waiting = waiting;
         s.source = source;
-        s.movedFrom = from;
+        s.sourceChanges = changes;
+        s.change = change;
+        s.changedFrom = from;
         s.secondsLeft = left;
         s.spoolFolder = "/spool";
         return s;
     };
-    EXPECT_EQ(notes.update(status(false, "mic", "", std::nullopt)), "");
-    EXPECT_EQ(notes.update(status(true, "", "", std::nullopt)),
+    using enum SourceChange;
+    EXPECT_EQ(notes.update(status(false, "mic", 0, None, "")), "");
+    EXPECT_EQ(notes.update(status(true, "", 0, None, "")),
               "the sound server is gone; waiting for it to return (the wait is recorded as "
               "silence).");
-    EXPECT_EQ(notes.update(status(true, "", "", std::nullopt)), "");
-    EXPECT_EQ(notes.update(status(false, "sine", "mic", std::nullopt)),
+    EXPECT_EQ(notes.update(status(true, "", 1, Gone, "mic")), "");
+    EXPECT_EQ(notes.update(status(false, "sine", 1, Gone, "mic")),
               "the sound server is back; recording goes on.\n"
               "the source mic went away; recording goes on from sine.");
-    EXPECT_EQ(notes.update(status(false, "sine", "mic", 590)),
+    EXPECT_EQ(notes.update(status(false, "sine", 1, Gone, "mic", 590)),
               "the disk of /spool has room for about 9 minutes more of recording.");
-    EXPECT_EQ(notes.update(status(false, "sine", "mic", 300)), "");
-    EXPECT_EQ(notes.update(status(false, "sine", "mic", 59)),
+    EXPECT_EQ(notes.update(status(false, "sine", 1, Gone, "mic", 300)), "");
+    EXPECT_EQ(notes.update(status(false, "mic", 2, Back, "sine")),
+              "the source mic is back; recording goes on from it.");
+    EXPECT_EQ(notes.update(status(false, "monitor", 3, Moved, "mic")),
+              "the recording now comes from monitor (moved there from mic by another program).");
+    EXPECT_EQ(notes.update(status(false, "mic", 4, Chosen, "monitor")), "");
+    EXPECT_EQ(notes.update(status(false, "mic", 4, Chosen, "monitor", 59)),
               "the disk of /spool has room for less than a minute more of recording.");
-    EXPECT_EQ(notes.update(status(false, "sine", "mic", 30)), "");
+    EXPECT_EQ(notes.update(status(false, "mic", 4, Chosen, "monitor", 30)), "");
 }
 
 }  // namespace

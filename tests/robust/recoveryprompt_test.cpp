@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QProcess>
 #include <QTimeZone>
 #include <filesystem>
 #include <fstream>
@@ -11,9 +13,11 @@
 
 #include "capture/captureengine.h"
 #include "fakes/fake_dialogs.h"
+#include "platform/ffmpeg/ffmpegaudiolibrary.h"
 #include "platform/mci/spoolrecovery.h"
 #include "platform/synthetic_audio.h"
 #include "platform/test_folder.h"
+#include "session/encodingsaver.h"
 
 using namespace tarvo;
 using namespace tarvo::platform;
@@ -25,6 +29,12 @@ namespace {
 
 class RecoveryPromptTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "recoveryprompt_test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    }
     // 2.5 s of 22050 Hz mono 16-bit, started 2026-12-12 20:15:00 UTC.
     void SetUp() override {
         std::filesystem::create_directories(folder / "cache");
@@ -39,11 +49,14 @@ protected:
     // `plainWaveLimit`: the most a plain WAVE file holds (lowered to show RF64).
     int run(std::uint64_t plainWaveLimit = mci::kMaxWaveDataBytes) {
         mci::SpoolRecovery recovery(folder / "cache", plainWaveLimit);
-        return RecoveryPrompt(recovery, dialogs).Run();
+        return RecoveryPrompt(recovery, dialogs, saver).Run();
     }
 
     tarvo::testing::TestFolder folder;
     FakeDialogs dialogs;
+    ffmpeg::FfmpegAudioLibrary library;
+    QuietEncodingProgress progress;
+    EncodingSaver saver{library, progress, folder.path()};
 };
 
 // The question names the start in local time, the length and the format, and offers the
@@ -135,6 +148,39 @@ TEST_F(RecoveryPromptTest, Rf64IsTold) {
         EXPECT_EQ(readFile(folder / "take.wav").size(), (rf64 ? 80u : 44u) + 110250u);
         SetUp();
     }
+}
+
+// The save dialog offers the compressed formats after WAVE; a name ending in .flac is saved
+// as FLAC holding every sample, and only then is the recording forgotten. A compressed save
+// that fails says why and keeps it for another try.
+TEST_F(RecoveryPromptTest, SavesInTheFormatTheNameAsks) {
+    dialogs.messageBoxAnswers = {IDYES, IDOK, IDYES};
+    dialogs.fileAnswers = {folder / "missing/take.flac", folder / "take.flac"};
+    EXPECT_EQ(run(), 1);
+    ASSERT_EQ(dialogs.fileDialogs.size(), 2u);
+    EXPECT_EQ(dialogs.fileDialogs[0].request.filter,
+              WithCompressedFilters("Wave files (*.wav)|*.wav|"));
+    ASSERT_EQ(dialogs.messageBoxes.size(), 3u);
+    EXPECT_EQ(dialogs.messageBoxes[1].text.rfind(
+                  "Saving file failed, file name was: " + (folder / "missing/take.flac") +
+                      "\r\nNo file "
+                      "can be created in",
+                  0),
+              0u)
+        << dialogs.messageBoxes[1].text;
+    EXPECT_NE(dialogs.messageBoxes[1].text.find("The recording is kept"), std::string::npos);
+    EXPECT_FALSE(spoolExists());
+    QProcess decoder;
+    decoder.start("ffprobe", {"-v", "error", "-select_streams", "a:0", "-count_packets",
+                              "-show_entries", "stream=codec_name,sample_rate,duration_ts", "-of",
+                              "csv=p=0", QString::fromStdString(folder / "take.flac")});
+    ASSERT_TRUE(decoder.waitForFinished(30000));
+    EXPECT_EQ(decoder.readAllStandardOutput().trimmed().toStdString(), "flac,22050,55125");
+    // No WAVE copy or encoder output is left beside it.
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
 }
 
 }  // namespace

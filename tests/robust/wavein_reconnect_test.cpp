@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/pulse/pulsewavein.h"
+#include "platform/pulse/selectedsource.h"
 #include "robust/private_server.h"
 
 using namespace tarvo::platform;
@@ -26,12 +27,15 @@ bool blockComesBack(WaveIn& in, WaveInHandle handle, WaveHeader& header,
 }
 
 // The visualiser's input outlives its server: while the server is gone adding a block
-// fails, and once it is back the input delivers blocks again without being reopened.
+// fails, and once it is back the input delivers blocks again without being reopened. The
+// broken stream leaves the program's streams at once (a later choice of source must not
+// move whatever stream the server gives its index next).
 TEST(WaveInReconnect, InputComesBackWithTheServer) {
     tarvo::testing::PrivateServer server;
     ASSERT_TRUE(server.start());
     ::setenv("PULSE_SERVER", server.address().toUtf8().constData(), 1);
-    PulseWaveIn waveIn("tarvo-wavein-reconnect-test");
+    pulse::SelectedSource selected;
+    PulseWaveIn waveIn("tarvo-wavein-reconnect-test", &selected);
     std::atomic<int> returned{0};
     WaveInHandle handle = 0;
     const WaveFormat format{kWaveFormatPcm, 1, 8000, 8000, 1, 8, 0};
@@ -44,8 +48,11 @@ TEST(WaveInReconnect, InputComesBackWithTheServer) {
     ASSERT_EQ(waveIn.prepareHeader(handle, &header, sizeof header), WAVEIN_OK);
     EXPECT_TRUE(blockComesBack(waveIn, handle, header, returned));
 
+    EXPECT_EQ(selected.streams().size(), 1u);
+
     ASSERT_TRUE(server.kill());
     QThread::msleep(300);
+    EXPECT_TRUE(selected.streams().empty());
     EXPECT_FALSE(blockComesBack(waveIn, handle, header, returned));
     ASSERT_TRUE(server.start());
     bool back = false;
@@ -54,6 +61,7 @@ TEST(WaveInReconnect, InputComesBackWithTheServer) {
         if (!back) QThread::msleep(100);
     }
     EXPECT_TRUE(back);
+    EXPECT_EQ(selected.streams().size(), 1u);
     waveIn.unprepareHeader(handle, &header, sizeof header);
     EXPECT_EQ(waveIn.close(handle), WAVEIN_OK);
 }

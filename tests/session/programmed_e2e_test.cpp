@@ -56,12 +56,13 @@ TEST(ProgrammedRecordingEndToEnd, SavesTwoSecondsOfTheTone) {
     SessionState state;
     CaptureEngine wave(*mci, dialogs, files, values, state);
     fakes::FakeSound sound;
+    fakes::FakeCompressedSaver saver;
     platform::QtClock clock;
     fakes::FakeSettingsStore store;
     testing::RecordingView view(values);
     const DateText dates("yyyy-M-d", "H:mm:ss");
     const std::string folder = work.path().toStdString();
-    Session session(wave, values, state, dialogs, sound, clock, store, files, view, dates,
+    Session session(wave, saver, values, state, dialogs, sound, clock, store, files, view, dates,
                     folder + "/Tarvo.ini", folder);
     session.StartUp();
     ASSERT_TRUE(dialogs.messageBoxes.empty()) << dialogs.messages().front();

@@ -89,8 +89,8 @@ TEST(SessionStartUp, SequenceAndValues) {
                                     "seek capture to start",
                                     "set capture alignment 1 bitspersample 8 samplespersec 22050 "
                                     "channels 1 bytespersec 22050"}));
-    EXPECT_EQ(rig.store.reads,
-              (Strings{"Rate", "Channels", "Resolution", "WaveFileName", "WaveAutomaticSave"}));
+    EXPECT_EQ(rig.store.reads, (Strings{"Rate", "Channels", "Resolution", "WaveFileName",
+                                        "WaveAutomaticSave", "WaveAutomaticSaveFormat"}));
     EXPECT_TRUE(rig.values.RecordImmediately);
     EXPECT_FALSE(rig.state.Unsaved || rig.state.Playing || rig.state.ProgrammedDone ||
                  rig.state.ProgrammedRunning || rig.state.SavedUnderShortName);
@@ -384,7 +384,7 @@ TEST(SessionSave, ButtonDefaultNamesWhenCancelled) {
         const auto& request = rig.dialogs.fileDialogs[0].request;
         EXPECT_TRUE(rig.dialogs.fileDialogs[0].save);
         EXPECT_EQ(request.fileName, "");
-        EXPECT_EQ(request.filter, "Wave Files (*.WAV)|*.wav|");
+        EXPECT_EQ(request.filter, WithCompressedFilters("Wave Files (*.WAV)|*.wav|"));
         EXPECT_EQ(request.defaultExt, "WAV");
         EXPECT_EQ(request.flags, unsigned{platform::OFN_OVERWRITEPROMPT});
         EXPECT_EQ(rig.view.hooks.back(), "refresh");
@@ -407,9 +407,9 @@ TEST(SessionSave, ChosenNameIsSaved) {
         EXPECT_EQ(rig.mci.log.back(), "save capture " + name);
         EXPECT_FALSE(rig.state.Unsaved);
         EXPECT_EQ(rig.view.encoder.forSave, menu ? Strings{} : Strings{name});
-        EXPECT_EQ(
-            rig.dialogs.fileDialogs[0].request.filter,
-            menu ? "Wave Files (*.WAV)|*.wav|All Files (*.*)|*.*" : "Wave Files (*.WAV)|*.wav|");
+        EXPECT_EQ(rig.dialogs.fileDialogs[0].request.filter,
+                  WithCompressedFilters(menu ? "Wave Files (*.WAV)|*.wav|All Files (*.*)|*.*"
+                                             : "Wave Files (*.WAV)|*.wav|"));
     }
 }
 
@@ -439,6 +439,103 @@ TEST(SessionSave, FailedSaveKeepsTheRecordingUnsaved) {
         EXPECT_EQ(std::filesystem::exists(good), !giveUp);
         EXPECT_TRUE(rig.session.closed());
     }
+}
+
+// A name ending in .flac, .opus, .ogg or .mp3 (any case) is saved in that format through the
+// compressed saver, which encodes a WAVE copy of the recording; a WAVE name never reaches it.
+// Only a checked file counts as saved: a failed or cancelled save says so, keeps the
+// recording unsaved and, at shutdown, in the spool.
+TEST(SessionSave, CompressedFormatsByTheNamesExtension) {
+    using Status = CompressedSaveResult::Status;
+    struct Case {
+        const char* name;
+        std::optional<SaveFormat> format;  // nothing: saved as WAVE
+        Status result;
+        const char* message;  // the start of the message shown; empty: none
+    };
+    const Case cases[] = {
+        {"take.flac", SaveFormat::Flac, Status::Saved, ""},
+        {"take.OPUS", SaveFormat::Opus, Status::Saved, ""},
+        {"take.ogg", SaveFormat::OggVorbis, Status::Saved, ""},
+        {"take.mp3", SaveFormat::Mp3, Status::Saved, ""},
+        {"take.wav", std::nullopt, Status::Saved, ""},
+        {"take.aiff", std::nullopt, Status::Saved, ""},
+        {"take.mp3", SaveFormat::Mp3, Status::Failed,
+         "Saving file failed, file name was: @\r\nThe encoder is gone.\r\n\r\nThe recording is "
+         "kept: save it again"},
+        {"take.flac", SaveFormat::Flac, Status::Cancelled,
+         "Saving file was cancelled, file name was: @\r\nNothing was written; the recording is "
+         "kept."},
+    };
+    for (const Case& c : cases) {
+        for (bool menu : {false, true}) {
+            SessionRig rig;
+            rig.session.Record();
+            const std::string target = rig.path(c.name);
+            rig.saver.result = {c.result, "the encoder is gone"};
+            rig.dialogs.fileAnswers = {target};
+            rig.mci.log.clear();
+            menu ? rig.session.SaveMenu() : rig.session.SaveButton();
+            const bool saved = c.result == Status::Saved;
+            if (c.format) {
+                ASSERT_EQ(rig.saver.calls.size(), 1u) << c.name;
+                EXPECT_EQ(rig.saver.calls[0].format, *c.format) << c.name;
+                EXPECT_EQ(rig.saver.calls[0].target, target) << c.name;
+                EXPECT_EQ(rig.mci.log.back(), "save capture " + target + ".copy.wav") << c.name;
+            } else {
+                EXPECT_TRUE(rig.saver.calls.empty()) << c.name;
+                EXPECT_EQ(rig.mci.log.back(), "save capture " + target) << c.name;
+            }
+            std::string message = c.message;
+            if (const auto at = message.find('@'); at != std::string::npos)
+                message.replace(at, 1, target);
+            if (message.empty()) {
+                EXPECT_TRUE(rig.dialogs.messageBoxes.empty()) << c.name;
+            } else {
+                ASSERT_EQ(rig.dialogs.messageBoxes.size(), 1u) << c.name;
+                EXPECT_EQ(rig.dialogs.messageBoxes[0].text.rfind(message, 0), 0u)
+                    << rig.dialogs.messageBoxes[0].text;
+            }
+            EXPECT_EQ(rig.state.Unsaved, !saved) << c.name;
+            EXPECT_EQ(rig.state.SaveName, target);
+            EXPECT_EQ(rig.view.encoder.forSave, menu ? Strings{} : Strings{target}) << c.name;
+            rig.dialogs.messageBoxAnswers = {IDNO};
+            rig.session.ShutDown();
+            // Saved by the menu (after Stop) nothing is left to keep; otherwise the spool stays.
+            EXPECT_EQ(rig.mci.count("set capture spool keep"), saved && menu ? 0u : 1u) << c.name;
+        }
+    }
+}
+
+// The automatic save writes the chosen format under the generated name with its extension;
+// programmed steps wait while a save is being encoded.
+TEST(SessionSave, AutomaticSaveInTheChosenFormat) {
+    SessionRig rig;
+    rig.scriptEmptyStatistics();
+    rig.values.StartTime = SessionRig::at(15, 30, 0);
+    rig.values.StopTime = SessionRig::at(16, 0, 0);
+    rig.values.RecordImmediately = false;
+    rig.values.AutoSave = true;
+    rig.values.AutoSaveFormat = SaveFormat::Flac;
+    rig.clock.set(SessionRig::at(15, 30, 1));
+    rig.session.Tick();
+    ASSERT_TRUE(rig.state.ProgrammedRunning);
+    rig.clock.set(SessionRig::at(16, 0, 1));
+    int ticksWhileEncoding = 0;
+    rig.saver.whileEncoding = [&] {
+        rig.session.Tick();
+        ++ticksWhileEncoding;
+    };
+    rig.session.Tick();
+    const std::string name = "From_2007-5-1_15.30.00_to_2007-5-1_16.00.00.flac";
+    EXPECT_EQ(ticksWhileEncoding, 1);
+    ASSERT_EQ(rig.saver.calls.size(), 1u);
+    EXPECT_EQ(rig.saver.calls[0].format, SaveFormat::Flac);
+    EXPECT_EQ(rig.saver.calls[0].target, rig.path(name));
+    EXPECT_EQ(rig.values.WaveFileName, name);
+    EXPECT_EQ(rig.dialogs.messages(), Strings{"Recording has been saved\r\nFilename: " + name});
+    EXPECT_EQ(rig.mci.count("stop capture"), 1u);
+    EXPECT_FALSE(rig.state.Unsaved);
 }
 
 // Reset after a save to a name with blanks moves the file from its alias to that name.
@@ -498,7 +595,8 @@ TEST(SessionShutDown, QuestionAndAnswers) {
             EXPECT_EQ(rig.dialogs.fileDialogs.size(), c.answer == IDYES ? 1u : 0u);
             if (c.answer == IDYES) {
                 const auto& request = rig.dialogs.fileDialogs[0].request;
-                EXPECT_EQ(request.filter, "WAVE Files (*.wav)|*.wav|All Files (*.*)|*.*");
+                EXPECT_EQ(request.filter,
+                          WithCompressedFilters("WAVE Files (*.wav)|*.wav|All Files (*.*)|*.*"));
                 EXPECT_EQ(request.defaultExt, "wav");
                 EXPECT_EQ(request.flags, unsigned{platform::OFN_OVERWRITEPROMPT});
             }
@@ -510,7 +608,7 @@ TEST(SessionShutDown, QuestionAndAnswers) {
                 EXPECT_EQ(rig.mci.log.back(), "close capture");
                 EXPECT_TRUE(rig.session.closed());
                 EXPECT_EQ((rig.store.values[{"frmRec", "StartUp", "Rate"}]), "44100");
-                EXPECT_EQ(rig.store.writes.size(), 5u);
+                EXPECT_EQ(rig.store.writes.size(), 6u);
                 QFile ini(QString::fromStdString(rig.iniPath()));
                 ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
                 EXPECT_EQ(ini.readAll(), QByteArray("[Language]\r\nEnglish.lng\r\n[Font]\r\n\r\n"));
@@ -646,7 +744,7 @@ TEST(SessionShutDown, WithoutQuestionsKeepsTheRecording) {
             << duringQuestion;
         EXPECT_FALSE(std::filesystem::exists(rig.path("late.wav")));
         EXPECT_EQ((rig.store.values[{"frmRec", "StartUp", "Rate"}]), "44100");
-        EXPECT_EQ(rig.store.writes.size(), 5u);
+        EXPECT_EQ(rig.store.writes.size(), 6u);
         EXPECT_TRUE(QFile::exists(QString::fromStdString(rig.iniPath())));
     }
 }

@@ -12,6 +12,7 @@
 
 #include "encode/encoderwindow.h"
 #include "fakes/fake_clock.h"
+#include "fakes/fake_compressedsaver.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_mci.h"
 #include "fakes/fake_settingsstore.h"
@@ -205,13 +206,14 @@ struct SessionRig {
     SharedValues values;
     SessionState state;
     CaptureEngine wave{mci, dialogs, files, values, state};
+    fakes::FakeCompressedSaver saver;
     fakes::FakeSound sound;
     fakes::FakeClock clock{at(15, 0, 0)};
     fakes::FakeSettingsStore store;
     RecordingView view{values};
     DateText dates;
-    Session session{wave,  values, state, dialogs, sound,     clock,
-                    store, files,  view,  dates,   iniPath(), folder()};
+    Session session{wave,  saver, values, state, dialogs,   sound,   clock,
+                    store, files, view,   dates, iniPath(), folder()};
 };
 
 }  // namespace tarvo::testing

@@ -16,7 +16,7 @@ std::string& stored(FakeSettingsStore& store, const std::string& key) {
     return store.values[{"frmRec", "StartUp", key}];
 }
 
-// An empty store yields 22050 Hz, mono, 8 bits, automatic save and "C:\Temp.wav".
+// An empty store yields 22050 Hz, mono, 8 bits, automatic save as WAVE and "C:\Temp.wav".
 TEST(SettingsLoad, EmptyStoreGivesDefaults) {
     FakeSettingsStore store;
     SharedValues v;
@@ -25,17 +25,20 @@ TEST(SettingsLoad, EmptyStoreGivesDefaults) {
     v.BitsPerSample = 16;
     v.AutoSave = false;
     v.WaveFileName = "x";
+    v.AutoSaveFormat = SaveFormat::Mp3;
     LoadSettingsStore(store, v);
     EXPECT_EQ(v.SampleRate, 22050);
     EXPECT_EQ(v.ChannelCount, 1);
     EXPECT_EQ(v.BitsPerSample, 8);
     EXPECT_TRUE(v.AutoSave);
     EXPECT_EQ(v.WaveFileName, "C:\\Temp.wav");
-    EXPECT_EQ(store.reads, (std::vector<std::string>{"Rate", "Channels", "Resolution",
-                                                     "WaveFileName", "WaveAutomaticSave"}));
+    EXPECT_EQ(v.AutoSaveFormat, SaveFormat::Wave);
+    EXPECT_EQ(store.reads,
+              (std::vector<std::string>{"Rate", "Channels", "Resolution", "WaveFileName",
+                                        "WaveAutomaticSave", "WaveAutomaticSaveFormat"}));
 }
 
-// Saving writes the five keys in order, in their text forms, and reads back the same values.
+// Saving writes the six keys in order, in their text forms, and reads back the same values.
 TEST(SettingsSave, RoundTripInTextForms) {
     FakeSettingsStore store;
     SharedValues v;
@@ -44,11 +47,14 @@ TEST(SettingsSave, RoundTripInTextForms) {
     v.BitsPerSample = 16;
     v.AutoSave = false;
     v.WaveFileName = "From_a b.wav";
+    v.AutoSaveFormat = SaveFormat::Flac;
     SaveSettingsStore(store, v);
-    EXPECT_EQ(store.writes, (std::vector<std::string>{"Rate", "Channels", "Resolution",
-                                                      "WaveFileName", "WaveAutomaticSave"}));
+    EXPECT_EQ(store.writes,
+              (std::vector<std::string>{"Rate", "Channels", "Resolution", "WaveFileName",
+                                        "WaveAutomaticSave", "WaveAutomaticSaveFormat"}));
     EXPECT_EQ(stored(store, "Rate"), "44100");
     EXPECT_EQ(stored(store, "WaveAutomaticSave"), "False");
+    EXPECT_EQ(stored(store, "WaveAutomaticSaveFormat"), "flac");
     SharedValues back;
     LoadSettingsStore(store, back);
     EXPECT_EQ(back.SampleRate, 44100);
@@ -56,6 +62,7 @@ TEST(SettingsSave, RoundTripInTextForms) {
     EXPECT_EQ(back.BitsPerSample, 16);
     EXPECT_FALSE(back.AutoSave);
     EXPECT_EQ(back.WaveFileName, "From_a b.wav");
+    EXPECT_EQ(back.AutoSaveFormat, SaveFormat::Flac);
 }
 
 // No range check: any stored integer is taken; text that does not convert keeps the default.
@@ -84,6 +91,22 @@ TEST(SettingsLoad, StoredValuesWithoutRangeCheckAndUnconvertibleText) {
         EXPECT_EQ(v.SampleRate, c.wantRate) << c.rate;
         EXPECT_EQ(v.ChannelCount, c.wantChannels) << c.channels;
         EXPECT_EQ(v.AutoSave, c.wantAutoSave) << c.autoSave;
+    }
+}
+
+// The stored format is read in any case; an unknown or empty text is WAVE.
+TEST(SettingsLoad, AutomaticSaveFormatText) {
+    const std::pair<const char*, SaveFormat> cases[] = {
+        {"flac", SaveFormat::Flac}, {"OPUS", SaveFormat::Opus}, {"ogg", SaveFormat::OggVorbis},
+        {"Mp3", SaveFormat::Mp3},   {"wav", SaveFormat::Wave},  {"aac", SaveFormat::Wave},
+        {"", SaveFormat::Wave},
+    };
+    for (const auto& [text, want] : cases) {
+        FakeSettingsStore store;
+        stored(store, "WaveAutomaticSaveFormat") = text;
+        SharedValues v;
+        LoadSettingsStore(store, v);
+        EXPECT_EQ(v.AutoSaveFormat, want) << text;
     }
 }
 

@@ -384,6 +384,29 @@ TEST_F(OptionsDialogTest, FileNameEntry) {
     EXPECT_EQ(dialogs.inputBoxes[1].defaultText, "evening.wav");
 }
 
+// The automatic save's format: a list in the save-mode frame, after the file name button,
+// showing the value in force at load and setting it when chosen (here with the keyboard).
+TEST_F(OptionsDialogTest, AutomaticSaveFormat) {
+    values.AutoSaveFormat = SaveFormat::Opus;
+    values.RecordImmediately = false;
+    load();
+    auto* list = control<QComboBox>("cboAutoFormat");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->parent(), control("frmManualAuto"));
+    EXPECT_EQ(control<QLabel>("lblAutoFormat")->buddy(), list);
+    ASSERT_EQ(list->count(), 5);
+    EXPECT_EQ(list->itemText(0), "WAVE (.wav)");
+    EXPECT_EQ(list->currentText(), "Opus (.opus)");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(values.AutoSaveFormat, SaveFormat::OggVorbis);
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(values.AutoSaveFormat, SaveFormat::Mp3);
+    values.AutoSaveFormat = SaveFormat::Flac;
+    load();
+    EXPECT_EQ(control<QComboBox>("cboAutoFormat")->currentText(), "FLAC (.flac)");
+}
+
 // The MIDI choice: one filter, default extension, the file must exist; a chosen file becomes
 // MidiFile through ShortPathOf, a cancelled dialog keeps it.
 TEST_F(OptionsDialogTest, MidiFileChoice) {

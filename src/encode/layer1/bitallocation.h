@@ -17,7 +17,8 @@ float quantiserSnrDb(int allocation);
 int allocationCostBits(int allocation);
 
 // Greedy allocation by mask-to-noise ratio: while a step fits in availableBits, the subband
-// (of any channel) with the lowest quantiserSnrDb - smrDb gets the next code. smrDb and
+// (of any channel) with the lowest quantiserSnrDb - smrDb gets the next code, the first in
+// order on a tie; a subband whose step no longer fits gets no more. smrDb and
 // allocation hold one value per subband and channel, in the same order; returns the bits
 // left over.
 int allocateBits(std::span<const float> smrDb, int availableBits, std::span<int> allocation);

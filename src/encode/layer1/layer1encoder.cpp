@@ -33,6 +33,9 @@ constexpr int kBufferSamples = kLeadIn + kLayer1FrameSamples;
 // output lines up with the input; the first kFilterbankDelay input samples are the history
 // of the first block and the buffer starts with the zeros before them.
 constexpr int kInitialZeros = kWindowTaps - kFilterbankDelay;
+// Samples per channel the buffers hold: a frame's buffer and room for eight frames more, so
+// that input is converted in pieces that stay in the processor's caches.
+constexpr std::size_t kCapacity = kBufferSamples + 8 * kLayer1FrameSamples;
 // The masking model's spectrum is centred on the middle of the frame's 12 blocks. Block b's
 // window covers buffer samples 32 (b + 1) .. 32 (b + 1) + 511 and is centred on its tap 256.
 constexpr int kFirstBlockCentre = kSubbands + kWindowTaps / 2 - 1;
@@ -89,13 +92,15 @@ struct Layer1Encoder::State {
           sampleRateIndex(layer1::sampleRateIndex(f.sampleRate)),
           pacer(f.sampleRate, f.bitrateKbps),
           masking(f.sampleRate) {
-        for (int ch = 0; ch < format.channels; ++ch) buffers[ch].assign(kInitialZeros, 0.0f);
+        for (int ch = 0; ch < format.channels; ++ch) buffers[ch].assign(kCapacity, 0.0f);
     }
 
-    void append(std::span<const std::int16_t> interleaved);
+    void feed(std::span<const std::int16_t> interleaved, std::vector<std::uint8_t>& out);
+    void appendFrames(const std::int16_t* interleaved, std::size_t frames);
     void encodeReadyFrames(std::vector<std::uint8_t>& out);
+    void compact();  // moves the current frame's buffer start to index 0
     void encodeFrame(std::vector<std::uint8_t>& out);
-    std::size_t buffered() const { return buffers[0].size() - readOffset; }
+    std::size_t buffered() const { return filled - readOffset; }
 
     Layer1Format format;
     bool mpeg2;
@@ -105,9 +110,11 @@ struct Layer1Encoder::State {
     PolyphaseAnalysis analysis;
     MaskingModel masking;
 
-    // Per channel: the analysed stream from the current frame's buffer start at readOffset.
+    // Per channel, kCapacity samples: the analysed stream from the current frame's buffer
+    // start at readOffset up to filled; what follows is stale.
     std::array<std::vector<float>, 2> buffers;
     std::size_t readOffset = 0;
+    std::size_t filled = kInitialZeros;
     std::int64_t inputSamples = 0;  // per channel
     std::int64_t framesWritten = 0;
     // The left value of a stereo pair whose right value has not arrived yet.
@@ -115,52 +122,75 @@ struct Layer1Encoder::State {
     bool hasPartialPair = false;
     bool finished = false;
 
-    // Scratch of one frame: subband samples by [channel][block][subband], the rest by
-    // [channel * 32 + subband].
+    // Scratch of one frame: subband samples and their codes by [channel][block][subband],
+    // the rest by [channel * 32 + subband].
     std::array<std::array<std::array<float, kSubbands>, kSamplesPerSubband>, 2> subbands{};
     std::array<float, 2 * kSubbands> smrDb{};
     std::array<int, 2 * kSubbands> allocation{};
     std::array<int, 2 * kSubbands> scaleIndex{};
-    std::array<float, 2 * kSubbands> quantScale{};
+    std::array<std::array<std::array<int, kSubbands>, kSamplesPerSubband>, 2> codes{};
 };
 
-void Layer1Encoder::State::append(std::span<const std::int16_t> interleaved) {
+// Converts whole sample frames (one value per channel) into the buffers at `filled`; the
+// caller makes sure that they fit.
+void Layer1Encoder::State::appendFrames(const std::int16_t* interleaved, std::size_t frames) {
     constexpr float toUnit = 1.0f / 32768.0f;
+    const std::int16_t* __restrict from = interleaved;
     if (format.channels == 1) {
-        auto& mono = buffers[0];
-        mono.reserve(mono.size() + interleaved.size());
-        for (const std::int16_t v : interleaved) mono.push_back(v * toUnit);
-        inputSamples += static_cast<std::int64_t>(interleaved.size());
-        return;
+        float* __restrict to = buffers[0].data() + filled;
+        for (std::size_t n = 0; n < frames; ++n) to[n] = from[n] * toUnit;
+    } else {
+        float* __restrict left = buffers[0].data() + filled;
+        float* __restrict right = buffers[1].data() + filled;
+        for (std::size_t n = 0; n < frames; ++n) {
+            left[n] = from[2 * n] * toUnit;
+            right[n] = from[2 * n + 1] * toUnit;
+        }
     }
-    auto& left = buffers[0];
-    auto& right = buffers[1];
-    left.reserve(left.size() + interleaved.size() / 2 + 1);
-    right.reserve(right.size() + interleaved.size() / 2 + 1);
-    std::size_t i = 0;
-    if (hasPartialPair && !interleaved.empty()) {
-        left.push_back(partialPair * toUnit);
-        right.push_back(interleaved[0] * toUnit);
-        ++inputSamples;
+    filled += frames;
+    inputSamples += static_cast<std::int64_t>(frames);
+}
+
+// Takes the input in pieces that fit the buffers and encodes every frame that is ready after
+// each. Between calls fewer than kBufferSamples samples wait, so there is always room.
+void Layer1Encoder::State::feed(std::span<const std::int16_t> interleaved,
+                                std::vector<std::uint8_t>& out) {
+    const auto channels = static_cast<std::size_t>(format.channels);
+    const std::int16_t* from = interleaved.data();
+    std::size_t left = interleaved.size();
+    if (hasPartialPair && left > 0) {
+        const std::int16_t pair[2] = {partialPair, from[0]};
+        appendFrames(pair, 1);
         hasPartialPair = false;
-        i = 1;
+        ++from;
+        --left;
     }
-    for (; i + 1 < interleaved.size(); i += 2) {
-        left.push_back(interleaved[i] * toUnit);
-        right.push_back(interleaved[i + 1] * toUnit);
-        ++inputSamples;
+    while (left >= channels) {
+        const std::size_t frames = std::min(kCapacity - filled, left / channels);
+        appendFrames(from, frames);
+        from += frames * channels;
+        left -= frames * channels;
+        encodeReadyFrames(out);
     }
-    if (i < interleaved.size()) {
-        partialPair = interleaved[i];
+    if (left > 0) {
+        partialPair = *from;
         hasPartialPair = true;
     }
+    encodeReadyFrames(out);
 }
 
 void Layer1Encoder::State::encodeReadyFrames(std::vector<std::uint8_t>& out) {
     while (buffered() >= static_cast<std::size_t>(kBufferSamples)) encodeFrame(out);
+    compact();
+}
+
+void Layer1Encoder::State::compact() {
+    if (readOffset == 0) return;
     for (int ch = 0; ch < format.channels; ++ch) {
-        buffers[ch].erase(buffers[ch].begin(), buffers[ch].begin() + readOffset);
+        float* buffer = buffers[ch].data();
+        std::copy(buffer + readOffset, buffer + filled, buffer);
     }
+    filled -= readOffset;
     readOffset = 0;
 }
 
@@ -176,14 +206,13 @@ void Layer1Encoder::State::encodeFrame(std::vector<std::uint8_t>& out) {
             // samples past the lead-in's start.
             analysis.analyseBlock(frameBuffer + kSubbands * (block + 1), bands[block].data());
         }
-        float peak[kSubbands];
+        float peak[kSubbands] = {};
+        for (int block = 0; block < kSamplesPerSubband; ++block) {
+            const float* x = bands[block].data();
+            for (int sb = 0; sb < kSubbands; ++sb) peak[sb] = std::max(peak[sb], std::abs(x[sb]));
+        }
         for (int sb = 0; sb < kSubbands; ++sb) {
-            float m = 0.0f;
-            for (int block = 0; block < kSamplesPerSubband; ++block) {
-                m = std::max(m, std::abs(bands[block][sb]));
-            }
-            peak[sb] = m;
-            scaleIndex[ch * kSubbands + sb] = scaleFactorIndex(m);
+            scaleIndex[ch * kSubbands + sb] = scaleFactorIndex(peak[sb]);
         }
         masking.signalToMask(frameBuffer + kSpectrumStart, peak, smrDb.data() + ch * kSubbands);
     }
@@ -205,37 +234,55 @@ void Layer1Encoder::State::encodeFrame(std::vector<std::uint8_t>& out) {
     const auto headerBytes = packFrameHeader(header);
     out.insert(out.end(), headerBytes.begin(), headerBytes.end());
 
-    // Fields run subband by subband, channels interleaved within each subband.
+    // Fields run subband by subband, channels interleaved within each subband; scale factors
+    // and samples only for the subbands coded, listed once in that order.
     BitWriter writer(out);
-    for (int sb = 0; sb < kSubbands; ++sb) {
-        for (int ch = 0; ch < channels; ++ch) {
-            writer.write(static_cast<std::uint32_t>(allocation[ch * kSubbands + sb]),
-                         kAllocationBits);
-        }
-    }
+    int coded[2 * kSubbands];
+    int codedCount = 0;
     for (int sb = 0; sb < kSubbands; ++sb) {
         for (int ch = 0; ch < channels; ++ch) {
             const int i = ch * kSubbands + sb;
-            if (allocation[i] == 0) continue;
-            writer.write(static_cast<std::uint32_t>(scaleIndex[i]), kScaleFactorBits);
-            const int levels = (1 << (allocation[i] + 1)) - 1;
-            quantScale[i] = static_cast<float>(levels) / (2.0f * scales[scaleIndex[i]]);
+            writer.write(static_cast<std::uint32_t>(allocation[i]), kAllocationBits);
+            if (allocation[i] != 0) coded[codedCount++] = i;
         }
     }
+    for (int n = 0; n < codedCount; ++n) {
+        writer.write(static_cast<std::uint32_t>(scaleIndex[coded[n]]), kScaleFactorBits);
+    }
     // A sample x (|x| <= its scale factor) becomes round(x / scale * L/2 + (L-1)/2) with
-    // L levels: codes 0..L-1, the all-ones code never occurs.
-    for (int block = 0; block < kSamplesPerSubband; ++block) {
+    // L levels, halves rounded up: codes 0..L-1, the all-ones code never occurs. Subbands
+    // left out get code 0, never written.
+    for (int ch = 0; ch < channels; ++ch) {
+        float scale[kSubbands];
+        float offset[kSubbands];
+        int top[kSubbands];
         for (int sb = 0; sb < kSubbands; ++sb) {
-            for (int ch = 0; ch < channels; ++ch) {
-                const int i = ch * kSubbands + sb;
-                const int a = allocation[i];
-                if (a == 0) continue;
-                const int levels = (1 << (a + 1)) - 1;
-                const float centred =
-                    subbands[ch][block][sb] * quantScale[i] + static_cast<float>(levels / 2);
-                const int code = std::clamp(static_cast<int>(std::lround(centred)), 0, levels - 1);
-                writer.write(static_cast<std::uint32_t>(code), a + 1);
+            const int i = ch * kSubbands + sb;
+            const int levels = allocation[i] == 0 ? 1 : (1 << (allocation[i] + 1)) - 1;
+            scale[sb] = allocation[i] == 0
+                            ? 0.0f
+                            : static_cast<float>(levels) / (2.0f * scales[scaleIndex[i]]);
+            offset[sb] = static_cast<float>(levels / 2);
+            top[sb] = levels - 1;
+        }
+        for (int block = 0; block < kSamplesPerSubband; ++block) {
+            const float* __restrict x = subbands[ch][block].data();
+            int* __restrict code = codes[ch][block].data();
+            for (int sb = 0; sb < kSubbands; ++sb) {
+                // Non-negative values round half up by truncation and their exact fraction;
+                // negative ones truncate to zero or below and are clamped to code 0.
+                const float centred = x[sb] * scale[sb] + offset[sb];
+                const int whole = static_cast<int>(centred);
+                const int rounded = whole + (centred - static_cast<float>(whole) >= 0.5f ? 1 : 0);
+                code[sb] = std::clamp(rounded, 0, top[sb]);
             }
+        }
+    }
+    for (int block = 0; block < kSamplesPerSubband; ++block) {
+        for (int n = 0; n < codedCount; ++n) {
+            const int i = coded[n];
+            writer.write(static_cast<std::uint32_t>(codes[i / kSubbands][block][i % kSubbands]),
+                         allocation[i] + 1);
         }
     }
     writer.flush();
@@ -266,8 +313,7 @@ void Layer1Encoder::encode(std::span<const std::int16_t> interleaved,
     if (state_->finished) {
         throw std::logic_error("Layer1Encoder: encode() after finish()");
     }
-    state_->append(interleaved);
-    state_->encodeReadyFrames(out);
+    state_->feed(interleaved, out);
 }
 
 void Layer1Encoder::finish(std::vector<std::uint8_t>& out) {
@@ -276,13 +322,19 @@ void Layer1Encoder::finish(std::vector<std::uint8_t>& out) {
     s.finished = true;
     if (s.hasPartialPair) {
         const std::int16_t silence = 0;
-        s.append(std::span<const std::int16_t>(&silence, 1));
+        s.feed(std::span<const std::int16_t>(&silence, 1), out);
     }
+    // The last frames read silence past the input.
     const std::int64_t frames = (s.inputSamples + kLayer1FrameSamples - 1) / kLayer1FrameSamples;
     while (s.framesWritten < frames) {
+        if (s.readOffset + kBufferSamples > kCapacity) s.compact();
         const std::size_t needed = s.readOffset + kBufferSamples;
-        for (int ch = 0; ch < s.format.channels; ++ch) {
-            if (s.buffers[ch].size() < needed) s.buffers[ch].resize(needed, 0.0f);
+        if (s.filled < needed) {
+            for (int ch = 0; ch < s.format.channels; ++ch) {
+                std::fill(s.buffers[ch].begin() + static_cast<std::ptrdiff_t>(s.filled),
+                          s.buffers[ch].begin() + static_cast<std::ptrdiff_t>(needed), 0.0f);
+            }
+            s.filled = needed;
         }
         s.encodeFrame(out);
     }

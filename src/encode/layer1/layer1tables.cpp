@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 namespace tarvo::layer1 {
@@ -22,6 +24,13 @@ std::array<float, kScaleFactorCount> makeScaleFactors() {
 }
 
 const std::array<float, kScaleFactorCount> kScaleFactors = makeScaleFactors();
+
+// The table and three zeros after it.
+const std::array<float, kScaleFactorCount + 3> kPaddedScaleFactors = [] {
+    std::array<float, kScaleFactorCount + 3> padded{};
+    std::copy(kScaleFactors.begin(), kScaleFactors.end(), padded.begin());
+    return padded;
+}();
 
 }  // namespace
 
@@ -64,15 +73,16 @@ std::span<const float> scaleFactors() {
 }
 
 int scaleFactorIndex(float maxAbs) {
-    // The table falls in ratios of 2^(1/3); estimate from the logarithm, then settle the
-    // rounding at the boundary against the table itself.
+    // The table falls in ratios of 2^(1/3). With maxAbs in [2^e, 2^(e+1)) entry -3e (that is
+    // 2^(e+1)) is above it and entry -3e + 4 below 2^e, so the answer is -3e plus how many of
+    // the next three entries are still not below maxAbs; past the table's end they count as 0.
     if (!(maxAbs > kScaleFactors.back())) return kScaleFactorCount - 1;
     if (maxAbs >= kScaleFactors.front()) return 0;
-    int index = static_cast<int>(std::floor(3.0 * (1.0 - std::log2(maxAbs))));
-    index = std::clamp(index, 0, kScaleFactorCount - 1);
-    while (index > 0 && kScaleFactors[index] < maxAbs) --index;
-    while (index + 1 < kScaleFactorCount && kScaleFactors[index + 1] >= maxAbs) ++index;
-    return index;
+    // maxAbs is a normal float here: its exponent field less the bias.
+    const int exponent = static_cast<int>((std::bit_cast<std::uint32_t>(maxAbs) >> 23) & 0xFF) - 127;
+    const int first = -3 * exponent;
+    return first + (kPaddedScaleFactors[first + 1] >= maxAbs) +
+           (kPaddedScaleFactors[first + 2] >= maxAbs) + (kPaddedScaleFactors[first + 3] >= maxAbs);
 }
 
 }  // namespace tarvo::layer1

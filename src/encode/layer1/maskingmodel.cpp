@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "encode/layer1/float4.h"
 #include "encode/layer1/polyphaseanalysis.h"
 
 namespace tarvo::layer1 {
@@ -42,6 +43,7 @@ MaskingModel::MaskingModel(int sampleRate)
       quietThreshold_(kLines),
       tonalReach_(kLines, 0),
       inTone_(kLines),
+      candidate_(kLines + 4, 0),
       power_(kLines + 1),
       lineThreshold_(kLines) {
     const double lineHz = static_cast<double>(sampleRate) / kSpectrumSize;
@@ -65,65 +67,104 @@ MaskingModel::MaskingModel(int sampleRate)
     }
 
     const auto count = partitions_.size();
-    spreading_.assign(count * count, 0.0f);
+    // Weights [maskee i][masker j], each row divided by its sum; zero beyond the reach.
+    std::vector<float> weights(count * count, 0.0f);
     for (std::size_t i = 0; i < count; ++i) {
         double sum = 0.0;
         for (std::size_t j = 0; j < count; ++j) {
             const double dz = partitions_[i].bark - partitions_[j].bark;
             if (dz < -3.0 || dz > 8.0) continue;
             const double weight = std::pow(10.0, spreadingDb(dz) / 10.0);
-            spreading_[i * count + j] = static_cast<float>(weight);
+            weights[i * count + j] = static_cast<float>(weight);
             sum += weight;
         }
         for (std::size_t j = 0; j < count; ++j) {
-            spreading_[i * count + j] = static_cast<float>(spreading_[i * count + j] / sum);
+            weights[i * count + j] = static_cast<float>(weights[i * count + j] / sum);
         }
     }
+    const std::size_t groups = (count + 3) / 4;
+    paddedCount_ = 4 * groups;
+    spreading_.assign(count * paddedCount_, 0.0f);
+    spreadingReach_.assign(count, {static_cast<int>(groups), 0});
+    for (std::size_t j = 0; j < count; ++j) {
+        auto& [first, end] = spreadingReach_[j];
+        for (std::size_t i = 0; i < count; ++i) {
+            const float weight = weights[i * count + j];
+            spreading_[j * paddedCount_ + i] = weight;
+            if (weight == 0.0f) continue;
+            first = std::min(first, static_cast<int>(i / 4));
+            end = std::max(end, static_cast<int>(i / 4) + 1);
+        }
+    }
+    threshold_.assign(paddedCount_, 0.0f);
     tonalMaskingFactor_.resize(count);
     for (std::size_t j = 0; j < count; ++j) {
         tonalMaskingFactor_[j] = std::pow(10.0f, -(14.5f + partitions_[j].bark) / 10.0f);
     }
-    noiseEnergy_.resize(count);
     tonalEnergy_.resize(count);
     maskingEnergy_.resize(count);
 }
 
 void MaskingModel::signalToMask(const float* samples, const float* subbandPeak, float* smrDb) {
-    spectrum_.compute(samples, power_.data());
+    float* __restrict power = power_.data();
+    spectrum_.compute(samples, power);
     const auto count = partitions_.size();
 
-    // A tonal peak takes its two neighbours along; the lines left over are noise.
-    std::fill(noiseEnergy_.begin(), noiseEnergy_.end(), 0.0f);
+    // A tonal peak takes its two neighbours along; the lines left over are noise. Every line
+    // that may be tonal must stand out against its neighbours at distances 1 and 2: that
+    // test runs without branches over all of them, the farther ones only where it passed.
+    constexpr int kFirstTonal = 3;
+    constexpr int kEndTonal = 250;
+    static_assert((kEndTonal - kFirstTonal + 3) / 4 * 4 + kFirstTonal + 2 <= kLines,
+                  "the last group of four reads within the spectrum");
+    int* candidate = candidate_.data();
+    for (int k = kFirstTonal; k < kEndTonal; k += 4) {
+        const Float4 p = load4(power + k);
+        store4(candidate + k, (p > load4(power + k - 1)) & (p >= load4(power + k + 1)) &
+                                  (p >= kTonalExcess * load4(power + k - 2)) &
+                                  (p >= kTonalExcess * load4(power + k + 2)));
+    }
     std::fill(tonalEnergy_.begin(), tonalEnergy_.end(), 0.0f);
-    std::fill(inTone_.begin(), inTone_.end(), false);
-    for (int k = 0; k < kLines; ++k) {
+    std::fill(inTone_.begin(), inTone_.end(), 0);
+    for (int k = kFirstTonal; k < kEndTonal; ++k) {
+        if (!candidate[k]) continue;
         const int reach = tonalReach_[k];
-        const float p = power_[k];
-        if (reach == 0 || !(p > power_[k - 1] && p >= power_[k + 1])) continue;
+        const float p = power[k];
         bool tonal = true;
-        for (int d = 2; d <= reach && tonal; ++d) {
-            tonal = p >= kTonalExcess * power_[k - d] && p >= kTonalExcess * power_[k + d];
+        for (int d = 3; d <= reach && tonal; ++d) {
+            tonal = p >= kTonalExcess * power[k - d] && p >= kTonalExcess * power[k + d];
         }
         if (!tonal) continue;
         for (int j = k - 1; j <= k + 1; ++j) {
             if (inTone_[j]) continue;
-            inTone_[j] = true;
-            tonalEnergy_[partitionOfLine_[k]] += power_[j];
+            inTone_[j] = 1;
+            tonalEnergy_[partitionOfLine_[k]] += power[j];
         }
     }
-    for (int k = 0; k < kLines; ++k) {
-        if (!inTone_[k]) noiseEnergy_[partitionOfLine_[k]] += power_[k];
-    }
     for (std::size_t j = 0; j < count; ++j) {
-        maskingEnergy_[j] =
-            noiseEnergy_[j] * kNoiseMaskingFactor + tonalEnergy_[j] * tonalMaskingFactor_[j];
+        const Partition& p = partitions_[j];
+        float noise = 0.0f;
+        for (int k = p.firstLine; k < p.firstLine + p.lineCount; ++k) {
+            noise += inTone_[k] ? 0.0f : power[k];
+        }
+        maskingEnergy_[j] = noise * kNoiseMaskingFactor + tonalEnergy_[j] * tonalMaskingFactor_[j];
+    }
+    // Each partition's masking threshold: every masker adds its weighted energy to the
+    // partitions it reaches, four at a time (the reach's groups of four may take in some
+    // that it does not reach, with weight zero), in the order of the maskers.
+    std::fill(threshold_.begin(), threshold_.end(), 0.0f);
+    float* threshold = threshold_.data();
+    for (std::size_t j = 0; j < count; ++j) {
+        const auto [first, end] = spreadingReach_[j];
+        const float* row = spreading_.data() + j * paddedCount_;
+        const float e = maskingEnergy_[j];
+        for (int g = first; g < end; ++g) {
+            store4(threshold + 4 * g, load4(threshold + 4 * g) + load4(row + 4 * g) * e);
+        }
     }
     for (std::size_t i = 0; i < count; ++i) {
-        const float* row = spreading_.data() + i * count;
-        float threshold = 0.0f;
-        for (std::size_t j = 0; j < count; ++j) threshold += row[j] * maskingEnergy_[j];
         const Partition& p = partitions_[i];
-        const float perLine = threshold / static_cast<float>(p.lineCount);
+        const float perLine = threshold_[i] / static_cast<float>(p.lineCount);
         for (int k = p.firstLine; k < p.firstLine + p.lineCount; ++k) {
             lineThreshold_[k] = std::max(perLine, quietThreshold_[k]);
         }
@@ -133,7 +174,7 @@ void MaskingModel::signalToMask(const float* samples, const float* subbandPeak, 
         float signal = 0.1f * subbandPeak[sb] * subbandPeak[sb];
         float mask = lineThreshold_[first];
         for (int k = first; k < first + kLinesPerSubband; ++k) {
-            signal = std::max(signal, power_[k]);
+            signal = std::max(signal, power[k]);
             mask = std::min(mask, lineThreshold_[k]);
         }
         smrDb[sb] = 10.0f * std::log10(std::max(signal, 1e-30f) / mask);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "encode/layer1/powerspectrum.h"
@@ -41,12 +42,18 @@ private:
     std::vector<Partition> partitions_;
     std::vector<int> partitionOfLine_;
     std::vector<float> quietThreshold_;  // per line, as power (full-scale sine = 1)
-    std::vector<float> spreading_;       // [maskee][masker], each row divided by its sum
+    // Spreading weights by [masker][maskee], maskees padded to a multiple of four with zero
+    // weights; each maskee's weights sum to 1.
+    std::vector<float> spreading_;
+    std::size_t paddedCount_ = 0;
+    // Per masker: the groups of four maskees (0-3, 4-7, ...) [first, end) it reaches.
+    std::vector<std::pair<int, int>> spreadingReach_;
+    std::vector<float> threshold_;  // per partition, padded like the maskees
     std::vector<int> tonalReach_;        // per line: neighbours a tonal peak must exceed
     std::vector<char> inTone_;           // per line: part of a tonal peak
+    std::vector<int> candidate_;  // per line: above its nearest four neighbours (all bits set)
     std::vector<float> power_;
     std::vector<float> tonalMaskingFactor_;  // per partition: -(14.5 + bark) dB
-    std::vector<float> noiseEnergy_;
     std::vector<float> tonalEnergy_;
     std::vector<float> maskingEnergy_;
     std::vector<float> lineThreshold_;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "encode/layer1/float4.h"
+
 namespace tarvo::layer1 {
 
 namespace {
@@ -63,12 +65,21 @@ PolyphaseAnalysis::PolyphaseAnalysis() {
 void PolyphaseAnalysis::analyseBlock(const float* samples, float* subbands) const {
     // partial[q] = sum over j of C[511 - q - 64j] * samples[q + 64j]; the matrixing input
     // Y[i] (partial sums over C[i + 64j] X[i + 64j], X newest first) is partial[63 - i].
+    // Four neighbouring q at a time, their eight terms summed in order of j in registers.
+    const float* window = reversedWindow_.data();
     float partial[64];
-    for (int q = 0; q < 64; ++q) partial[q] = reversedWindow_[q] * samples[q];
-    for (int j = 1; j < 8; ++j) {
-        const float* w = reversedWindow_.data() + 64 * j;
-        const float* s = samples + 64 * j;
-        for (int q = 0; q < 64; ++q) partial[q] += w[q] * s[q];
+    for (int q = 0; q < 64; q += 4) {
+        const float* w = window + q;
+        const float* s = samples + q;
+        Float4 sum = load4(w) * load4(s);
+        sum += load4(w + 64) * load4(s + 64);
+        sum += load4(w + 128) * load4(s + 128);
+        sum += load4(w + 192) * load4(s + 192);
+        sum += load4(w + 256) * load4(s + 256);
+        sum += load4(w + 320) * load4(s + 320);
+        sum += load4(w + 384) * load4(s + 384);
+        sum += load4(w + 448) * load4(s + 448);
+        store4(partial + q, sum);
     }
     const auto y = [&partial](int i) { return partial[63 - i]; };
 
@@ -79,13 +90,24 @@ void PolyphaseAnalysis::analyseBlock(const float* samples, float* subbands) cons
     for (int n = 1; n <= 16; ++n) folded[n] = y(16 + n) + y(16 - n);
     for (int n = 17; n < 32; ++n) folded[n] = y(16 + n) - y(80 - n);
 
-    // Accumulated column by column so that the inner loop runs over independent subbands.
-    for (int k = 0; k < kSubbands; ++k) subbands[k] = cosineMatrix_[k] * folded[0];
+    // Accumulated column by column, eight lanes of four subbands held in registers, so that
+    // each step adds one column times its input to independent subbands.
+    const float* matrix = cosineMatrix_.data();
+    Float4 sum[8];
+    for (int m = 0; m < 8; ++m) sum[m] = load4(matrix + 4 * m) * folded[0];
     for (int n = 1; n < kSubbands; ++n) {
-        const float* row = cosineMatrix_.data() + n * kSubbands;
+        const float* row = matrix + n * kSubbands;
         const float a = folded[n];
-        for (int k = 0; k < kSubbands; ++k) subbands[k] += row[k] * a;
+        sum[0] += load4(row) * a;
+        sum[1] += load4(row + 4) * a;
+        sum[2] += load4(row + 8) * a;
+        sum[3] += load4(row + 12) * a;
+        sum[4] += load4(row + 16) * a;
+        sum[5] += load4(row + 20) * a;
+        sum[6] += load4(row + 24) * a;
+        sum[7] += load4(row + 28) * a;
     }
+    for (int m = 0; m < 8; ++m) store4(subbands + 4 * m, sum[m]);
 }
 
 }  // namespace tarvo::layer1

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <complex>
 #include <vector>
 
 namespace tarvo::layer1 {
@@ -19,10 +18,21 @@ public:
 
 private:
     int size_;
-    std::vector<float> window_;                  // Hann window times 4 / size
-    std::vector<int> bitReversed_;               // of size / 2
-    std::vector<std::complex<float>> twiddles_;  // exp(-2 pi i k / size), k < size / 2
-    std::vector<std::complex<float>> work_;      // size / 2 points
+    std::vector<float> window_;     // Hann window times 4 / size
+    std::vector<int> bitReversed_;  // of size / 2
+    // exp(-2 pi i k / size), k < size / 2, as real and imaginary parts.
+    std::vector<float> twiddleRe_;
+    std::vector<float> twiddleIm_;
+    // Each butterfly stage's twiddles in the order the stage uses them: the stage whose
+    // butterflies span s points (s = 1, 2, 4, ... size / 4) uses s of them from index s - 1.
+    std::vector<float> stageRe_;
+    std::vector<float> stageIm_;
+    // size / 2 complex points, real and imaginary parts apart, and the same points in the
+    // order 0, size / 2 - 1, ..., 1.
+    std::vector<float> workRe_;
+    std::vector<float> workIm_;
+    std::vector<float> mirrorRe_;
+    std::vector<float> mirrorIm_;
 };
 
 }  // namespace tarvo::layer1

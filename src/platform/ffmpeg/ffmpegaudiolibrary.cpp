@@ -231,14 +231,20 @@ EncoderExit FfmpegAudioLibrary::encodeStop(AudioHandle handle) {
     {
         std::lock_guard lock(mutex_);
         auto it = channels_.find(handle);
-        if (it != channels_.end()) encoder = std::move(it->second->encoder);
+        if (it != channels_.end()) encoder = it->second->encoder;
     }
     if (!encoder) {
         error_ = kAudioErrorNotAvailable;
         return {};
     }
     error_ = kAudioOk;
-    return encoder->stop();
+    // The encoder stays attached while it finishes, so that encodeAbort from another thread
+    // can still end the wait.
+    const EncoderExit exit = encoder->stop();
+    std::lock_guard lock(mutex_);
+    if (auto it = channels_.find(handle); it != channels_.end() && it->second->encoder == encoder)
+        it->second->encoder.reset();
+    return exit;
 }
 
 void FfmpegAudioLibrary::encodeAbort(AudioHandle handle) {

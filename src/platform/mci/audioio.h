@@ -26,6 +26,22 @@ public:
     }
 };
 
+// How the source of a capture changed while it ran.
+enum class SourceChangeKind {
+    None,
+    Gone,    // the source went away; the capture records another (the server's default)
+    Moved,   // another program moved the capture to another source, which it records now
+    Back,    // the source that went away is back and recorded again
+    Chosen,  // the program's own choice of source took effect
+};
+
+struct SourceChange {
+    std::uint64_t count = 0;  // changes so far; the fields describe the last one
+    SourceChangeKind kind = SourceChangeKind::None;
+    std::string from;  // the source recorded before
+    std::string to;    // the source recorded after
+};
+
 // A running capture from the default input: it delivers until it is destroyed (a
 // recording's pause is the consumer's; the input stays open). Destroying it stops the
 // capture; once the destructor returns the sink is never called again.
@@ -39,6 +55,8 @@ public:
     virtual bool waitingForInput() const { return false; }
     // The name of the source recorded from; empty when unknown or while waiting.
     virtual std::string sourceName() const { return {}; }
+    // The last change of the source recorded from, with the count of changes so far.
+    virtual SourceChange sourceChange() const { return {}; }
 };
 
 // Supplies the samples of a playback stream. Called on the backend's audio thread.

@@ -252,6 +252,8 @@ std::uint32_t parseStatus(const std::vector<Token>& tokens, MciCommand& cmd) {
         cmd.item = StatusItem::FileType;
     } else if (item == "source") {
         cmd.item = StatusItem::Source;
+    } else if (item == "sourcechange") {
+        cmd.item = StatusItem::SourceChange;
     } else if (item == "level") {
         cmd.item = StatusItem::Level;
     } else if (item == "clippedblocks") {

@@ -26,6 +26,8 @@ enum class StatusItem {
     SpoolFolder,    // the folder that holds the recording while it exists
     Input,          // "waiting" while the sound server is gone during a recording, else "ok"
     Source,         // the source being recorded from; empty when none
+    SourceChange,   // "COUNT KIND FROM": changes of that source so far and the last one's
+                    // kind (gone, moved, back, chosen) and former source; "0" for none
     SpaceLeft,      // seconds of the format the spool folder's disk still holds while recording
     FileType,       // the form of the last file saved: "wave", or "rf64" when too long for WAVE
     Level,          // the input level since the last such query

@@ -215,16 +215,21 @@ std::vector<platform::UnsavedRecording> SpoolRecovery::findUnsaved() {
     return out;
 }
 
-std::uint32_t SpoolRecovery::save(const std::string& id, const std::string& fileName) {
+std::uint32_t SpoolRecovery::writeWave(const std::string& id, const std::string& fileName) {
     const auto it = found_.find(id);
     if (it == found_.end()) return MCIERR_FILE_NOT_FOUND;
     struct stat st {};
     if (::fstat(it->second.fd, &st) != 0) return MCIERR_FILE_WRITE;
     const std::uint64_t align = it->second.info.format.blockAlign();
     const std::uint64_t length = static_cast<std::uint64_t>(st.st_size) / align * align;
-    const std::uint32_t result =
-        saveWaveFile(fileName, it->second.info.format, it->second.fd, length, plainWaveLimitBytes_);
-    if (result != 0) return result;
+    return saveWaveFile(fileName, it->second.info.format, it->second.fd, length,
+                        plainWaveLimitBytes_);
+}
+
+std::uint32_t SpoolRecovery::save(const std::string& id, const std::string& fileName) {
+    const auto it = found_.find(id);
+    if (it == found_.end()) return MCIERR_FILE_NOT_FOUND;
+    if (const std::uint32_t result = writeWave(id, fileName); result != 0) return result;
     // Saved: the spool has served its purpose.
     ::unlink(id.c_str());
     ::unlink(it->second.infoPath.c_str());

@@ -41,6 +41,7 @@ public:
 
     std::vector<platform::UnsavedRecording> findUnsaved() override;
     std::uint32_t save(const std::string& id, const std::string& fileName) override;
+    std::uint32_t writeWave(const std::string& id, const std::string& fileName) override;
     bool discard(const std::string& id) override;
     // A spool is held when its lock is refused; the holder's process id comes from the
     // kernel's table of locks (/proc/locks).

@@ -578,6 +578,15 @@ std::uint32_t WaveAudioDevice::status(const MciCommand& command, std::string& re
         case StatusItem::Source:
             reply = capture_ ? capture_->sourceName() : std::string();
             break;
+        case StatusItem::SourceChange: {
+            const SourceChange change = capture_ ? capture_->sourceChange() : SourceChange{};
+            static constexpr const char* kKinds[] = {"none", "gone", "moved", "back", "chosen"};
+            reply = std::to_string(change.count);
+            if (change.count > 0)
+                reply +=
+                    std::string(" ") + kKinds[static_cast<int>(change.kind)] + " " + change.from;
+            break;
+        }
         case StatusItem::SpoolFolder:
             reply = spoolFolder_;
             break;

@@ -61,11 +61,6 @@ std::optional<std::uint32_t> typeOfPortName(const std::string& portName) {
     return std::nullopt;
 }
 
-std::string cut(std::string text, std::size_t length) {
-    if (text.size() > length) text.resize(length);
-    return text;
-}
-
 std::uint32_t channelCount(const SourceState& source) {
     return static_cast<std::uint32_t>(source.volume.size());
 }
@@ -114,7 +109,7 @@ MixerLayout buildMixerLayout(const ServerState& server) {
     const SinkState* sink = server.sink(server.defaultSink);
     if (!sink && !server.sinks.empty()) sink = &server.sinks.front();
     if (sink) {
-        layout.deviceName = cut(sink->description, 31);
+        layout.deviceName = cutUtf8(sink->description, 31);
         layout.playback = *sink;
     }
     const SourceState* played = sink ? server.source(sink->monitorSource) : nullptr;
@@ -130,7 +125,8 @@ MixerLayout buildMixerLayout(const ServerState& server) {
 
 std::optional<std::size_t> selectedLine(const MixerLayout& layout, const ServerState& server,
                                         const std::string& selected) {
-    const std::string name = selected.empty() ? server.defaultSource : selected;
+    const std::string name =
+        selected.empty() || !server.source(selected) ? server.defaultSource : selected;
     const SourceState* source = server.source(name);
     std::optional<std::size_t> first;
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
@@ -140,6 +136,48 @@ std::optional<std::size_t> selectedLine(const MixerLayout& layout, const ServerS
         if (source && !line.port.empty() && line.port == source->activePort) return i;
     }
     return first;
+}
+
+namespace {
+
+// Whether the line records its source as the source is now, with no port to switch.
+bool takenAsItIs(const RecordingLine& line, const SourceState* source) {
+    return line.port.empty() || (source && source->activePort == line.port);
+}
+
+}  // namespace
+
+LineDecision decideLine(const MixerLayout& layout, const ServerState& server, std::size_t wanted,
+                        const std::set<std::uint32_t>& ownStreams, bool allowOther) {
+    const RecordingLine& line = layout.lines.at(wanted);
+    const SourceState* source = server.source(line.source);
+    if (!source || takenAsItIs(line, source)) return {LineAction::Take, wanted};
+    const auto port = std::find_if(source->ports.begin(), source->ports.end(),
+                                   [&line](const PortState& p) { return p.name == line.port; });
+    const bool unplugged = port != source->ports.end() && port->unplugged;
+    const bool inUse =
+        std::any_of(server.recordStreams.begin(), server.recordStreams.end(),
+                    [&](const RecordStreamState& stream) {
+                        return stream.source == source->index && !ownStreams.contains(stream.index);
+                    });
+    if (!unplugged && !inUse) return {LineAction::SwitchPort, wanted};
+    if (allowOther) {
+        for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+            const RecordingLine& other = layout.lines[i];
+            if (i != wanted && other.componentType == line.componentType &&
+                takenAsItIs(other, server.source(other.source)))
+                return {LineAction::TakeOther, i};
+        }
+    }
+    return {unplugged ? LineAction::RefuseUnplugged : LineAction::RefuseInUse, wanted};
+}
+
+std::string cutUtf8(const std::string& text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    std::size_t end = bytes;
+    // Back over continuation bytes (10xxxxxx) to the start of the character that is cut.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
 }
 
 }  // namespace tarvo::platform::pulse

@@ -4,6 +4,8 @@
 
 #include "platform/pulse/pulsecontext.h"
 
+#include <utility>
+
 namespace tarvo::platform::pulse {
 namespace {
 
@@ -63,6 +65,7 @@ void onSource(pa_context* context, const pa_source_info* info, int eol, void* us
         return;
     }
     SourceState source;
+    source.index = info->index;
     source.name = text(info->name);
     source.description = text(info->description);
     source.monitorOf = text(info->monitor_of_sink_name);
@@ -73,12 +76,23 @@ void onSource(pa_context* context, const pa_source_info* info, int eol, void* us
     for (std::uint32_t i = 0; i < info->n_ports && info->ports && info->ports[i]; ++i) {
         const pa_source_port_info* port = info->ports[i];
         source.ports.push_back({text(port->name), text(port->description),
-                                typed ? port->type : std::uint32_t{PA_DEVICE_PORT_TYPE_UNKNOWN}});
+                                typed ? port->type : std::uint32_t{PA_DEVICE_PORT_TYPE_UNKNOWN},
+                                port->available == PA_PORT_AVAILABLE_NO});
     }
     if (info->active_port) source.activePort = text(info->active_port->name);
     source.volume = values(info->volume);
     reply.state.sources.push_back(std::move(source));
     reply.volume = info->volume;
+}
+
+void onRecordStream(pa_context*, const pa_source_output_info* info, int eol, void* userdata) {
+    auto& reply = *static_cast<Reply*>(userdata);
+    if (eol != 0) {
+        if (eol < 0) reply.failed = true;
+        reply.done();
+        return;
+    }
+    reply.state.recordStreams.push_back({info->index, info->source});
 }
 
 void onSuccess(pa_context*, int success, void* userdata) {
@@ -90,7 +104,8 @@ void onSuccess(pa_context*, int success, void* userdata) {
 // Waits, with the lock held, for the replies counted in `reply.pending`; an operation
 // that could not be sent counts as failed. Operations still running at the timeout are
 // cancelled, so that no callback reaches `reply` afterwards.
-bool wait(PulseContext& context, Reply& reply, std::initializer_list<pa_operation*> operations) {
+bool wait(PulseContext& context, Reply& reply, std::initializer_list<pa_operation*> operations,
+          bool& silent) {
     bool sent = true;
     for (pa_operation* operation : operations) {
         if (!operation) {
@@ -100,6 +115,7 @@ bool wait(PulseContext& context, Reply& reply, std::initializer_list<pa_operatio
     }
     const bool answered =
         context.waitUntil([&reply] { return reply.pending <= 0; }, MixerServer::kReplyTimeoutUs);
+    if (!answered) silent = true;
     for (pa_operation* operation : operations) {
         if (!operation) continue;
         if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
@@ -129,11 +145,13 @@ std::optional<ServerState> MixerServer::state() {
     PulseContext::Lock lock(context_);
     pa_context* context = context_.connected();
     if (!context) return std::nullopt;
-    Reply reply{context_.mainloop(), 3};
+    Reply reply{context_.mainloop(), 4};
     if (!wait(context_, reply,
               {pa_context_get_server_info(context, onServer, &reply),
                pa_context_get_sink_info_list(context, onSink, &reply),
-               pa_context_get_source_info_list(context, onSource, &reply)}))
+               pa_context_get_source_info_list(context, onSource, &reply),
+               pa_context_get_source_output_info_list(context, onRecordStream, &reply)},
+              silent_))
         return std::nullopt;
     return reply.state;
 }
@@ -145,14 +163,16 @@ bool MixerServer::setSinkVolume(const std::string& sink, const std::vector<std::
     if (!context) return false;
     Reply current{context_.mainloop(), 1};
     if (!wait(context_, current,
-              {pa_context_get_sink_info_by_name(context, sink.c_str(), onSink, &current)}) ||
+              {pa_context_get_sink_info_by_name(context, sink.c_str(), onSink, &current)},
+              silent_) ||
         !current.volume)
         return false;
     const pa_cvolume wanted = target(*current.volume, volume, keepBalance);
     Reply set{context_.mainloop(), 1};
     return wait(
         context_, set,
-        {pa_context_set_sink_volume_by_name(context, sink.c_str(), &wanted, onSuccess, &set)});
+        {pa_context_set_sink_volume_by_name(context, sink.c_str(), &wanted, onSuccess, &set)},
+        silent_);
 }
 
 bool MixerServer::setSourceVolume(const std::string& source,
@@ -162,14 +182,16 @@ bool MixerServer::setSourceVolume(const std::string& source,
     if (!context) return false;
     Reply current{context_.mainloop(), 1};
     if (!wait(context_, current,
-              {pa_context_get_source_info_by_name(context, source.c_str(), onSource, &current)}) ||
+              {pa_context_get_source_info_by_name(context, source.c_str(), onSource, &current)},
+              silent_) ||
         !current.volume)
         return false;
     const pa_cvolume wanted = target(*current.volume, volume, keepBalance);
     Reply set{context_.mainloop(), 1};
     return wait(
         context_, set,
-        {pa_context_set_source_volume_by_name(context, source.c_str(), &wanted, onSuccess, &set)});
+        {pa_context_set_source_volume_by_name(context, source.c_str(), &wanted, onSuccess, &set)},
+        silent_);
 }
 
 bool MixerServer::setSourcePort(const std::string& source, const std::string& port) {
@@ -179,7 +201,8 @@ bool MixerServer::setSourcePort(const std::string& source, const std::string& po
     Reply reply{context_.mainloop(), 1};
     return wait(context_, reply,
                 {pa_context_set_source_port_by_name(context, source.c_str(), port.c_str(),
-                                                    onSuccess, &reply)});
+                                                    onSuccess, &reply)},
+                silent_);
 }
 
 void MixerServer::moveStreams(const std::set<std::uint32_t>& streams, const std::string& source) {
@@ -192,8 +215,14 @@ void MixerServer::moveStreams(const std::set<std::uint32_t>& streams, const std:
         Reply reply{context_.mainloop(), 1};
         wait(context_, reply,
              {pa_context_move_source_output_by_name(context, stream, source.c_str(), onSuccess,
-                                                    &reply)});
+                                                    &reply)},
+             silent_);
+        if (silent_) return;
     }
+}
+
+bool MixerServer::takeSilence() {
+    return std::exchange(silent_, false);
 }
 
 }  // namespace tarvo::platform::pulse

@@ -13,7 +13,9 @@ namespace tarvo::platform::pulse {
 class PulseContext;
 
 // The mixer's requests to the sound server over one connection (made on first use). Each
-// waits at most kReplyTimeoutUs for its reply; with no server reachable each fails at once.
+// waits at most kReplyTimeoutUs for its reply (connecting first at most
+// PulseContext::kReadyTimeoutUs); with no server reachable each fails at once. Blocking:
+// made on a worker thread, never the UI thread.
 class MixerServer {
 public:
     explicit MixerServer(PulseContext& context);
@@ -31,10 +33,14 @@ public:
     // Moves the record streams with these server indexes to `source`.
     void moveStreams(const std::set<std::uint32_t>& streams, const std::string& source);
 
+    // Whether a request since the last call found the server silent (no reply in time).
+    bool takeSilence();
+
     static constexpr std::uint64_t kReplyTimeoutUs = 3'000'000;
 
 private:
     PulseContext& context_;
+    bool silent_ = false;
 };
 
 }  // namespace tarvo::platform::pulse

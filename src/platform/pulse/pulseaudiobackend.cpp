@@ -16,6 +16,7 @@
 #include "platform/pulse/dropoutdetector.h"
 #include "platform/pulse/pulsecontext.h"
 #include "platform/pulse/selectedsource.h"
+#include "platform/pulse/streamfollower.h"
 
 namespace tarvo::platform::pulse {
 namespace {
@@ -27,6 +28,8 @@ constexpr pa_usec_t kPlaybackBufferUsec = 100 * 1000;
 constexpr auto kKeeperTick = std::chrono::milliseconds(100);
 constexpr auto kFirstRetryDelay = std::chrono::milliseconds(250);
 constexpr auto kLastRetryDelay = std::chrono::milliseconds(2000);
+// A running stream that delivered nothing this long is replaced by a new one.
+constexpr double kSilentStreamSec = 5.0;
 
 pa_sample_spec sampleSpec(const mci::PcmFormat& format) {
     pa_sample_spec spec{};
@@ -36,14 +39,14 @@ pa_sample_spec sampleSpec(const mci::PcmFormat& format) {
     return spec;
 }
 
-// Waits, with the lock held, until the stream is ready; false when it failed.
-bool waitReady(pa_threaded_mainloop* loop, pa_stream* stream) {
-    for (;;) {
+// Waits, with the lock held, until the stream is ready, at most PulseContext's time for
+// getting ready; false when it failed or took longer.
+bool waitReady(PulseContext& context, pa_stream* stream) {
+    context.waitUntil([stream] {
         const pa_stream_state_t state = pa_stream_get_state(stream);
-        if (state == PA_STREAM_READY) return true;
-        if (!PA_STREAM_IS_GOOD(state)) return false;
-        pa_threaded_mainloop_wait(loop);
-    }
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    });
+    return pa_stream_get_state(stream) == PA_STREAM_READY;
 }
 
 // Ends a stream, with the lock held: no callback runs after this.
@@ -51,8 +54,13 @@ void release(pa_stream* stream) {
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_read_callback(stream, nullptr, nullptr);
     pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream, nullptr, nullptr);
     pa_stream_disconnect(stream);
     pa_stream_unref(stream);
+}
+
+double nowSec() {
+    return static_cast<double>(pa_rtclock_now()) / 1e6;
 }
 
 class PulseCapture : public mci::CaptureStream {
@@ -64,7 +72,8 @@ public:
           format_(format),
           sink_(sink),
           bufferMs_(bufferMs),
-          dropouts_(format.samplesPerSec) {}
+          dropouts_(format.samplesPerSec),
+          follower_(selected) {}
 
     ~PulseCapture() override {
         if (keeper_.joinable()) {
@@ -75,57 +84,47 @@ public:
             keeperWake_.notify_all();
             keeper_.join();
         }
-        if (!stream_) return;
         PulseContext::Lock lock(context_);
-        dropStream();
+        releaseStream();
+        follower_.detach();
     }
 
-    // With the lock held: the stream, if any, is gone and forgotten by the selected source.
-    void dropStream() {
-        if (!stream_) return;
-        if (selected_ && index_ != PA_INVALID_INDEX) selected_->removeStream(index_);
-        index_ = PA_INVALID_INDEX;
-        release(stream_);
-        stream_ = nullptr;
-    }
-
-    // With the lock held. Starts the stream and the thread that keeps it going.
+    // With the lock held. Opens the stream on the chosen source (else the default), waiting
+    // for it a bounded time, and starts the thread that keeps it going.
     bool start(pa_context* context) {
-        if (!connectStream(context)) return false;
+        const std::string chosen = selected_ ? selected_->name() : "";
+        if (!(!chosen.empty() && openNow(context, chosen)) && !openNow(context, "")) return false;
         keeper_ = std::thread([this] { keep(); });
         return true;
     }
 
     bool failed() const override { return false; }
-    bool waitingForInput() const override { return lost_.load(); }
+    bool waitingForInput() const override { return serverGone_.load(); }
 
     std::string sourceName() const override {
         std::lock_guard lock(nameMutex_);
-        return lost_ ? std::string() : sourceName_;
+        return serverGone_ ? std::string() : sourceName_;
     }
 
+    mci::SourceChange sourceChange() const override { return follower_.change(); }
+
 private:
-    // The time without input, while the server is gone: silence follows the clock from the
-    // anchor on.
+    // Where the stream stands. Running: it records. Waiting: it broke down and the next
+    // attempt waits for nextTry_. Connecting: the server connection is being made.
+    // Opening: a new stream is getting ready. Only Running has a working stream.
+    enum class Phase { Running, Waiting, Connecting, Opening };
+
+    // Time without input: silence follows the clock from the anchor on.
     struct Outage {
         double anchorSec = 0;
         std::uint64_t anchorFrames = 0;
         bool reported = false;  // the first part of its dropout went to the sink
     };
 
-    static double nowSec() { return static_cast<double>(pa_rtclock_now()) / 1e6; }
-
-    // With the lock held: a new record stream on `context` from the source chosen for this
-    // program, or from the server's default when none is chosen or the chosen one is gone;
-    // false when neither gets ready.
-    bool connectStream(pa_context* context) {
-        const std::string source = selected_ ? selected_->name() : "";
-        if (!source.empty() && connectStream(context, source.c_str())) return true;
-        return connectStream(context, nullptr);
-    }
-
-    // With the lock held: a new record stream on `context` from `source` (null: the default).
-    bool connectStream(pa_context* context, const char* source) {
+    // With the lock held: a new stream on `context` from `source` ("": the default),
+    // connecting; false when the server refused it at once.
+    bool beginStream(pa_context* context, const std::string& source) {
+        releaseStream();
         const pa_sample_spec spec = sampleSpec(format_);
         stream_ = pa_stream_new(context, "Recording", &spec, nullptr);
         if (!stream_) return false;
@@ -140,58 +139,185 @@ private:
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kCaptureFragmentUsec, &spec));
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
-        if (pa_stream_connect_record(stream_, source, &attr, flags) < 0 ||
-            !waitReady(context_.mainloop(), stream_)) {
-            release(stream_);
-            stream_ = nullptr;
+        openingSource_ = source;
+        if (pa_stream_connect_record(stream_, source.empty() ? nullptr : source.c_str(), &attr,
+                                     flags) < 0) {
+            releaseStream();
             return false;
         }
+        return true;
+    }
+
+    // With the lock held: a stream from `source`, waited for a bounded time.
+    bool openNow(pa_context* context, const std::string& source) {
+        if (!beginStream(context, source)) return false;
+        if (!waitReady(context_, stream_)) {
+            releaseStream();
+            return false;
+        }
+        streamReady(context);
+        return true;
+    }
+
+    // With the lock held, once the new stream is ready: it records.
+    void streamReady(pa_context* context) {
         if (selected_) {
             index_ = pa_stream_get_index(stream_);
             selected_->addStream(index_);
         }
+        follower_.attach(context, stream_, openingSource_);
         noteSource();
-        return true;
+        phase_ = Phase::Running;
+        serverGone_ = false;
+        lastInputSec_ = nowSec();
+    }
+
+    // With the lock held: the stream, if any, is gone and forgotten by the selected source.
+    void releaseStream() {
+        if (!stream_) return;
+        if (selected_ && index_ != PA_INVALID_INDEX) selected_->removeStream(index_);
+        index_ = PA_INVALID_INDEX;
+        follower_.detach();
+        release(stream_);
+        stream_ = nullptr;
     }
 
     // With the lock held.
     void noteSource() {
-        const char* name = pa_stream_get_device_name(stream_);
+        const char* name = stream_ ? pa_stream_get_device_name(stream_) : nullptr;
         std::lock_guard lock(nameMutex_);
         sourceName_ = name ? name : "";
     }
 
-    // The keeper: once the stream is lost, fills the time without input with silence and
-    // reconnects, at once and then after growing waits (at most 2 s), until it is back or
-    // the capture ends.
+    // With the lock held: the outage starts (unless one runs) with input that stopped at
+    // `sinceSec`.
+    void startOutage(double sinceSec) {
+        if (outage_) return;
+        outage_ = Outage{sinceSec, receivedBytes_ / format_.blockAlign()};
+    }
+
+    // The keeper: every 100 ms, under the lock and never waiting for the server, it fills
+    // the time without input with silence, drives a new connection and stream after a
+    // breakdown (at once, then after growing waits of at most 2 s), opens a new stream where
+    // a move did not take effect, and lets the follower keep the stream on its source.
     void keep() {
-        using namespace std::chrono;
-        steady_clock::time_point nextTry{};
-        milliseconds retryDelay = kFirstRetryDelay;
         std::unique_lock wait(keeperMutex_);
         while (!keeperWake_.wait_for(wait, kKeeperTick, [this] { return stopping_; })) {
-            if (!lost_) continue;
             wait.unlock();
             {
                 PulseContext::Lock lock(context_);
-                if (!outage_) {
-                    // Input stopped when the stream broke down.
-                    outage_ = Outage{lostAtSec_, receivedBytes_ / format_.blockAlign()};
-                    nextTry = steady_clock::now();
-                    retryDelay = kFirstRetryDelay;
-                }
-                fillOutage();
-                if (steady_clock::now() >= nextTry) {
-                    nextTry = steady_clock::now() + retryDelay;
-                    retryDelay = std::min(retryDelay * 2, kLastRetryDelay);
-                    dropStream();
-                    pa_context* context = context_.connected();
-                    // The outage lasts until the new stream's first samples (onRead).
-                    if (context && connectStream(context)) lost_ = false;
-                }
+                step();
             }
             wait.lock();
         }
+    }
+
+    // With the lock held: one step of the keeper.
+    void step() {
+        const double now = nowSec();
+        if (phase_ == Phase::Running && now - lastInputSec_ > kSilentStreamSec) {
+            // A stream that delivers nothing is given up: a new one on the same source, the
+            // time without input filled.
+            startOutage(lastInputSec_);
+            const std::string source = follower_.current();
+            releaseStream();
+            reopen(source);
+        }
+        if (outage_) fillOutage();
+        switch (phase_) {
+            case Phase::Running:
+                if (const auto source = follower_.tick()) {
+                    // Spliced in: the gap until the new stream's input is filled.
+                    startOutage(now);
+                    releaseStream();
+                    reopen(*source);
+                }
+                break;
+            case Phase::Waiting:
+                if (std::chrono::steady_clock::now() >= nextTry_) attempt();
+                break;
+            case Phase::Connecting:
+                connecting();
+                break;
+            case Phase::Opening:
+                opening();
+                break;
+        }
+    }
+
+    // With the lock held: the source to record after a breakdown: the chosen one, else the
+    // one recorded before.
+    std::string wantedSource() const {
+        const std::string chosen = selected_ ? selected_->name() : "";
+        return chosen.empty() ? follower_.target() : chosen;
+    }
+
+    // With the lock held: a new stream on `source` for a stream that still had its server.
+    void reopen(const std::string& source) {
+        startOutage(nowSec());
+        pa_context* context = context_.ready();
+        if (context) {
+            open(context, source);
+        } else {
+            attempt();
+        }
+    }
+
+    // With the lock held: a connection (joined when one is under way), then a stream.
+    void attempt() {
+        if (context_.progress() == PulseContext::Progress::Failed) context_.beginConnect();
+        phase_ = Phase::Connecting;
+        connecting();
+    }
+
+    void connecting() {
+        switch (context_.progress()) {
+            case PulseContext::Progress::Ready:
+                open(context_.ready(), wantedSource());
+                return;
+            case PulseContext::Progress::Underway:
+                return;
+            case PulseContext::Progress::Failed:
+                retryLater();
+                return;
+        }
+    }
+
+    // With the lock held: a stream on `source` begins ("": the server's default); when
+    // `source` is refused at once, the default.
+    void open(pa_context* context, const std::string& source) {
+        openDeadline_ = std::chrono::steady_clock::now() +
+                        std::chrono::microseconds(PulseContext::kReadyTimeoutUs);
+        if (beginStream(context, source) || (!source.empty() && beginStream(context, ""))) {
+            phase_ = Phase::Opening;
+        } else {
+            retryLater();
+        }
+    }
+
+    void opening() {
+        const pa_stream_state_t state = pa_stream_get_state(stream_);
+        if (state == PA_STREAM_READY) {
+            streamReady(context_.ready());
+            return;
+        }
+        if (PA_STREAM_IS_GOOD(state) && std::chrono::steady_clock::now() < openDeadline_) return;
+        const std::string tried = openingSource_;
+        releaseStream();
+        pa_context* context = context_.ready();
+        if (!tried.empty() && context) {
+            // The source asked for is not there (or never got ready): the default then.
+            openDeadline_ = std::chrono::steady_clock::now() +
+                            std::chrono::microseconds(PulseContext::kReadyTimeoutUs);
+            if (beginStream(context, "")) return;
+        }
+        retryLater();
+    }
+
+    void retryLater() {
+        phase_ = Phase::Waiting;
+        nextTry_ = std::chrono::steady_clock::now() + retryDelay_;
+        retryDelay_ = std::min(retryDelay_ * 2, kLastRetryDelay);
     }
 
     // With the lock held, when a new stream's first samples arrive: the silence reaches up
@@ -200,6 +326,7 @@ private:
         fillOutage();
         outage_.reset();
         dropouts_.restart();
+        retryDelay_ = kFirstRetryDelay;
     }
 
     // With the lock held: silence for the time since the outage's anchor not yet filled.
@@ -216,20 +343,36 @@ private:
 
     static void onState(pa_stream* stream, void* self) {
         auto* me = static_cast<PulseCapture*>(self);
-        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) me->markLost();
+        if (stream == me->stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+            me->markLost();
         pa_threaded_mainloop_signal(me->context_.mainloop(), 0);
     }
 
-    // With the lock held.
+    // With the lock held: a running stream broke down (the server ended, or the source and
+    // the server's fallback for it); it leaves the program's streams at once, so that no
+    // move reaches whatever stream the server gives its index next.
     void markLost() {
-        if (!lost_.exchange(true)) lostAtSec_ = nowSec();
+        if (phase_ != Phase::Running) return;
+        phase_ = Phase::Waiting;
+        serverGone_ = true;
+        startOutage(nowSec());
+        nextTry_ = std::chrono::steady_clock::now();
+        if (selected_ && index_ != PA_INVALID_INDEX) selected_->removeStream(index_);
+        index_ = PA_INVALID_INDEX;
+        follower_.detach();
     }
 
-    static void onMoved(pa_stream*, void* self) { static_cast<PulseCapture*>(self)->noteSource(); }
+    static void onMoved(pa_stream*, void* self) {
+        auto* me = static_cast<PulseCapture*>(self);
+        me->follower_.onMoved();
+        me->noteSource();
+    }
 
     static void onRead(pa_stream* stream, std::size_t, void* self) {
         auto* me = static_cast<PulseCapture*>(self);
+        if (stream != me->stream_) return;
         if (me->outage_) me->endOutage();
+        me->lastInputSec_ = nowSec();
         while (pa_stream_readable_size(stream) > 0) {
             const void* data = nullptr;
             std::size_t length = 0;
@@ -251,8 +394,8 @@ private:
 
     // With everything queued on the client read: is input missing by the clock?
     void checkDropouts() {
-        const DropoutDetector::Fill fill = dropouts_.observe(
-            static_cast<double>(pa_rtclock_now()) / 1e6, receivedBytes_ / format_.blockAlign());
+        const DropoutDetector::Fill fill =
+            dropouts_.observe(nowSec(), receivedBytes_ / format_.blockAlign());
         if (fill.frames > 0) deliverSilence(fill.frames * format_.blockAlign(), fill.continuesLast);
     }
 
@@ -289,19 +432,25 @@ private:
 
     PulseContext& context_;
     SelectedSource* const selected_;  // knows the stream while it runs
-    std::uint32_t index_ = PA_INVALID_INDEX;
     const mci::PcmFormat format_;
     mci::CaptureSink& sink_;
     const std::uint32_t bufferMs_;
     // Under the main loop's lock:
+    Phase phase_ = Phase::Running;
     pa_stream* stream_ = nullptr;
+    std::uint32_t index_ = PA_INVALID_INDEX;
+    std::string openingSource_;  // what the stream was asked to record ("": the default)
     std::vector<std::uint8_t> partial_;
     std::uint64_t receivedBytes_ = 0;
     DropoutDetector dropouts_;
     std::optional<Outage> outage_;
-    double lostAtSec_ = 0;  // when the stream broke down
+    double lastInputSec_ = 0;  // when input last arrived (or the stream started, resumed)
+    std::chrono::steady_clock::time_point nextTry_{};
+    std::chrono::steady_clock::time_point openDeadline_{};
+    std::chrono::milliseconds retryDelay_ = kFirstRetryDelay;
+    StreamFollower follower_;
 
-    std::atomic<bool> lost_{false};  // the stream broke down; the keeper takes over
+    std::atomic<bool> serverGone_{false};  // the stream broke down; the keeper takes over
     mutable std::mutex nameMutex_;
     std::string sourceName_;
     std::mutex keeperMutex_;
@@ -340,7 +489,7 @@ public:
             PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
         if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0)
             return false;
-        return waitReady(context_.mainloop(), stream_);
+        return waitReady(context_, stream_);
     }
 
     bool finished() const override { return finished_.load(); }
@@ -433,7 +582,8 @@ PulseAudioBackend::~PulseAudioBackend() = default;
 
 std::unique_ptr<mci::CaptureStream> PulseAudioBackend::openCapture(const mci::PcmFormat& format,
                                                                    mci::CaptureSink& sink) {
-    auto stream = std::make_unique<PulseCapture>(*context_, format, sink, captureBufferMs_, selected_);
+    auto stream =
+        std::make_unique<PulseCapture>(*context_, format, sink, captureBufferMs_, selected_);
     if (!startOn(*context_, *stream)) return nullptr;
     return stream;
 }

@@ -6,8 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/pulse/mixerserver.h"
-#include "platform/pulse/pulsecontext.h"
+#include "platform/pulse/mixerworker.h"
 #include "platform/pulse/selectedsource.h"
 
 namespace tarvo::platform::pulse {
@@ -29,11 +28,12 @@ std::uint32_t multiplexerId() {
     return lineId(kRecording, kNoSource) * 2 + 1;
 }
 
+// The text in a fixed field, cut between two UTF-8 characters where it is too long.
 template <std::size_t N>
 void copyText(char (&field)[N], const std::string& text) {
-    const std::size_t n = std::min(text.size(), N - 1);
-    std::memcpy(field, text.data(), n);
-    field[n] = '\0';
+    const std::string cut = cutUtf8(text, N - 1);
+    std::memcpy(field, cut.data(), cut.size());
+    field[cut.size()] = '\0';
 }
 
 std::uint32_t toRaw(std::uint32_t volume) {
@@ -64,23 +64,37 @@ bool sizesValid(const MixerControlDetails* details, std::uint32_t flags) {
 }  // namespace
 
 PulseMixer::PulseMixer(SelectedSource& selected, std::string clientName)
-    : selected_(selected),
-      context_(std::make_unique<PulseContext>(std::move(clientName))),
-      server_(std::make_unique<MixerServer>(*context_)) {}
+    : selected_(selected), worker_(std::make_unique<MixerWorker>(std::move(clientName))) {}
 
 PulseMixer::~PulseMixer() = default;
 
+bool PulseMixer::waitForServer(std::chrono::milliseconds timeout) {
+    return worker_->waitForState(timeout);
+}
+
+bool PulseMixer::flush(std::chrono::milliseconds timeout) {
+    return worker_->flush(timeout);
+}
+
+int PulseMixer::addChangeListener(std::function<void()> listener) {
+    return worker_->addListener(std::move(listener));
+}
+
+void PulseMixer::removeChangeListener(int token) {
+    worker_->removeListener(token);
+}
+
 std::uint32_t PulseMixer::mixerGetNumDevs() {
-    return server_->state() ? 1 : 0;
+    return worker_->state() ? 1 : 0;
 }
 
 std::uint32_t PulseMixer::waveOutGetNumDevs() {
-    const auto state = server_->state();
+    const auto state = worker_->state();
     return state ? static_cast<std::uint32_t>(state->sinks.size()) : 0;
 }
 
 std::uint32_t PulseMixer::waveInGetNumDevs() {
-    const auto state = server_->state();
+    const auto state = worker_->state();
     return state ? static_cast<std::uint32_t>(state->sources.size()) : 0;
 }
 
@@ -94,7 +108,7 @@ std::uint32_t PulseMixer::midiInGetNumDevs() {
 
 std::uint32_t PulseMixer::waveOutGetDevCaps(std::uint32_t device, WaveOutCaps* caps) {
     if (!caps) return MMSYSERR_INVALPARAM;
-    const auto state = server_->state();
+    const auto state = worker_->state();
     if (!state) return MMSYSERR_BADDEVICEID;
     const auto sinks = sinksDefaultFirst(*state);
     if (device >= sinks.size()) return MMSYSERR_BADDEVICEID;
@@ -108,7 +122,7 @@ std::uint32_t PulseMixer::mixerOpen(MixerHandle* handle, std::uint32_t device,
                                     std::uint32_t flags) {
     if (!handle) return MMSYSERR_INVALPARAM;
     *handle = 0;
-    const auto state = server_->state();
+    const auto state = worker_->state();
     if (!state) return MMSYSERR_BADDEVICEID;
     // Every wave device belongs to the one mixer.
     std::size_t devices = 0;
@@ -127,7 +141,7 @@ std::uint32_t PulseMixer::mixerOpen(MixerHandle* handle, std::uint32_t device,
     }
     if (device >= devices) return MMSYSERR_BADDEVICEID;
     *handle = nextHandle_++;
-    devices_[*handle] = Device{buildMixerLayout(*state), std::nullopt};
+    devices_[*handle] = Device{state, buildMixerLayout(*state), std::nullopt};
     return MMSYSERR_NOERROR;
 }
 
@@ -142,9 +156,25 @@ PulseMixer::Device* PulseMixer::device(MixerHandle handle) {
 
 std::uint32_t PulseMixer::mixerGetDevCaps(MixerHandle handle, MixerCaps* caps,
                                           std::uint32_t capsSize) {
-    const Device* open = device(handle);
+    Device* open = device(handle);
     if (!open) return MMSYSERR_INVALHANDLE;
     if (!caps || capsSize != kMixerCapsSize) return MMSYSERR_INVALPARAM;
+    // A new pass over the lines: they are laid out again from what the server has now (no
+    // lines while it cannot be reached).
+    auto state = worker_->state();
+    if (state != open->server) {
+        std::optional<RecordingLine> chosen;
+        if (open->chosen) chosen = open->layout.lines[*open->chosen];
+        open->server = state;
+        open->layout = state ? buildMixerLayout(*state) : MixerLayout{};
+        open->chosen.reset();
+        for (std::size_t i = 0; chosen && i < open->layout.lines.size(); ++i) {
+            const RecordingLine& line = open->layout.lines[i];
+            if (line.source == chosen->source && line.port == chosen->port &&
+                line.componentType == chosen->componentType)
+                open->chosen = i;
+        }
+    }
     *caps = MixerCaps{};
     copyText(caps->szPname, open->layout.deviceName);
     caps->cDestinations = kDestinations;
@@ -249,7 +279,7 @@ std::uint32_t PulseMixer::mixerGetControlDetails(MixerHandle handle, MixerContro
     if (details->dwControlID == multiplexerId()) {
         if (details->cChannels != 1 || details->cMultipleItems != open->layout.lines.size())
             return MMSYSERR_INVALPARAM;
-        const auto state = server_->state();
+        const auto state = worker_->state();
         if (!state) return MMSYSERR_INVALPARAM;
         const std::size_t count = open->layout.lines.size();
         std::fill(details->paDetails, details->paDetails + count, 0u);
@@ -290,7 +320,7 @@ std::optional<std::size_t> PulseMixer::selectedLine(const Device& device,
 std::uint32_t PulseMixer::readVolume(const Device& device, const LineRef& ref,
                                      MixerControlDetails& details) {
     if (details.cMultipleItems != 0) return MMSYSERR_INVALPARAM;
-    const auto state = server_->state();
+    const auto state = worker_->state();
     if (!state) return MMSYSERR_INVALPARAM;
     const std::vector<std::uint32_t>* volume = nullptr;
     std::uint32_t channels = 0;
@@ -313,20 +343,42 @@ std::uint32_t PulseMixer::readVolume(const Device& device, const LineRef& ref,
 std::uint32_t PulseMixer::writeVolume(const Device& device, const LineRef& ref,
                                       const MixerControlDetails& details) {
     if (details.cMultipleItems != 0 || details.cChannels == 0) return MMSYSERR_INVALPARAM;
-    std::vector<std::uint32_t> volume;
-    for (std::uint32_t c = 0; c < details.cChannels; ++c)
-        volume.push_back(toVolume(details.paDetails[c]));
-    const bool uniform = std::all_of(volume.begin(), volume.end(),
-                                     [&volume](std::uint32_t v) { return v == volume.front(); });
-    bool done = false;
+    const auto state = worker_->state();
+    if (!state) return MMSYSERR_INVALPARAM;
+    std::string name;
+    const std::vector<std::uint32_t>* current = nullptr;
     if (ref.source) {
-        done = server_->setSourceVolume(device.layout.lines[*ref.source].source, volume, uniform);
+        name = device.layout.lines[*ref.source].source;
+        if (const SourceState* source = state->source(name)) current = &source->volume;
     } else if (ref.destination == kPlayback && device.layout.playback) {
-        done = server_->setSinkVolume(device.layout.playback->name, volume, uniform);
+        name = device.layout.playback->name;
+        if (const SinkState* sink = state->sink(name)) current = &sink->volume;
     } else {
         return MIXERR_INVALCONTROL;
     }
-    return done ? MMSYSERR_NOERROR : MMSYSERR_INVALPARAM;
+    if (!current) return MIXERR_INVALCONTROL;
+    std::vector<std::uint32_t> volume;
+    bool uniform = true;
+    bool noneKept = true;
+    for (std::uint32_t c = 0; c < details.cChannels; ++c) {
+        const std::uint32_t raw = details.paDetails[c];
+        volume.push_back(toVolume(raw));
+        uniform = uniform && raw == details.paDetails[0];
+        noneKept = noneKept && (c >= current->size() || toRaw((*current)[c]) != raw);
+    }
+    if (ref.source) {
+        worker_->setSourceVolume(name, std::move(volume), uniform && noneKept);
+    } else {
+        worker_->setSinkVolume(name, std::move(volume), uniform && noneKept);
+    }
+    return MMSYSERR_NOERROR;
+}
+
+void PulseMixer::take(const MixerLayout& layout, std::size_t index, bool switchPort) {
+    const RecordingLine& line = layout.lines[index];
+    if (switchPort) worker_->setSourcePort(line.source, line.port);
+    selected_.setName(line.source);
+    worker_->moveStreams(selected_.streams(), line.source);
 }
 
 std::uint32_t PulseMixer::select(Device& device, const MixerControlDetails& details) {
@@ -335,18 +387,61 @@ std::uint32_t PulseMixer::select(Device& device, const MixerControlDetails& deta
     const auto item = std::find_if(details.paDetails, details.paDetails + count,
                                    [](std::uint32_t value) { return value != 0; });
     if (item == details.paDetails + count) return MMSYSERR_NOERROR;
+    if (!device.server) return MMSYSERR_INVALPARAM;
     const std::size_t index = count - 1 - static_cast<std::size_t>(item - details.paDetails);
-    const RecordingLine& chosen = device.layout.lines[index];
-    if (!chosen.port.empty()) {
-        const auto state = server_->state();
-        const SourceState* source = state ? state->source(chosen.source) : nullptr;
-        if (source && source->activePort != chosen.port)
-            server_->setSourcePort(chosen.source, chosen.port);
+    const LineDecision decision =
+        decideLine(device.layout, *device.server, index, selected_.streams(), true);
+    switch (decision.action) {
+        case LineAction::RefuseUnplugged:
+            return MIXERR_LINEUNPLUGGED;
+        case LineAction::RefuseInUse:
+            return MIXERR_LINEINUSE;
+        default:
+            break;
     }
-    selected_.setName(chosen.source);
-    server_->moveStreams(selected_.streams(), chosen.source);
-    device.chosen = index;
+    take(device.layout, decision.line, decision.action == LineAction::SwitchPort);
+    device.chosen = decision.line;
     return MMSYSERR_NOERROR;
+}
+
+std::optional<std::vector<RecordingSource>> PulseMixer::recordingSources() {
+    const auto state = worker_->state();
+    if (!state) return std::nullopt;
+    const MixerLayout layout = buildMixerLayout(*state);
+    const auto recorded = pulse::selectedLine(layout, *state, selected_.name());
+    const auto byDefault = pulse::selectedLine(layout, *state, "");
+    std::vector<RecordingSource> sources;
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        const RecordingLine& line = layout.lines[i];
+        const SourceState* source = state->source(line.source);
+        sources.push_back({line.source, line.port, line.description, line.componentType,
+                           source && !source->monitorOf.empty(), byDefault == i, recorded == i});
+    }
+    return sources;
+}
+
+std::string PulseMixer::chosenSource() {
+    return selected_.name();
+}
+
+SourceChoice PulseMixer::chooseRecordingSource(const std::string& name, const std::string& port) {
+    const auto state = worker_->state();
+    if (!state) return SourceChoice::NoServer;
+    const MixerLayout layout = buildMixerLayout(*state);
+    std::optional<std::size_t> wanted;
+    if (port.empty()) {
+        if (state->source(name)) wanted = pulse::selectedLine(layout, *state, name);
+    } else {
+        for (std::size_t i = 0; i < layout.lines.size() && !wanted; ++i)
+            if (layout.lines[i].source == name && layout.lines[i].port == port) wanted = i;
+    }
+    if (!wanted) return SourceChoice::NotThere;
+    const LineDecision decision = decideLine(layout, *state, *wanted, selected_.streams(), false);
+    if (decision.action == LineAction::RefuseUnplugged) return SourceChoice::Unplugged;
+    if (decision.action == LineAction::RefuseInUse) return SourceChoice::InUse;
+    take(layout, decision.line, decision.action == LineAction::SwitchPort);
+    for (auto& [handle, open] : devices_) open.chosen.reset();
+    return SourceChoice::Chosen;
 }
 
 }  // namespace tarvo::platform::pulse

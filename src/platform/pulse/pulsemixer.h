@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,12 +11,11 @@
 
 namespace tarvo::platform::pulse {
 
-class MixerServer;
-class PulseContext;
+class MixerWorker;
 class SelectedSource;
 
 // The mixer over the PulseAudio server named by $PULSE_SERVER (or the user's own; PipeWire's
-// PulseAudio server too). There is one mixer device when the server can be reached, none
+// PulseAudio server too). There is one mixer device while the server can be reached, none
 // otherwise; wave outputs are the sinks (the default sink first), wave inputs the sources;
 // no MIDI devices are counted.
 //
@@ -23,17 +23,37 @@ class SelectedSource;
 // - destination 0, speakers: the default sink's volume; no source lines.
 // - destination 1, wave in: no volume; a multiplexer over the source lines that
 //   buildMixerLayout() gives, each with its source's volume. Selecting a line makes it the
-//   source this program records from (SelectedSource), switches the source to the line's
-//   port when that is not the active one, and moves the program's running record streams
-//   to it. The server's default source is never changed.
+//   source this program records from (SelectedSource) and moves the program's running
+//   record streams to it; a line of another port than the source's active one is taken as
+//   decideLine() says (a refusal is MIXERR_LINEUNPLUGGED or MIXERR_LINEINUSE). The server's
+//   default source is never changed.
+// An open device's lines are those the server had when the device was opened or its
+// capabilities were last asked (mixerGetDevCaps), so the lines stay put during one pass
+// over them and follow the server from pass to pass.
 // Volume controls run from 0 to 65535, linear in the server's scale (65535 = 100 %). A
-// write whose channels all hold the same value sets the loudest channel to it and keeps
-// the balance; other writes set each channel.
-// Server requests wait a few seconds at most; with no server every call fails at once.
+// write that gives every channel one new value (no channel keeps the value it has) sets
+// the loudest channel to it and keeps the balance; other writes set each channel.
+//
+// Nothing here waits for the server: answers come from the copy MixerWorker keeps current,
+// and writes, selections' port switches and stream moves are carried out on its thread
+// (their success is not known when the call returns).
 class PulseMixer : public Mixer {
 public:
     PulseMixer(SelectedSource& selected, std::string clientName = "Tarvo");
     ~PulseMixer() override;
+
+    // For callers that may block (tarvo-cli, tests), never the UI thread: waits for the
+    // first look at the server; whether it can be reached.
+    bool waitForServer(std::chrono::milliseconds timeout);
+    // Waits until the writes and selections made so far reached the server; whether all of
+    // them (since the last call) were carried out within `timeout`.
+    bool flush(std::chrono::milliseconds timeout);
+
+    std::optional<std::vector<RecordingSource>> recordingSources() override;
+    std::string chosenSource() override;
+    SourceChoice chooseRecordingSource(const std::string& name, const std::string& port) override;
+    int addChangeListener(std::function<void()> listener) override;
+    void removeChangeListener(int token) override;
     PulseMixer(const PulseMixer&) = delete;
     PulseMixer& operator=(const PulseMixer&) = delete;
 
@@ -59,6 +79,7 @@ public:
 
 private:
     struct Device {
+        std::shared_ptr<const ServerState> server;  // what the lines were laid out from
         MixerLayout layout;
         std::optional<std::size_t> chosen;  // the line selected last through this handle
     };
@@ -77,10 +98,11 @@ private:
     std::uint32_t writeVolume(const Device& device, const LineRef& ref,
                               const MixerControlDetails& details);
     std::uint32_t select(Device& device, const MixerControlDetails& details);
+    // Records from `line` of `layout`: the choice, the port switch, the streams moved.
+    void take(const MixerLayout& layout, std::size_t line, bool switchPort);
 
     SelectedSource& selected_;
-    std::unique_ptr<PulseContext> context_;
-    std::unique_ptr<MixerServer> server_;
+    std::unique_ptr<MixerWorker> worker_;
     std::map<MixerHandle, Device> devices_;
     MixerHandle nextHandle_ = 1;
 };

@@ -1,6 +1,7 @@
 #include "platform/pulse/pulsewavein.h"
 
 #include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "platform/pulse/pulsecontext.h"
 #include "platform/pulse/selectedsource.h"
+#include "platform/pulse/streamfollower.h"
 
 namespace tarvo::platform {
 
@@ -20,8 +22,13 @@ namespace {
 constexpr pa_usec_t kFragmentUs = 10'000;
 constexpr auto kReconnectInterval = std::chrono::seconds(2);
 
+constexpr pa_usec_t kFollowTickUs = 250'000;
+
 struct Input {
+    explicit Input(pulse::SelectedSource* chosen) : selected(chosen), follower(chosen) {}
+
     pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     WaveFormat format{};
     WaveIn::BlockDone onDone;
@@ -31,6 +38,8 @@ struct Input {
     std::deque<WaveHeader*> queue;
     pulse::SelectedSource* selected = nullptr;  // knows the stream while it runs
     std::uint32_t index = PA_INVALID_INDEX;
+    pulse::StreamFollower follower;
+    pa_time_event* followTimer = nullptr;
 
     void finish(WaveHeader* h) {
         h->flags = (h->flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
@@ -67,15 +76,26 @@ struct Input {
         }
     }
 
-    void disconnect() {
-        if (!stream) return;
+    // The stream leaves the program's streams (its index may go to another program's).
+    void forget() {
         if (selected && index != PA_INVALID_INDEX) selected->removeStream(index);
+        index = PA_INVALID_INDEX;
+    }
+
+    void disconnect() {
+        if (followTimer) {
+            pa_threaded_mainloop_get_api(loop)->time_free(followTimer);
+            followTimer = nullptr;
+        }
+        follower.detach();
+        if (!stream) return;
+        forget();
         pa_stream_set_read_callback(stream, nullptr, nullptr);
         pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_moved_callback(stream, nullptr, nullptr);
         pa_stream_disconnect(stream);
         pa_stream_unref(stream);
         stream = nullptr;
-        index = PA_INVALID_INDEX;
     }
 };
 
@@ -93,8 +113,23 @@ void onStreamRead(pa_stream* stream, std::size_t, void* userdata) {
 void onStreamState(pa_stream* stream, void* userdata) {
     auto* in = static_cast<Input*>(userdata);
     const auto state = pa_stream_get_state(stream);
-    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) in->failed = true;
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+        in->failed = true;
+        in->forget();
+    }
     pa_threaded_mainloop_signal(in->loop, 0);
+}
+
+void onStreamMoved(pa_stream*, void* userdata) {
+    static_cast<Input*>(userdata)->follower.onMoved();
+}
+
+// On the main loop, every kFollowTickUs while the stream runs: the follower keeps it on its
+// source. A move the server did not carry out has the next added block open a new stream.
+void onFollowTick(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* userdata) {
+    auto* in = static_cast<Input*>(userdata);
+    if (in->follower.tick()) in->failed = true;
+    pa_context_rttime_restart(in->context, event, pa_rtclock_now() + kFollowTickUs);
 }
 
 // With the lock held: a new record stream for `in` on `context` from `source` (null: the
@@ -112,6 +147,7 @@ bool connectStreamFrom(pulse::PulseContext& pulse, pa_context* context, Input& i
     if (!in.stream) return false;
     pa_stream_set_state_callback(in.stream, onStreamState, &in);
     pa_stream_set_read_callback(in.stream, onStreamRead, &in);
+    pa_stream_set_moved_callback(in.stream, onStreamMoved, &in);
 
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
@@ -134,13 +170,19 @@ bool connectStreamFrom(pulse::PulseContext& pulse, pa_context* context, Input& i
         in.index = pa_stream_get_index(in.stream);
         in.selected->addStream(in.index);
     }
+    in.context = context;
+    in.follower.attach(context, in.stream, source ? source : "");
+    in.followTimer =
+        pa_context_rttime_new(context, pa_rtclock_now() + kFollowTickUs, onFollowTick, &in);
     return true;
 }
 
-// With the lock held: a new record stream for `in` from the source chosen for this program,
-// or from the server's default when none is chosen or the chosen one is gone.
+// With the lock held: a new record stream for `in` from the source chosen for this program
+// (else the one it recorded before), or from the server's default when there is none or it
+// is gone.
 bool connectStream(pulse::PulseContext& pulse, pa_context* context, Input& in) {
-    const std::string source = in.selected ? in.selected->name() : "";
+    const std::string chosen = in.selected ? in.selected->name() : "";
+    const std::string source = chosen.empty() ? in.follower.target() : chosen;
     if (!source.empty() && connectStreamFrom(pulse, context, in, source.c_str())) return true;
     return connectStreamFrom(pulse, context, in, nullptr);
 }
@@ -219,11 +261,10 @@ WaveInResult PulseWaveIn::open(WaveInHandle* handle, std::uint32_t deviceId,
     pa_context* context = impl_->pulse->connected();
     if (!context) return WAVEIN_ERROR;
 
-    auto in = std::make_unique<Input>();
+    auto in = std::make_unique<Input>(impl_->selected);
     in->loop = impl_->pulse->mainloop();
     in->format = format;
     in->onDone = std::move(onBlockDone);
-    in->selected = impl_->selected;
     if (!connectStream(*impl_->pulse, context, *in)) return WAVEIN_ERROR;
     *handle = impl_->nextHandle++;
     if (impl_->nextHandle == 0) impl_->nextHandle = 1;

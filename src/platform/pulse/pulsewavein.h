@@ -12,12 +12,14 @@ class SelectedSource;
 }
 
 // Wave input over PulseAudio: each open input is a record stream (device 0) from the source
-// `selected` names, which it follows, or from the default source without one; in the
-// requested PCM format (8-bit unsigned or 16-bit signed little-endian, 1 or 2 channels), beside any other stream of the program. The connection to the server
-// is made on the first open (and again after it was lost); a connection or stream that is
-// not ready within 5 seconds fails the open. An input whose server went away gets a new
-// stream when a block is added (at most one try every 2 s; the add fails meanwhile).
-// Notifications run on the connection's thread.
+// `selected` names, or from the default source without one; in the requested PCM format
+// (8-bit unsigned or 16-bit signed little-endian, 1 or 2 channels), beside any other stream
+// of the program. Each input follows its source as StreamFollower says: back to it when it
+// returns after it went away, to a new choice. The connection to the server is made on the
+// first open (and again after it was lost); a connection or stream that is not ready within
+// 5 seconds fails the open. An input whose server went away, or whose move the server did
+// not carry out, gets a new stream when a block is added (at most one try every 2 s; the
+// add fails meanwhile). Notifications run on the connection's thread.
 class PulseWaveIn : public WaveIn {
 public:
     explicit PulseWaveIn(std::string applicationName = "Tarvo",

@@ -47,6 +47,17 @@ QString withDefaultExtension(const QString& path, const QString& defaultExt) {
     return path + u'.' + extension;
 }
 
+QString extensionOfNameFilter(const QString& nameFilter) {
+    const qsizetype open = nameFilter.lastIndexOf(u'(');
+    if (open < 0 || !nameFilter.endsWith(u')')) return {};
+    const QStringList patterns =
+        splitPatterns(nameFilter.mid(open + 1, nameFilter.size() - open - 2));
+    if (patterns.size() != 1 || !patterns.front().startsWith(QStringLiteral("*."))) return {};
+    const QString extension = patterns.front().mid(2);
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]+$"));
+    return plain.match(extension).hasMatch() ? extension : QString();
+}
+
 QString messageText(const QString& text) {
     QString result = text;
     result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

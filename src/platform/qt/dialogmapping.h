@@ -20,6 +20,11 @@ QStringList nameFiltersFromFilter(const QString& filter);
 // holds no '.'; unchanged when defaultExt is empty. A leading '.' of defaultExt is ignored.
 QString withDefaultExtension(const QString& path, const QString& defaultExt);
 
+// The extension a Qt name filter stands for, without the dot: "flac" for "FLAC Audio
+// (*.flac)"; empty for a filter of every file ("(*)"), of several patterns or of none. A save
+// dialog gives a typed name without extension the chosen filter's extension.
+QString extensionOfNameFilter(const QString& nameFilter);
+
 // Message-box text with CR LF (and lone CR) turned into line breaks.
 QString messageText(const QString& text);
 

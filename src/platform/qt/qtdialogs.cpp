@@ -31,6 +31,15 @@ std::optional<std::string> runFileDialog(const FileDialogRequest& request, bool 
     QString extension = text(request.defaultExt);
     if (extension.startsWith(u'.')) extension.remove(0, 1);
     if (!extension.isEmpty()) dialog.setDefaultSuffix(extension);
+    // A filter the user chooses gives a name typed without extension its own, as the classic
+    // dialog does; a filter of every file, the default extension.
+    if (save) {
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, extension](const QString& filter) {
+                             const QString chosen = extensionOfNameFilter(filter);
+                             dialog.setDefaultSuffix(chosen.isEmpty() ? extension : chosen);
+                         });
+    }
     if (save && !(request.flags & OFN_OVERWRITEPROMPT))
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!request.initialDir.empty())
@@ -40,7 +49,8 @@ std::optional<std::string> runFileDialog(const FileDialogRequest& request, bool 
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
-    return QFile::encodeName(withDefaultExtension(chosen.first(), extension)).toStdString();
+    return QFile::encodeName(withDefaultExtension(chosen.first(), dialog.defaultSuffix()))
+        .toStdString();
 }
 
 }  // namespace
