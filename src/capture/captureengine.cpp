@@ -153,9 +153,9 @@ CaptureOutcome CaptureEngine::StartRecording() {
     return mci.outcome();
 }
 
-CaptureOutcome CaptureEngine::ArmRecording(const SoundTrigger& trigger) {
+CaptureOutcome CaptureEngine::ArmRecording(const SoundTrigger& trigger, bool firstWait) {
     Sender mci(mci_, dialogs_, failures_);
-    playMidiFile(mci, values_);
+    if (firstWait) playMidiFile(mci, values_);
     const auto milliseconds = [](double seconds) {
         return std::to_string(std::llround(std::max(seconds, 0.0) * 1000));
     };

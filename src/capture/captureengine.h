@@ -52,13 +52,13 @@ public:
     // With a MIDI file: its message (on-demand only), "open <MidiFile> type sequencer alias
     // midi", "play midi"; then "record capture" (also resumes a paused recording).
     CaptureOutcome StartRecording();
-    // Sound-activated recording: the MIDI steps as StartRecording, then "set capture
-    // trigger T preroll P silence S" (threshold in dBFS, pre-roll and silence time in
-    // milliseconds, 0 = no end on silence) and "record capture armed": the device waits
-    // for the input to reach the threshold. Also arms again for a next take once the one
-    // held was saved. Failures show "Recording not possible, please restart your
-    // computer...".
-    CaptureOutcome ArmRecording(const SoundTrigger& trigger);
+    // Sound-activated recording: with `firstWait` the MIDI steps as StartRecording, then
+    // "set capture trigger T preroll P silence S" (threshold in dBFS, pre-roll and silence
+    // time in milliseconds, 0 = no end on silence) and "record capture armed": the device
+    // waits for the input to reach the threshold. Without `firstWait`, arms again for a
+    // next take once the one held was saved (the MIDI file plays on). Failures show
+    // "Recording not possible, please restart your computer...".
+    CaptureOutcome ArmRecording(const SoundTrigger& trigger, bool firstWait = true);
     // "status capture mode"; no message when it fails.
     CaptureMode Mode();
     // "pause capture"; result not tested.

@@ -28,9 +28,9 @@ void Session::startRecordingOrArm() {
 }
 
 std::string Session::takeBase() const {
-    return takeFile_.empty()
-               ? automaticSavePath(TakesBaseName(armedAt_, dates_, values_.AutoSaveFileName))
-               : takeFile_;
+    if (!takeFile_.empty()) return takeFile_;
+    return automaticSavePath(WithSaveExtension(
+        TakesBaseName(armedAt_, dates_, values_.AutoSaveFileName), values_.AutoSaveFormat));
 }
 
 int Session::nextTakeNumber() const {
@@ -43,7 +43,7 @@ std::string Session::nextTakePath() const {
 }
 
 void Session::followSoundRecording(TickOutcome& outcome) {
-    if (!soundActivated_ || closed_) return;
+    if (!soundActivated_ || closed_ || encoding_) return;
     const CaptureMode mode = wave_.Mode();
     if (mode == CaptureMode::Recording || mode == CaptureMode::Paused) {
         if (!takeUnderWay_) {
@@ -73,9 +73,11 @@ void Session::saveTake(TickOutcome& outcome) {
     if (split) {
         target = NumberedTakePath(takeBase(), number);
     } else if (target.empty()) {
-        target = automaticSavePath(automaticSaveName(values_.StartTime, values_.StopTime, dates_));
+        target = automaticSavePath(
+            automaticSaveName(values_.StartTime, values_.StopTime, dates_, values_.AutoSaveFormat));
     }
-    if (wave_.SaveCapture(target) != CaptureOutcome::Done) {
+    const SaveFormat format = SaveFormatOfName(target).value_or(SaveFormat::Wave);
+    if (saveRecording(target, format) != CaptureOutcome::Done) {
         // The engine has shown why; the take stays in the device for Save.
         outcome.takeSaveFailed = true;
         soundActivated_ = false;
@@ -92,7 +94,7 @@ void Session::saveTake(TickOutcome& outcome) {
     takeLines_.push_back("Take " + std::to_string(takesSaved_) + " saved: " + target);
     if (takeLines_.size() > kTakeLinesShown) takeLines_.erase(takeLines_.begin());
     outcome.takesSaved.push_back(target);
-    if (split && wave_.ArmRecording(values_.Trigger) == CaptureOutcome::Done) return;
+    if (split && wave_.ArmRecording(values_.Trigger, false) == CaptureOutcome::Done) return;
     // One take (or the wait could not begin again): the session stops as by Stop.
     soundActivated_ = false;
     if (closed_) return;

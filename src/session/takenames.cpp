@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "settings/saveformat.h"
+
 namespace tarvo {
 namespace {
 
@@ -17,10 +19,13 @@ bool endsInWav(const std::string& path) {
 }  // namespace
 
 std::string NumberedTakePath(const std::string& base, int number) {
-    const std::string stem = endsInWav(base) ? base.substr(0, base.size() - 4) : base;
+    const std::optional<SaveFormat> format = SaveFormatOfName(base);
+    const std::size_t extensionSize = format ? SaveExtension(*format).size() + 1 : 0;
+    const std::string stem = base.substr(0, base.size() - extensionSize);
+    const std::string extension = format ? base.substr(stem.size()) : std::string(".wav");
     std::string digits = std::to_string(number);
     if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-    return stem + "-" + digits + ".wav";
+    return stem + "-" + digits + extension;
 }
 
 int NextFreeTakeNumber(const std::string& base, int last,

@@ -10,8 +10,10 @@ namespace tarvo {
 
 // Names of the takes of a sound-activated recording that makes one file per take.
 //
-// The numbered file of a take: `base` without a trailing ".wav" (any case), "-", the number
-// with at least three digits, ".wav": «/rec/birds.wav», 1 gives «/rec/birds-001.wav».
+// The numbered file of a take: `base` without its save-format extension (".wav", ".flac",
+// ".opus", ".ogg", ".mp3", any case), "-", the number with at least three digits, and that
+// extension (".wav" when it had none): «/rec/birds.wav», 1 gives «/rec/birds-001.wav»;
+// «/rec/birds.FLAC» gives «/rec/birds-001.FLAC»; «/rec/birds» gives «/rec/birds-001.wav».
 std::string NumberedTakePath(const std::string& base, int number);
 
 // The first number after `last` whose file does not exist (`exists` says), so an earlier
