@@ -218,7 +218,8 @@ int RecordRun::exec() {
     values_.AutoSave = request_.autoSave;
     // Only the command line's trigger counts: a run without --start-on-sound records at once.
     values_.Trigger = request_.trigger;
-    if (soundActivated()) session_.setTakeFile(request_.output);
+    if (soundActivated() && !request_.output.empty())
+        session_.setTakeFile(absolutePath(request_.output));
     if (wave_.SetCaptureFormat() == CaptureOutcome::Failed || startFailed) {
         dialogs_.drop();
         console_.note(
@@ -295,9 +296,12 @@ void RecordRun::step() {
     dialogs_.hold();
     const TickOutcome outcome = session_.Tick();
     awake_.Tick();
-    for (const std::string& take : outcome.takesSaved) console_.result("Saved " + absolutePath(take));
     if (soundActivated() && (!outcome.takesSaved.empty() || outcome.takeSaveFailed)) {
         dialogs_.release();
+        // The statistics with the takes listed, then each file written on a line of its own.
+        console_.statistics().show(TextLines(state_.StatisticsText), true);
+        for (const std::string& take : outcome.takesSaved)
+            console_.result("Saved " + absolutePath(take));
         takeEnded(outcome);
         return;
     }
@@ -375,10 +379,6 @@ std::string RecordRun::takeTarget() const {
 }
 
 void RecordRun::finishTakes(int status) {
-    finished_ = true;
-    timer_.stop();
-    levelTimer_.stop();
-    console_.statistics().show(TextLines(state_.StatisticsText), true);
     wave_.CloseCapture();
     end(status);
 }
