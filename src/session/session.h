@@ -51,7 +51,8 @@ struct TickOutcome {
 // at the next tick: with Split to the next free numbered file of the take base
 // (setTakeFile(), or in the window the automatic-save folder and TakesBaseName) after which
 // the device waits again; without, to the take file or the automatic-save name of its
-// times, and the session stops as by Stop. Each take saved is listed in the Messages panel;
+// times, and the session stops as by Stop. Each take saved is listed in the Messages panel
+// («Take 2 saved: birds-002.wav», the newest three);
 // a take that cannot be saved stops the session with the take kept, unsaved. Stop (or the
 // programmed stop) while waiting records and saves nothing and says so in the panel.
 //

@@ -1,5 +1,7 @@
 // The sound-activated recording steps of Session (see session.h).
 
+#include <filesystem>
+
 #include "session/savenames.h"
 #include "session/session.h"
 #include "session/takenames.h"
@@ -45,7 +47,8 @@ std::string Session::nextTakePath() const {
 void Session::followSoundRecording(TickOutcome& outcome) {
     if (!soundActivated_ || closed_ || encoding_) return;
     const CaptureMode mode = wave_.Mode();
-    if (mode == CaptureMode::Recording || mode == CaptureMode::Paused) {
+    // Paused: a take goes on after the pause, a wait goes on waiting; nothing changes.
+    if (mode == CaptureMode::Recording) {
         if (!takeUnderWay_) {
             // The take began at most a tick ago, its pre-roll before that.
             takeUnderWay_ = true;
@@ -91,7 +94,9 @@ void Session::saveTake(TickOutcome& outcome) {
     state_.Unsaved = false;
     ++takesSaved_;
     lastTakeNumber_ = number;
-    takeLines_.push_back("Take " + std::to_string(takesSaved_) + " saved: " + target);
+    // The file's name only: a whole path would widen the window.
+    takeLines_.push_back("Take " + std::to_string(takesSaved_) +
+                         " saved: " + std::filesystem::path(target).filename().string());
     if (takeLines_.size() > kTakeLinesShown) takeLines_.erase(takeLines_.begin());
     outcome.takesSaved.push_back(target);
     if (split && wave_.ArmRecording(values_.Trigger, false) == CaptureOutcome::Done) return;

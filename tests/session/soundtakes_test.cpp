@@ -123,7 +123,7 @@ TEST(SoundTakes, OneTakeIsExactAndSaved) {
     EXPECT_FALSE(rig.session.soundActivated());
     EXPECT_EQ(rig.session.takesSaved(), 1);
     EXPECT_FALSE(rig.state.Unsaved);
-    EXPECT_NE(rig.view.statistics.find("Take 1 saved: " + rig.path("take.wav")), std::string::npos)
+    EXPECT_NE(rig.view.statistics.find("Take 1 saved: take.wav\r\n"), std::string::npos)
         << rig.view.statistics;
     EXPECT_EQ(rig.view.statistics.find("Waiting for sound"), std::string::npos);
     EXPECT_TRUE(rig.view.enabled[SessionButton::Record]);
