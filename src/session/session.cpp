@@ -101,8 +101,9 @@ CaptureOutcome Session::Stop() {
     playEndAwaited_ = false;
     wave_.StopRecording();
     growing_ = false;
-    endSoundRecording("Stopped");
-    setButtons({{SessionButton::Save, true},
+    // A wait for sound that ended with nothing recorded leaves nothing to save.
+    const bool nothingRecorded = endSoundRecording("Stopped");
+    setButtons({{SessionButton::Save, !nothingRecorded},
                 {SessionButton::Play, true},
                 {SessionButton::Record, true},
                 {SessionButton::Stop, false}});

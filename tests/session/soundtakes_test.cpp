@@ -163,7 +163,7 @@ TEST(SoundTakes, SplitGivesOneFilePerTakeUntilStop) {
     EXPECT_EQ(rig.audio.capture(), nullptr);  // the input is closed
 }
 
-// Stop before any sound: nothing recorded, nothing saved, nothing to ask about.
+// Stop before any sound: nothing recorded, nothing saved, nothing to save or ask about.
 TEST(SoundTakes, StopWhileWaitingSavesNothing) {
     SoundRig rig;
     rig.signal.hum(22050);
@@ -175,6 +175,7 @@ TEST(SoundTakes, StopWhileWaitingSavesNothing) {
               std::string::npos)
         << rig.view.statistics;
     EXPECT_FALSE(rig.state.Unsaved);
+    EXPECT_FALSE(rig.view.enabled[SessionButton::Save]);
     EXPECT_EQ(rig.session.takesSaved(), 0);
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(rig.dir.path().toStdString()))
