@@ -92,19 +92,20 @@ AutomaticPage::AutomaticPage(const OptionsDialogServices& services,
 
     auto* frmSound = form::group("frmSound", "Start on sound", this);
     auto* sound = new QFormLayout(frmSound);
+    sound->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     chkStartOnSound_ = form::named(
         new QCheckBox("&Wait for sound before recording", frmSound), "chkStartOnSound");
     sound->addRow(chkStartOnSound_);
     spnThreshold_ = secondsBox("spnThreshold", kLowestThresholdDbfs, 0, 1, frmSound);
     spnThreshold_->setSuffix(" dBFS");
-    sound->addRow(form::label("lblThreshold", "T&hreshold (dBFS):", frmSound), spnThreshold_);
+    sound->addRow(form::label("lblThreshold", "T&hreshold:", frmSound), spnThreshold_);
     spnPreRoll_ = secondsBox("spnPreRoll", 0, kMaxPreRollSeconds, 1, frmSound);
     spnPreRoll_->setSuffix(" s");
-    sound->addRow(form::label("lblPreRoll", "&Pre-roll (s):", frmSound), spnPreRoll_);
+    sound->addRow(form::label("lblPreRoll", "&Pre-roll:", frmSound), spnPreRoll_);
     spnSilence_ = secondsBox("spnSilence", 0, kMaxSilenceSeconds, 1, frmSound);
     spnSilence_->setSuffix(" s");
     spnSilence_->setSpecialValueText("Off");
-    sound->addRow(form::label("lblSilence", "Stop after si&lence (s):", frmSound), spnSilence_);
+    sound->addRow(form::label("lblSilence", "Stop after si&lence:", frmSound), spnSilence_);
     chkSplit_ = form::named(new QCheckBox("&One file per sound", frmSound), "chkSplit");
     sound->addRow(chkSplit_);
     for (QWidget* field : {static_cast<QWidget*>(spnThreshold_), static_cast<QWidget*>(spnPreRoll_),

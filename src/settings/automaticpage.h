@@ -23,8 +23,8 @@ namespace tarvo {
 // the format of an automatic save (AutoSaveFormat), one item per SaveFormats() entry.
 // Below them, frmSound ("Start on sound") sets SharedValues::Trigger, always shown (it also
 // applies to Record): chkStartOnSound "Wait for sound before recording" (Enabled), spnThreshold
-// "Threshold (dBFS):" (-120 to 0, one decimal), spnPreRoll "Pre-roll (s):" (0 to 30),
-// spnSilence "Stop after silence (s):" (0 shown as "Off", up to a day) and chkSplit "One file
+// "Threshold:" (-120 to 0 dBFS, one decimal), spnPreRoll "Pre-roll:" (0 to 30 s),
+// spnSilence "Stop after silence:" (0 shown as "Off", up to a day) and chkSplit "One file
 // per sound" (Split; enabled only with a silence time). Each takes effect when changed; the
 // values controls are enabled only while the option is on. Built in the
 // layout state (optRecordImmediate and Optauto selected; no handler runs); afterwards selecting an
