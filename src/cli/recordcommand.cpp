@@ -369,6 +369,9 @@ void RecordRun::stopSoundActivated() {
         end(1);
         return;
     }
+    const int takes = session_.takesSaved();
+    console_.note("interrupted while waiting for sound; " + std::to_string(takes) +
+                  (takes == 1 ? " take was" : " takes were") + " saved.");
     finishTakes(0);
 }
 
