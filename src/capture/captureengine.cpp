@@ -1,6 +1,7 @@
 #include "capture/captureengine.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -101,6 +102,18 @@ private:
     const int before_;
 };
 
+// With a MIDI file: its message (on-demand recording only), "open <MidiFile> type sequencer
+// alias midi", "play midi".
+void playMidiFile(Sender& mci, const SharedValues& values) {
+    if (!values.MidiFile.empty()) {
+        if (values.RecordImmediately)
+            mci.show("Midi file " + values.MidiFile + " will be recorded");
+        mci.send("open " + values.MidiFile + " type sequencer alias midi", kIgnoredBuffer,
+                 {"Opening midi file failed!"});
+        mci.send("play midi", kIgnoredBuffer, {"Playing midi file failed!"});
+    }
+}
+
 }  // namespace
 
 CaptureEngine::CaptureEngine(platform::Mci& mci, platform::Dialogs& dialogs,
@@ -134,16 +147,46 @@ CaptureOutcome CaptureEngine::SetCaptureFormat() {
 
 CaptureOutcome CaptureEngine::StartRecording() {
     Sender mci(mci_, dialogs_, failures_);
-    if (!values_.MidiFile.empty()) {
-        if (values_.RecordImmediately)
-            mci.show("Midi file " + values_.MidiFile + " will be recorded");
-        mci.send("open " + values_.MidiFile + " type sequencer alias midi", kIgnoredBuffer,
-                 {"Opening midi file failed!"});
-        mci.send("play midi", kIgnoredBuffer, {"Playing midi file failed!"});
-    }
+    playMidiFile(mci, values_);
     mci.send("record capture", kIgnoredBuffer,
              {"Recording not possible, please restart your computer..."});
     return mci.outcome();
+}
+
+CaptureOutcome CaptureEngine::ArmRecording(const SoundTrigger& trigger, bool firstWait) {
+    Sender mci(mci_, dialogs_, failures_);
+    if (firstWait) playMidiFile(mci, values_);
+    const auto milliseconds = [](double seconds) {
+        return std::to_string(std::llround(std::max(seconds, 0.0) * 1000));
+    };
+    // Hundredths of a dB are plenty; the device takes a plain decimal.
+    const long long hundredths = std::llround(std::clamp(trigger.ThresholdDbfs, -120.0, 0.0) * 100);
+    std::string threshold = std::to_string(-hundredths / 100);
+    if (hundredths % 100 != 0) {
+        const long long fraction = -hundredths % 100;
+        threshold += (fraction < 10 ? ".0" : ".") + std::to_string(fraction);
+    }
+    if (hundredths < 0) threshold = "-" + threshold;
+    mci.send("set capture trigger " + threshold + " preroll " +
+                 milliseconds(std::min(trigger.PreRollSeconds, kMaxPreRollSeconds)) + " silence " +
+                 milliseconds(trigger.StopAfterSilenceSeconds),
+             kIgnoredBuffer, {"Recording not possible, please restart your computer..."});
+    mci.send("record capture armed", kIgnoredBuffer,
+             {"Recording not possible, please restart your computer..."});
+    return mci.outcome();
+}
+
+CaptureMode CaptureEngine::Mode() {
+    std::array<char, kQueryBuffer + 1> reply{};
+    if (mci_.mciSendString("status capture mode", reply.data(), kQueryBuffer) != 0)
+        return CaptureMode::Unknown;
+    const std::string_view mode = reply.data();
+    if (mode == "stopped") return CaptureMode::Stopped;
+    if (mode == "recording") return CaptureMode::Recording;
+    if (mode == "paused") return CaptureMode::Paused;
+    if (mode == "playing") return CaptureMode::Playing;
+    if (mode == "armed") return CaptureMode::Armed;
+    return CaptureMode::Unknown;
 }
 
 CaptureOutcome CaptureEngine::KeepRecordingForRecovery() {

@@ -17,6 +17,10 @@ namespace tarvo {
 // succeeded, Failed when at least one failed (the user has been shown why).
 enum class CaptureOutcome { Done, Failed };
 
+// The state of the waveaudio device, as "status capture mode" says it (Unknown: the query
+// failed or said something else).
+enum class CaptureMode { Stopped, Recording, Paused, Playing, Armed, Unknown };
+
 // The capture engine: drives the MCI waveaudio device `capture` (and the sequencer `midi`)
 // with command strings. Every failure is shown in a message box titled "Tarvo" with the
 // operation's own text; the operation then goes on with its next step, and returns Failed
@@ -48,6 +52,15 @@ public:
     // With a MIDI file: its message (on-demand only), "open <MidiFile> type sequencer alias
     // midi", "play midi"; then "record capture" (also resumes a paused recording).
     CaptureOutcome StartRecording();
+    // Sound-activated recording: with `firstWait` the MIDI steps as StartRecording, then
+    // "set capture trigger T preroll P silence S" (threshold in dBFS, pre-roll and silence
+    // time in milliseconds, 0 = no end on silence) and "record capture armed": the device
+    // waits for the input to reach the threshold. Without `firstWait`, arms again for a
+    // next take once the one held was saved (the MIDI file plays on). Failures show
+    // "Recording not possible, please restart your computer...".
+    CaptureOutcome ArmRecording(const SoundTrigger& trigger, bool firstWait = true);
+    // "status capture mode"; no message when it fails.
+    CaptureMode Mode();
     // "pause capture"; result not tested.
     void PauseCapture();
     // "stop capture" (recording or playback); "stop midi" when a MIDI file is set.

@@ -8,7 +8,8 @@ namespace tarvo {
 
 // Keeps the machine awake for the recording: holds the sleep inhibitor with the reason
 // "Recording" while the waveaudio device `capture` records ("status capture mode" is
-// "recording"), with "Waiting for a programmed recording" while a programmed recording
+// "recording"), with "Waiting for sound to record" while it is armed and waits for sound
+// ("armed"), with "Waiting for a programmed recording" while a programmed recording
 // waits for its start time, and lets it go when neither holds (stopped, paused, after
 // Reset, a failed start). Call Tick() after every change of state (the window's timer
 // step does); the destructor lets the lock go.

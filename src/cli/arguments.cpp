@@ -136,6 +136,39 @@ Arguments help(Command command, std::string text) {
     return a;
 }
 
+// --start-on-sound and its companions into `trigger`; the one-line problem, or empty.
+std::string parseTrigger(const Scanned& s, SoundTrigger& trigger) {
+    const std::string* threshold = s.value("--start-on-sound");
+    if (!threshold) {
+        for (const char* option : {"--pre-roll", "--stop-after-silence", "--split"})
+            if (s.value(option)) return std::string(option) + " needs --start-on-sound";
+        return {};
+    }
+    trigger.Enabled = true;
+    const bool negative = !threshold->empty() && threshold->front() == '-';
+    auto db = ParseDecimal(negative ? threshold->substr(1) : *threshold);
+    if (db && negative) db = -*db;
+    if (!db || *db < kLowestThresholdDbfs || *db > 0)
+        return "--start-on-sound: '" + *threshold + "' is not a level in dBFS from -120 to 0";
+    trigger.ThresholdDbfs = *db;
+    if (const std::string* v = s.value("--pre-roll")) {
+        const auto seconds = ParseDecimal(*v);
+        if (!seconds || *seconds < 0 || *seconds > kMaxPreRollSeconds)
+            return "--pre-roll: '" + *v + "' is not a number of seconds from 0 to 30";
+        trigger.PreRollSeconds = *seconds;
+    }
+    if (const std::string* v = s.value("--stop-after-silence")) {
+        const auto seconds = ParseDecimal(*v);
+        if (!seconds || *seconds < 0.001 || *seconds > kMaxSilenceSeconds)
+            return "--stop-after-silence: '" + *v + "' is not a number of seconds from 0.001 to 86400";
+        trigger.StopAfterSilenceSeconds = *seconds;
+    }
+    trigger.Split = s.value("--split") != nullptr;
+    if (trigger.Split && trigger.StopAfterSilenceSeconds == 0)
+        return "--split needs --stop-after-silence (a take ends on silence before the next one)";
+    return {};
+}
+
 Arguments parseRecord(const std::vector<std::string>& args, const DateText& dates,
                       const QDateTime& now, platform::FileSystem& files) {
     const std::string cmd = "record";
@@ -148,7 +181,11 @@ Arguments parseRecord(const std::vector<std::string>& args, const DateText& date
                             {"--start", true},
                             {"--stop", true},
                             {"--auto-save", false},
-                            {"--source", true}});
+                            {"--source", true},
+                            {"--start-on-sound", true},
+                            {"--pre-roll", true},
+                            {"--stop-after-silence", true},
+                            {"--split", false}});
     if (!s.error.empty()) return failure(cmd, s.error);
     Arguments a;
     a.outcome = Arguments::Run;
@@ -204,6 +241,8 @@ Arguments parseRecord(const std::vector<std::string>& args, const DateText& date
         }
         if (*r.stop <= now) return failure(cmd, "--stop: '" + *stop + "' has already passed");
     }
+    if (const std::string problem = parseTrigger(s, r.trigger); !problem.empty())
+        return failure(cmd, problem);
     r.autoSave = s.value("--auto-save") != nullptr;
     if (s.positionals.size() > 1)
         return failure(cmd, "unexpected argument '" + s.positionals[1] + "'");

@@ -7,6 +7,7 @@
 
 #include "platform/filesystem.h"
 #include "settings/datetext.h"
+#include "settings/soundtrigger.h"
 
 namespace tarvo::cli {
 
@@ -22,6 +23,9 @@ struct RecordRequest {
     bool autoSave = false;  // save under the generated "From_" name
     std::string output;     // otherwise: the WAVE file to write
     std::string source;     // --source: a source's name or a kind word; empty: the default
+    // --start-on-sound DB, --pre-roll, --stop-after-silence, --split: Enabled when the
+    // recording waits for sound; the others are the trigger's defaults unless given.
+    SoundTrigger trigger;
 };
 
 // `encode`: the encoder dialog's format index and the list positions chosen on the command

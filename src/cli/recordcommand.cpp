@@ -121,6 +121,16 @@ private:
     void tick();
     // What a tick does.
     void step();
+    // Sound-activated: the run waits until a take is saved (or, with --split, until Ctrl-C).
+    bool soundActivated() const { return request_.trigger.Enabled; }
+    // A tick saved a take (or could not).
+    void takeEnded(const TickOutcome& outcome);
+    // Ctrl-C while sound-activated: a take under way is saved, a wait ends with nothing.
+    void stopSoundActivated();
+    // Where a take stopped by Ctrl-C goes without --split.
+    std::string takeTarget() const;
+    // Ends a run whose takes were all saved and told.
+    void finishTakes(int status);
     // --seconds: stops once the recording holds the length asked for (the device itself
     // stops taking samples there).
     void checkLength();
@@ -208,6 +218,10 @@ int RecordRun::exec() {
     if (request_.channels) values_.ChannelCount = static_cast<std::int16_t>(*request_.channels);
     if (request_.bits) values_.BitsPerSample = static_cast<std::int16_t>(*request_.bits);
     values_.AutoSave = request_.autoSave;
+    // Only the command line's trigger counts: a run without --start-on-sound records at once.
+    values_.Trigger = request_.trigger;
+    if (soundActivated() && !request_.output.empty())
+        session_.setTakeFile(absolutePath(request_.output));
     if (wave_.SetCaptureFormat() == CaptureOutcome::Failed || startFailed) {
         dialogs_.drop();
         console_.note(
@@ -229,6 +243,7 @@ int RecordRun::exec() {
                 static_cast<std::uint32_t>((*request_.lengthMs * values_.SampleRate + 500) / 1000);
             started = wave_.RecordUntil(wantedFrames_) == CaptureOutcome::Done;
         }
+        started = started && (!soundActivated() || session_.soundActivated());
         if (!started) {
             wave_.CloseCapture();
             console_.note(startFailureText(dialogs_.drop()));
@@ -272,6 +287,10 @@ void RecordRun::step() {
             end(1);
             return;
         }
+        if (soundActivated()) {
+            stopSoundActivated();
+            return;
+        }
         console_.note("interrupted; saving what was recorded.");
         stopAndSave(0);
         return;
@@ -280,6 +299,15 @@ void RecordRun::step() {
     dialogs_.hold();
     const TickOutcome outcome = session_.Tick();
     awake_.Tick();
+    if (soundActivated() && (!outcome.takesSaved.empty() || outcome.takeSaveFailed)) {
+        dialogs_.release();
+        // The statistics with the takes listed, then each file written on a line of its own.
+        console_.statistics().show(TextLines(state_.StatisticsText), true);
+        for (const std::string& take : outcome.takesSaved)
+            console_.result("Saved " + absolutePath(take));
+        takeEnded(outcome);
+        return;
+    }
     if (programmed() && state_.ProgrammedDone) {
         // A failed automatic save: the run tells where the recording went instead.
         if (outcome.programmedStop == TickOutcome::ProgrammedStop::SaveFailed)
@@ -304,7 +332,61 @@ void RecordRun::step() {
         stopAndSave(1);
         return;
     }
-    if (request_.lengthMs) checkLength();
+    if (request_.lengthMs && !soundActivated()) checkLength();
+}
+
+void RecordRun::takeEnded(const TickOutcome& outcome) {
+    if (outcome.takeSaveFailed) {
+        // The take is still in the device: saved elsewhere, or kept for recovery.
+        console_.note("the take could not be saved; saving it elsewhere.");
+        saveAndFinish(session_.nextTakePath(), 1);
+        return;
+    }
+    if (session_.soundActivated()) {
+        // Split: waiting again; --seconds limits the next take too.
+        if (request_.lengthMs && wave_.RecordUntil(wantedFrames_) == CaptureOutcome::Failed) {
+            console_.note("the sound device did not wait for the next take; stopping.");
+            wave_.CloseCapture();
+            end(1);
+        }
+        return;
+    }
+    finishTakes(0);
+}
+
+void RecordRun::stopSoundActivated() {
+    const bool armed = wave_.Mode() == CaptureMode::Armed;
+    if (!armed && session_.soundActivated()) {
+        // A take under way: saved as the take it is.
+        console_.note("interrupted; saving the take recorded so far.");
+        const std::string target =
+            values_.Trigger.Split ? session_.nextTakePath() : takeTarget();
+        session_.Stop();
+        saveAndFinish(target, 0);
+        return;
+    }
+    session_.Stop();
+    if (session_.takesSaved() == 0) {
+        console_.note("interrupted while waiting for sound; nothing was recorded.");
+        wave_.CloseCapture();
+        end(1);
+        return;
+    }
+    const int takes = session_.takesSaved();
+    console_.note("interrupted while waiting for sound; " + std::to_string(takes) +
+                  (takes == 1 ? " take was" : " takes were") + " saved.");
+    finishTakes(0);
+}
+
+std::string RecordRun::takeTarget() const {
+    if (!request_.output.empty()) return request_.output;
+    return session_.automaticSavePath(automaticSaveName(
+        values_.StartTime, clock_.now(), dates_, values_.AutoSaveFormat));
+}
+
+void RecordRun::finishTakes(int status) {
+    wave_.CloseCapture();
+    end(status);
 }
 
 void RecordRun::checkLength() {
@@ -356,6 +438,20 @@ void RecordRun::stopAndSave(int status) {
 
 void RecordRun::programmedEnded(const TickOutcome& outcome) {
     const int status = failed(outcome) ? 1 : 0;
+    if (outcome.programmedStop == TickOutcome::ProgrammedStop::NothingRecorded) {
+        if (session_.takesSaved() > 0) {
+            finishTakes(status);
+            return;
+        }
+        console_.note("the programmed stop came while waiting for sound; nothing was recorded.");
+        wave_.CloseCapture();
+        end(1);
+        return;
+    }
+    if (soundActivated() && values_.Trigger.Split && !request_.autoSave) {
+        saveAndFinish(session_.nextTakePath(), status);
+        return;
+    }
     if (request_.autoSave) {
         const std::string automatic = session_.automaticSavePath(values_.WaveFileName);
         if (outcome.programmedStop == TickOutcome::ProgrammedStop::Saved) {

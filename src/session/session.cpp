@@ -74,7 +74,7 @@ CaptureOutcome Session::Record() {
     growing_ = true;
     wave_.OpenCapture();
     wave_.SetCaptureFormat();
-    wave_.StartRecording();
+    startRecordingOrArm();
     values_.StartTime = clock_.now();
     setRecordingButtons();
     visualiserOn();
@@ -101,7 +101,9 @@ CaptureOutcome Session::Stop() {
     playEndAwaited_ = false;
     wave_.StopRecording();
     growing_ = false;
-    setButtons({{SessionButton::Save, true},
+    // A wait for sound that ended with nothing recorded leaves nothing to save.
+    const bool nothingRecorded = endSoundRecording("Stopped");
+    setButtons({{SessionButton::Save, !nothingRecorded},
                 {SessionButton::Play, true},
                 {SessionButton::Record, true},
                 {SessionButton::Stop, false}});
@@ -264,6 +266,10 @@ void Session::reopenWithStoredSettings() {
     recordingNotSaved_ = false;
     growing_ = false;
     LoadSettingsStore(store_, values_);
+    values_.Trigger = LoadSoundTrigger(store_);
+    soundActivated_ = takeUnderWay_ = false;
+    takeLines_.clear();
+    soundEndLine_.clear();
     storeRead_ = true;
     values_.RecordImmediately = true;
     state_.ProgrammedDone = false;
@@ -303,6 +309,9 @@ TickOutcome Session::Tick() {
             Stop();
         }
     }
+    if (!inProgrammedSteps_) followSoundRecording(outcome);
+    if (closed_) return outcome;
+    state_.StatisticsText += soundText();
     if (!values_.RecordImmediately) {
         state_.StatisticsText += std::string("Programmed recording") +
                                  (values_.AutoSave ? " 『Automatic save』" : " 『Manual save』") +
@@ -342,7 +351,10 @@ void Session::shutDown(bool ask) {
     forgetPlayEnd(true);
     if (recordingNotSaved_) wave_.KeepRecordingForRecovery();
     wave_.CloseCapture();
-    if (storeRead_) SaveSettingsStore(store_, values_);
+    if (storeRead_) {
+        SaveSettingsStore(store_, values_);
+        SaveSoundTrigger(store_, values_.Trigger);
+    }
     if (iniRead_) SaveIniFile(iniPath_, values_);
     shuttingDown_ = false;
 }
@@ -358,7 +370,7 @@ void Session::programmedStart() {
     growing_ = true;
     wave_.OpenCapture();
     wave_.SetCaptureFormat();
-    wave_.StartRecording();
+    startRecordingOrArm();
     state_.ProgrammedRunning = true;
     setRecordingButtons();
 }
@@ -368,6 +380,13 @@ TickOutcome::ProgrammedStop Session::programmedStop() {
     growing_ = false;
     setButtons(
         {{SessionButton::Save, true}, {SessionButton::Play, true}, {SessionButton::Stop, false}});
+    if (endSoundRecording("Programmed recording ended")) {
+        view_.setSliderMaximum(kEmptyRecordingMaximum);
+        state_.ProgrammedRunning = false;
+        state_.ProgrammedDone = true;
+        view_.optionsSelectImmediateRecording();
+        return TickOutcome::ProgrammedStop::NothingRecorded;
+    }
     if (wave_.GetPosition() > 0)
         view_.setSliderMaximum(wave_.GetPosition());
     else

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "capture/captureengine.h"
 #include "capture/compressedsaver.h"
@@ -23,9 +24,15 @@ struct TickOutcome {
     // The recording had stopped by itself (full disk, lost input) and was stopped here.
     bool stoppedByFault = false;
     // The programmed stop ran in this tick: the automatic save was written, the automatic
-    // save failed, or (manual save) the reminder was shown.
-    enum class ProgrammedStop { None, Saved, SaveFailed, Reminded };
+    // save failed, (manual save) the reminder was shown, or the device was still waiting
+    // for sound, so nothing was recorded (and nothing saved or reminded).
+    enum class ProgrammedStop { None, Saved, SaveFailed, Reminded, NothingRecorded };
     ProgrammedStop programmedStop = ProgrammedStop::None;
+    // Sound-activated recording: the takes saved in this tick (the files written), and
+    // whether a take that ended could not be saved (it stays in the device, unsaved, and
+    // the session has stopped).
+    std::vector<std::string> takesSaved;
+    bool takeSaveFailed = false;
 };
 
 // The main window's recording session: start-up, the recording commands, the 200 ms timer
@@ -37,6 +44,17 @@ struct TickOutcome {
 //
 // A recording is never lost at shutdown: unless it was saved since it last grew, the
 // capture device is told to keep it in the spool folder, where the next start offers it.
+//
+// Sound-activated recording (SharedValues::Trigger enabled): Record and the programmed
+// start arm the device instead of recording; the Messages panel says «Waiting for sound
+// above −30 dBFS» while it waits. A take that ends on its own (a silence time set) is saved
+// at the next tick: with Split to the next free numbered file of the take base
+// (setTakeFile(), or in the window the automatic-save folder and TakesBaseName) after which
+// the device waits again; without, to the take file or the automatic-save name of its
+// times, and the session stops as by Stop. Each take saved is listed in the Messages panel
+// («Take 2 saved: birds-002.wav», the newest three);
+// a take that cannot be saved stops the session with the take kept, unsaved. Stop (or the
+// programmed stop) while waiting records and saves nothing and says so in the panel.
 //
 // Saves write the format the chosen name's extension asks for (SaveFormatOfName; WAVE for
 // any other name), the automatic save the format of AutoSaveFormat. WAVE goes through the
@@ -116,6 +134,16 @@ public:
     // The file an automatic save writes for `fileName` (the working folder joined with it).
     std::string automaticSavePath(const std::string& fileName) const;
 
+    // Where a take of a sound-activated recording goes: `path` (tarvo-cli's FILE), or with
+    // Split the base of the numbered names; empty (the window): the automatic-save names.
+    void setTakeFile(std::string path) { takeFile_ = std::move(path); }
+    // The file the next take of a split recording is saved to.
+    std::string nextTakePath() const;
+    // Sound-activated recording under way: from arming until the session stops.
+    bool soundActivated() const { return soundActivated_; }
+    // Takes saved since the last Record or programmed start.
+    int takesSaved() const { return takesSaved_; }
+
 private:
     void setButtons(std::initializer_list<std::pair<SessionButton, bool>> states);
     // A recording starts, on demand or programmed: Stop on; Play, Save and Record off.
@@ -155,6 +183,21 @@ private:
     TickOutcome::ProgrammedStop programmedStop();
     std::string timesText() const;
 
+    // Sound-activated recording (soundtakes.cpp). Arms the device when the trigger is on,
+    // otherwise starts recording; forgets the takes of before.
+    void startRecordingOrArm();
+    // From the tick: notes a take's start, saves one that ended, arms again with Split.
+    void followSoundRecording(TickOutcome& outcome);
+    void saveTake(TickOutcome& outcome);
+    // The file name the numbered takes are made from, and the next take's number.
+    std::string takeBase() const;
+    int nextTakeNumber() const;
+    // The session's sound-activated recording ends (Stop, programmed stop): when nothing was
+    // recorded since the last wait began, the panel says so; returns whether it was so.
+    bool endSoundRecording(const char* when);
+    // The Messages panel's lines about it, CR LF after each.
+    std::string soundText() const;
+
     CaptureEngine& wave_;
     CompressedSaver& saver_;
     SharedValues& values_;
@@ -190,6 +233,16 @@ private:
     // outer one waits in them, and the programmed steps while the outer one runs them.
     bool inStatistics_ = false;
     bool inProgrammedSteps_ = false;
+
+    // Sound-activated recording.
+    bool soundActivated_ = false;  // armed by Record or the programmed start, not yet ended
+    bool takeUnderWay_ = false;    // the device records a take
+    std::string takeFile_;
+    QDateTime armedAt_;
+    int takesSaved_ = 0;
+    int lastTakeNumber_ = 0;
+    std::vector<std::string> takeLines_;  // the last takes saved, for the panel
+    std::string soundEndLine_;            // why it ended, for the panel
     // A compressed save is being encoded: the programmed steps wait for its end.
     bool encoding_ = false;
 };

@@ -1,6 +1,9 @@
 #include "settings/automaticpage.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,6 +20,15 @@ namespace {
 
 constexpr const char* kTitle = "Tarvo";
 constexpr qint64 kStopAfterStartSecs = 5 * 60;
+
+QDoubleSpinBox* secondsBox(const char* name, double low, double high, int decimals,
+                           QWidget* parent) {
+    auto* box = form::named(new QDoubleSpinBox(parent), name);
+    box->setRange(low, high);
+    box->setDecimals(decimals);
+    box->setKeyboardTracking(false);
+    return box;
+}
 
 }  // namespace
 
@@ -77,6 +89,29 @@ AutomaticPage::AutomaticPage(const OptionsDialogServices& services,
     grid->addWidget(frame6, 2, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
+
+    auto* frmSound = form::group("frmSound", "Start on sound", this);
+    auto* sound = new QFormLayout(frmSound);
+    sound->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    chkStartOnSound_ = form::named(
+        new QCheckBox("&Wait for sound before recording", frmSound), "chkStartOnSound");
+    sound->addRow(chkStartOnSound_);
+    spnThreshold_ = secondsBox("spnThreshold", kLowestThresholdDbfs, 0, 1, frmSound);
+    spnThreshold_->setSuffix(" dBFS");
+    sound->addRow(form::label("lblThreshold", "T&hreshold:", frmSound), spnThreshold_);
+    spnPreRoll_ = secondsBox("spnPreRoll", 0, kMaxPreRollSeconds, 1, frmSound);
+    spnPreRoll_->setSuffix(" s");
+    sound->addRow(form::label("lblPreRoll", "&Pre-roll:", frmSound), spnPreRoll_);
+    spnSilence_ = secondsBox("spnSilence", 0, kMaxSilenceSeconds, 1, frmSound);
+    spnSilence_->setSuffix(" s");
+    spnSilence_->setSpecialValueText("Off");
+    sound->addRow(form::label("lblSilence", "Stop after si&lence:", frmSound), spnSilence_);
+    chkSplit_ = form::named(new QCheckBox("&One file per sound", frmSound), "chkSplit");
+    sound->addRow(chkSplit_);
+    for (QWidget* field : {static_cast<QWidget*>(spnThreshold_), static_cast<QWidget*>(spnPreRoll_),
+                           static_cast<QWidget*>(spnSilence_)})
+        static_cast<QLabel*>(sound->labelForField(field))->setBuddy(field);
+    pageLayout->addWidget(frmSound);
     pageLayout->addStretch(1);
 
     for (QWidget* frame : {static_cast<QWidget*>(frmTimes_), static_cast<QWidget*>(frmManualAuto_),
@@ -92,6 +127,21 @@ AutomaticPage::AutomaticPage(const OptionsDialogServices& services,
     form::onSelected(optRecordProgrammed_, this, [this] { programmedMode(); });
     form::onSelected(optAuto_, this, [this] { services_.values.AutoSave = true; });
     form::onSelected(optManual_, this, [this] { services_.values.AutoSave = false; });
+    SoundTrigger& trigger = services_.values.Trigger;
+    connect(chkStartOnSound_, &QCheckBox::toggled, this, [this, &trigger](bool on) {
+        trigger.Enabled = on;
+        enableTriggerControls();
+    });
+    connect(spnThreshold_, &QDoubleSpinBox::valueChanged, this,
+            [&trigger](double value) { trigger.ThresholdDbfs = value; });
+    connect(spnPreRoll_, &QDoubleSpinBox::valueChanged, this,
+            [&trigger](double value) { trigger.PreRollSeconds = value; });
+    connect(spnSilence_, &QDoubleSpinBox::valueChanged, this, [this, &trigger](double value) {
+        trigger.StopAfterSilenceSeconds = value;
+        enableTriggerControls();
+    });
+    connect(chkSplit_, &QCheckBox::toggled, this, [&trigger](bool on) { trigger.Split = on; });
+    showTrigger();
     connect(cboAutoFormat_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(SaveFormats().size()))
             services_.values.AutoSaveFormat = SaveFormats()[static_cast<std::size_t>(index)];
@@ -113,6 +163,27 @@ void AutomaticPage::load() {
     const auto chosen = std::find(formats.begin(), formats.end(), services_.values.AutoSaveFormat);
     cboAutoFormat_->setCurrentIndex(
         chosen == formats.end() ? 0 : static_cast<int>(chosen - formats.begin()));
+    showTrigger();
+}
+
+void AutomaticPage::showTrigger() {
+    // Setting the controls writes the same values back.
+    const SoundTrigger trigger = services_.values.Trigger;
+    chkStartOnSound_->setChecked(trigger.Enabled);
+    spnThreshold_->setValue(trigger.ThresholdDbfs);
+    spnPreRoll_->setValue(trigger.PreRollSeconds);
+    spnSilence_->setValue(trigger.StopAfterSilenceSeconds);
+    chkSplit_->setChecked(trigger.Split);
+    services_.values.Trigger = trigger;
+    enableTriggerControls();
+}
+
+void AutomaticPage::enableTriggerControls() {
+    const SoundTrigger& trigger = services_.values.Trigger;
+    for (QWidget* control : {static_cast<QWidget*>(spnThreshold_),
+                             static_cast<QWidget*>(spnPreRoll_), static_cast<QWidget*>(spnSilence_)})
+        control->setEnabled(trigger.Enabled);
+    chkSplit_->setEnabled(trigger.Enabled && trigger.StopAfterSilenceSeconds > 0);
 }
 
 void AutomaticPage::selectImmediateRecording() {

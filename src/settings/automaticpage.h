@@ -5,7 +5,9 @@
 
 #include "settings/optionsdialogservices.h"
 
+class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QRadioButton;
@@ -18,7 +20,13 @@ namespace tarvo {
 // frmInfo with the programmed-times label lblTimes; Frame6 with the clock label Lbltime. The
 // three frames frmTimes, frmManualAuto and frmInfo show only while programmed recording is
 // chosen. After cmdFileName, frmManualAuto holds the list cboAutoFormat ("File format:"),
-// the format of an automatic save (AutoSaveFormat), one item per SaveFormats() entry. Built in the
+// the format of an automatic save (AutoSaveFormat), one item per SaveFormats() entry.
+// Below them, frmSound ("Start on sound") sets SharedValues::Trigger, always shown (it also
+// applies to Record): chkStartOnSound "Wait for sound before recording" (Enabled), spnThreshold
+// "Threshold:" (-120 to 0 dBFS, one decimal), spnPreRoll "Pre-roll:" (0 to 30 s),
+// spnSilence "Stop after silence:" (0 shown as "Off", up to a day) and chkSplit "One file
+// per sound" (Split; enabled only with a silence time). Each takes effect when changed; the
+// values controls are enabled only while the option is on. Built in the
 // layout state (optRecordImmediate and Optauto selected; no handler runs); afterwards selecting an
 // option, by a click or from code, runs its handler whenever it was not selected before. Messages
 // are OK boxes titled "Tarvo".
@@ -52,6 +60,9 @@ private:
     void immediateMode();
     void programmedMode();
     void message(const char* text);
+    // The sound controls from values.Trigger, and which of them can be used.
+    void showTrigger();
+    void enableTriggerControls();
 
     OptionsDialogServices services_;
     OptionsDialogCallbacks callbacks_;
@@ -65,6 +76,11 @@ private:
     QComboBox* cboAutoFormat_ = nullptr;
     QLabel* lblTimes_ = nullptr;
     QLabel* lbltime_ = nullptr;
+    QCheckBox* chkStartOnSound_ = nullptr;
+    QDoubleSpinBox* spnThreshold_ = nullptr;
+    QDoubleSpinBox* spnPreRoll_ = nullptr;
+    QDoubleSpinBox* spnSilence_ = nullptr;
+    QCheckBox* chkSplit_ = nullptr;
     std::string timesText_;
 };
 

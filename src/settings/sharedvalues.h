@@ -5,13 +5,14 @@
 #include <string>
 
 #include "settings/saveformat.h"
+#include "settings/soundtrigger.h"
 
 namespace tarvo {
 
 // The program-wide values, one instance owned by the main window and handed by reference
-// to every part that reads or writes them. Persistence: the five recording settings and
-// the automatic save's format live in the settings store, LanguageFile and FontName in the
-// INI file; the rest only in memory.
+// to every part that reads or writes them. Persistence: the five recording settings, the
+// automatic save's format and the sound trigger live in the settings store, LanguageFile and
+// FontName in the INI file; the rest only in memory.
 struct SharedValues {
     std::int32_t SampleRate = 22050;            // samples per second of the next recording
     std::int16_t ChannelCount = 1;              // 1 mono, 2 stereo
@@ -27,6 +28,7 @@ struct SharedValues {
     std::string AutoSaveFileName;               // file name typed in the options dialog
     // The format an automatic save writes.
     SaveFormat AutoSaveFormat = SaveFormat::Wave;
+    SoundTrigger Trigger;                       // sound-activated recording (its own keys)
 };
 
 // Made-up programmed times lie this far apart: the start this far from now, the stop this

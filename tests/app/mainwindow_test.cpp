@@ -170,8 +170,10 @@ TEST_F(MainWindowTest, ShutDownWithAndWithoutUnsavedRecording) {
             << c.what;
         EXPECT_EQ(sent("save capture"), 0u) << c.what;
         EXPECT_EQ(mci.log.back(), "close capture") << c.what;
-        EXPECT_EQ(store.writes, (Strings{"Rate", "Channels", "Resolution", "WaveFileName",
-                                         "WaveAutomaticSave", "WaveAutomaticSaveFormat"}))
+        EXPECT_EQ(store.writes,
+                  (Strings{"Rate", "Channels", "Resolution", "WaveFileName", "WaveAutomaticSave",
+                           "WaveAutomaticSaveFormat", "Enabled", "ThresholdDbfs", "PreRollSeconds",
+                           "StopAfterSilenceSeconds", "Split"}))
             << c.what;
         QFile ini(QString::fromStdString(iniPath()));
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly)) << c.what;
@@ -295,7 +297,7 @@ TEST_F(MainWindowTest, EndSignalShutsDownWithoutQuestions) {
     EXPECT_TRUE(dialogs.fileDialogs.empty());
     EXPECT_EQ(mci.log, (Strings{"set capture spool keep", "close capture"}));
     EXPECT_FALSE(window->autoTimes().isActive());
-    EXPECT_EQ(store.writes.size(), 6u);
+    EXPECT_EQ(store.writes.size(), 11u);  // with the sound trigger's five
     EXPECT_TRUE(QFile::exists(QString::fromStdString(iniPath())));
 }
 

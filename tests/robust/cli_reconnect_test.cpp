@@ -310,5 +310,56 @@ TEST(CliReconnect, RestartedPipeWireEndsOnItsDefaultSource) {
               std::string::npos);
 }
 
+// A wait for sound outlives its sound server: killed and started again while the run waits,
+// the run keeps waiting (nothing written, no failure), and a tone played after the restart
+// starts the take, which ends on silence and is saved with status 0.
+TEST(CliReconnect, WaitForSoundOutlivesTheSoundServer) {
+    PrivateServer server;
+    ASSERT_TRUE(server.start());
+    CliSandbox sandbox;
+    sandbox.env().insert("PULSE_SERVER", server.address());
+    QProcess process;
+    sandbox.start(process, {"record", "--source", "tarvo_null.monitor", "--start-on-sound", "-30",
+                            "--pre-roll", "0.5", "--stop-after-silence", "0.5", "take.wav"});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    QThread::msleep(1500);
+    ASSERT_TRUE(server.kill());
+    QThread::msleep(1000);
+    ASSERT_TRUE(server.start());
+    QThread::msleep(2500);  // the stream is back within the retry interval
+    EXPECT_EQ(process.state(), QProcess::Running);
+    EXPECT_TRUE(QDir(sandbox.work()).entryList(QDir::Files).isEmpty());
+
+    QProcess player;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PULSE_SERVER", server.address());
+    player.setProcessEnvironment(env);
+    player.start("pacat", {"--raw", "--device=tarvo_null", "--rate=22050", "--channels=1",
+                           "--format=s16le", "--client-name=tarvo-test-tone"});
+    ASSERT_TRUE(player.waitForStarted(5000));
+    QByteArray bytes;
+    for (int i = 0; i < 22050 * 2; ++i) {
+        const bool loud = i >= 11025 && i < 22050;  // silence, 0.5 s of tone, silence
+        const auto v = static_cast<std::int16_t>(
+            loud ? std::lround(10000 * std::sin(2 * std::numbers::pi * 1000.0 * i / 22050)) : 0);
+        bytes.append(static_cast<char>(v & 0xff));
+        bytes.append(static_cast<char>((v >> 8) & 0xff));
+    }
+    player.write(bytes);
+    player.closeWriteChannel();
+    ASSERT_TRUE(player.waitForFinished(10000));
+    ASSERT_TRUE(process.waitForFinished(15000));
+    const std::string out = process.readAllStandardOutput().toStdString();
+    const std::string err = process.readAllStandardError().toStdString();
+    SCOPED_TRACE(out + err);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_NE(err.find("the sound server is gone"), std::string::npos);
+    const auto wave = readWaveFile(sandbox.workFile("take.wav"));
+    ASSERT_TRUE(wave);
+    const auto runs = toneRuns(wave->firstChannel(), wave->sampleRate);
+    ASSERT_EQ(runs.size(), 3u);  // pre-roll, the tone, the silence time
+    EXPECT_NEAR(runs[1].second, 0.5, 0.1);
+}
+
 }  // namespace
 }  // namespace tarvo::testing

@@ -17,12 +17,13 @@ struct Case {
 };
 
 // The lock follows the session: held for a recording (also a programmed one that runs),
-// held while a programmed recording waits, let go when stopped, paused, playing, after a
+// held while a programmed recording waits or the device waits for sound, let go when stopped, paused, playing, after a
 // programmed session ended and when the device is gone.
 TEST(StayAwake, HeldWhileRecordingOrWaiting) {
     const Case cases[] = {
         {"recording", "recording", true, false, false, "Recording"},
         {"programmed recording", "recording", false, true, false, "Recording"},
+        {"armed, waiting for sound", "armed", true, false, false, "Waiting for sound to record"},
         {"programmed wait", "stopped", false, false, false, "Waiting for a programmed recording"},
         {"stopped", "stopped", true, false, false, ""},
         {"paused", "paused", true, false, false, ""},

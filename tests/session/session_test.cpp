@@ -89,8 +89,10 @@ TEST(SessionStartUp, SequenceAndValues) {
                                     "seek capture to start",
                                     "set capture alignment 1 bitspersample 8 samplespersec 22050 "
                                     "channels 1 bytespersec 22050"}));
-    EXPECT_EQ(rig.store.reads, (Strings{"Rate", "Channels", "Resolution", "WaveFileName",
-                                        "WaveAutomaticSave", "WaveAutomaticSaveFormat"}));
+    EXPECT_EQ(rig.store.reads,
+              (Strings{"Rate", "Channels", "Resolution", "WaveFileName", "WaveAutomaticSave",
+                       "WaveAutomaticSaveFormat", "Enabled", "ThresholdDbfs", "PreRollSeconds",
+                       "StopAfterSilenceSeconds", "Split"}));
     EXPECT_TRUE(rig.values.RecordImmediately);
     EXPECT_FALSE(rig.state.Unsaved || rig.state.Playing || rig.state.ProgrammedDone ||
                  rig.state.ProgrammedRunning || rig.state.SavedUnderShortName);
@@ -608,7 +610,7 @@ TEST(SessionShutDown, QuestionAndAnswers) {
                 EXPECT_EQ(rig.mci.log.back(), "close capture");
                 EXPECT_TRUE(rig.session.closed());
                 EXPECT_EQ((rig.store.values[{"frmRec", "StartUp", "Rate"}]), "44100");
-                EXPECT_EQ(rig.store.writes.size(), 6u);
+                EXPECT_EQ(rig.store.writes.size(), 11u);  // with the sound trigger's five
                 QFile ini(QString::fromStdString(rig.iniPath()));
                 ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
                 EXPECT_EQ(ini.readAll(), QByteArray("[Language]\r\nEnglish.lng\r\n[Font]\r\n\r\n"));
@@ -744,7 +746,7 @@ TEST(SessionShutDown, WithoutQuestionsKeepsTheRecording) {
             << duringQuestion;
         EXPECT_FALSE(std::filesystem::exists(rig.path("late.wav")));
         EXPECT_EQ((rig.store.values[{"frmRec", "StartUp", "Rate"}]), "44100");
-        EXPECT_EQ(rig.store.writes.size(), 6u);
+        EXPECT_EQ(rig.store.writes.size(), 11u);  // with the sound trigger's five
         EXPECT_TRUE(QFile::exists(QString::fromStdString(rig.iniPath())));
     }
 }

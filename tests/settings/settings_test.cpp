@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "fakes/fake_settingsstore.h"
+#include "settings/soundtrigger.h"
 
 namespace tarvo {
 namespace {
@@ -171,6 +172,48 @@ TEST_F(IniFile, MissingFileChangesNothing) {
     LoadIniFile(dir.filePath("none.ini").toStdString(), v);
     EXPECT_EQ(v.LanguageFile, "x.lng");
     EXPECT_EQ(v.FontName, "f");
+}
+
+}  // namespace
+}  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+// The sound trigger: stored under its own keys and read back; a value that is no number, out
+// of its range or not a flag keeps that value's default; the window's threshold text.
+TEST(SoundTriggerSettings, RoundTripRangesAndText) {
+    fakes::FakeSettingsStore store;
+    EXPECT_EQ(LoadSoundTrigger(store).ThresholdDbfs, -30);
+    const SoundTrigger set{.Enabled = true,
+                           .ThresholdDbfs = -42.5,
+                           .PreRollSeconds = 0.25,
+                           .StopAfterSilenceSeconds = 3,
+                           .Split = true};
+    SaveSoundTrigger(store, set);
+    EXPECT_EQ((store.values[{"Tarvo", "SoundTrigger", "ThresholdDbfs"}]), "-42.5");
+    const SoundTrigger read = LoadSoundTrigger(store);
+    EXPECT_TRUE(read.Enabled && read.Split);
+    EXPECT_EQ(read.ThresholdDbfs, -42.5);
+    EXPECT_EQ(read.PreRollSeconds, 0.25);
+    EXPECT_EQ(read.StopAfterSilenceSeconds, 3);
+
+    for (const auto& [key, text] : std::vector<std::pair<std::string, std::string>>{
+             {"Enabled", "maybe"},
+             {"ThresholdDbfs", "3"},
+             {"PreRollSeconds", "31"},
+             {"StopAfterSilenceSeconds", "-1"},
+             {"Split", ""}})
+        store.values[{"Tarvo", "SoundTrigger", key}] = text;
+    const SoundTrigger defaults = LoadSoundTrigger(store);
+    EXPECT_FALSE(defaults.Enabled || defaults.Split);
+    EXPECT_EQ(defaults.ThresholdDbfs, -30);
+    EXPECT_EQ(defaults.PreRollSeconds, 2);
+    EXPECT_EQ(defaults.StopAfterSilenceSeconds, 0);
+
+    EXPECT_EQ(WaitingForSoundText(-30), "Waiting for sound above \u221230 dBFS");
+    EXPECT_EQ(WaitingForSoundText(-42.54), "Waiting for sound above \u221242.5 dBFS");
+    EXPECT_EQ(WaitingForSoundText(0), "Waiting for sound above 0 dBFS");
 }
 
 }  // namespace

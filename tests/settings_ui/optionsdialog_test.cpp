@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -405,6 +406,43 @@ TEST_F(OptionsDialogTest, AutomaticSaveFormat) {
     values.AutoSaveFormat = SaveFormat::Flac;
     load();
     EXPECT_EQ(control<QComboBox>("cboAutoFormat")->currentText(), "FLAC (.flac)");
+}
+
+// Start on sound: shown with the trigger in force at load, its value controls usable only
+// while it is on (Split only with a silence time), each change taking effect at once; all
+// reached and set with the keyboard.
+TEST_F(OptionsDialogTest, StartOnSound) {
+    values.Trigger.PreRollSeconds = 5;
+    load();
+    auto* on = control<QCheckBox>("chkStartOnSound");
+    auto* threshold = control<QDoubleSpinBox>("spnThreshold");
+    auto* silence = control<QDoubleSpinBox>("spnSilence");
+    auto* split = control<QCheckBox>("chkSplit");
+    ASSERT_TRUE(on && threshold && silence && split);
+    EXPECT_EQ(control<QLabel>("lblThreshold")->buddy(), threshold);
+    EXPECT_EQ(threshold->value(), -30);
+    EXPECT_EQ(control<QDoubleSpinBox>("spnPreRoll")->value(), 5);
+    EXPECT_EQ(silence->text(), "Off");
+    EXPECT_FALSE(threshold->isEnabled());
+
+    on->setFocus();
+    QTest::keyClick(on, Qt::Key_Space);
+    EXPECT_TRUE(values.Trigger.Enabled);
+    EXPECT_TRUE(threshold->isEnabled());
+    EXPECT_FALSE(split->isEnabled());
+    threshold->setFocus();
+    threshold->selectAll();
+    QTest::keyClicks(threshold, "-42.5");
+    QTest::keyClick(threshold, Qt::Key_Return);
+    EXPECT_EQ(values.Trigger.ThresholdDbfs, -42.5);
+    silence->setFocus();
+    QTest::keyClick(silence, Qt::Key_Up);
+    EXPECT_EQ(values.Trigger.StopAfterSilenceSeconds, 1);
+    ASSERT_TRUE(split->isEnabled());
+    split->setFocus();
+    QTest::keyClick(split, Qt::Key_Space);
+    EXPECT_TRUE(values.Trigger.Split);
+    EXPECT_EQ(values.Trigger.PreRollSeconds, 5);  // untouched
 }
 
 // The MIDI choice: one filter, default extension, the file must exist; a chosen file becomes
