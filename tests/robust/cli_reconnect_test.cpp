@@ -74,6 +74,9 @@ TEST(CliReconnect, RecordingOutlivesTheSoundServer) {
         sandbox.start(process, {"record", "--rate", "44100", "--bits", "16", "--seconds",
                                 QString::number(c.recordSec), "take.wav"});
         ASSERT_TRUE(process.waitForStarted(30000));
+        // The clock starts at the first statistics line, so that a slow start-up on a busy
+        // machine is not counted: the recording runs by then, for at most one tick.
+        ASSERT_TRUE(process.waitForReadyRead(30000));
         clock.start();
         QThread::msleep(static_cast<unsigned long>(c.killAfterSec * 1000));
         ASSERT_TRUE(server.kill());
@@ -106,7 +109,7 @@ TEST(CliReconnect, RecordingOutlivesTheSoundServer) {
         const auto runs = toneRuns(wave->firstChannel(), wave->sampleRate);
         ASSERT_GE(runs.size(), 2u);
         EXPECT_TRUE(runs[0].first);
-        EXPECT_NEAR(runs[0].second, killedAt / 1000.0, 0.6);  // the program's own start-up
+        EXPECT_NEAR(runs[0].second, killedAt / 1000.0, 0.6);
         EXPECT_FALSE(runs[1].first);
         // The silence is the reported dropout, within the test's tolerance.
         EXPECT_NEAR(runs[1].second, filledSec, 0.3);
