@@ -47,6 +47,8 @@
 #include "settings/optionsdialoghost.h"
 #include "settings/registrations.h"
 #include "settings/sharedvalues.h"
+#include "settings/textcatalogue.h"
+#include "settings/translatingdialogs.h"
 #include "visualiser/propertybag.h"
 #include "visualiser/visualiserwidget.h"
 
@@ -83,7 +85,11 @@ int main(int argc, char* argv[]) {
     // process.
     tarvo::EndSignals endSignals;
 
-    tarvo::platform::QtDialogs dialogs;
+    // The texts in the chosen language, filled by every language file read; message boxes,
+    // input boxes and file dialogs pass through them.
+    tarvo::TextCatalogue texts;
+    tarvo::platform::QtDialogs qtDialogs;
+    tarvo::TranslatingDialogs dialogs(qtDialogs, texts);
     tarvo::platform::QtClock clock;
     tarvo::platform::QtEventPump events;
     tarvo::platform::StdFileSystem files;
@@ -147,7 +153,7 @@ int main(int argc, char* argv[]) {
                     .canonicalFilePath()
                     .toStdString()},
             &store));
-    tarvo::LanguageAndFont language(values, dialogs, dataFolders, options,
+    tarvo::LanguageAndFont language(values, texts, dialogs, dataFolders, options,
                                     {.main = [&window] { return &window; },
                                      .encoder = [&encoder] { return &encoder; },
                                      .about = [&about] { return &about; }});
@@ -158,6 +164,7 @@ int main(int argc, char* argv[]) {
          .languageChosen =
              [&language](const std::string& name) { language.languageChosen(name); }});
     window.setOptionsDialog(&options);
+    window.setTexts(&texts);
     tarvo::AuxCommands aux(
         shell, dialogs, dataFolders.dataFolder, &encoder,
         {.refreshLanguageAndFont = [&language] { language.RefreshLanguageAndFont(); },

@@ -12,6 +12,7 @@
 
 #include "app/levelmeterfeed.h"
 #include "settings/fonts.h"
+#include "settings/textcatalogue.h"
 #include "visualiser/visualiser.h"
 #include "widgets/levelmeter.h"
 #include "widgets/sliderbar.h"
@@ -222,7 +223,8 @@ void MainWindow::setSliderMaximum(std::int32_t lengthMs) {
 
 void MainWindow::setStatisticsText(const std::string& text) {
     const std::string footer = hooks_.messagesFooter ? hooks_.messagesFooter() : std::string();
-    statisticsLabel_->setText(QString::fromStdString(text + footer).replace("\r\n", "\n"));
+    const std::string shown = texts_ ? texts_->translate(text + footer) : text + footer;
+    statisticsLabel_->setText(QString::fromStdString(shown).replace("\r\n", "\n"));
 }
 
 void MainWindow::setStatisticsFontSize(int points) {

@@ -41,6 +41,7 @@
 #include "settings/fonts.h"
 #include "settings/languageandfont.h"
 #include "settings/optionsdialoghost.h"
+#include "settings/translatingdialogs.h"
 
 namespace tarvo {
 namespace {
@@ -66,20 +67,20 @@ protected:
         dialogs.fonts = {"DejaVu Sans", "Font B", "DejaVu Serif", "Font D"};
         auto* visualiser = new IdleVisualiser;
         window = std::make_unique<MainWindow>(
-            MainWindowServices{wave, saver, values, state, dialogs, sound, clock, store, files,
+            MainWindowServices{wave, saver, values, state, translating, sound, clock, store, files,
                                dates},
             programFolder.filePath("Tarvo.ini").toStdString(), programFolder.path().toStdString(),
             visualiser, *visualiser);
-        encoder = std::make_unique<EncoderDialog>(audioLibrary, dialogs, files);
+        encoder = std::make_unique<EncoderDialog>(audioLibrary, translating, files);
         window->setEncoderWindow(encoder.get());
         about = std::make_unique<AboutBox>();
         options = std::make_unique<OptionsDialogHost>(
             OptionsDialogServices{
-                values, dialogs, clock, dates,
+                values, translating, clock, dates,
                 [this](const std::string& path) { return wave.ShortPathOf(path); }, registrations},
-            OptionsDialogCallbacks{}, makeOptionsDialogParts(mixer, dialogs));
+            OptionsDialogCallbacks{}, makeOptionsDialogParts(mixer, translating));
         language = std::make_unique<LanguageAndFont>(
-            values, dialogs, DataFolders{programFolder.path().toStdString(), ""}, *options,
+            values, texts, translating, DataFolders{programFolder.path().toStdString(), ""}, *options,
             InterfaceWindows{.main = [this] { return window.get(); },
                              .encoder = [this] { return encoder.get(); },
                              .about = [this] { return about.get(); }});
@@ -89,8 +90,9 @@ protected:
              .fontBoxChanged = [this](const std::string& t) { language->fontBoxChanged(t); },
              .languageChosen = [this](const std::string& n) { language->languageChosen(n); }});
         window->setOptionsDialog(options.get());
+        window->setTexts(&texts);
         aux = std::make_unique<AuxCommands>(
-            shell, dialogs, programFolder.path().toStdString(), encoder.get(),
+            shell, translating, programFolder.path().toStdString(), encoder.get(),
             AuxCommandHooks{
                 .refreshLanguageAndFont = [this] { language->RefreshLanguageAndFont(); },
                 .setEncoderCaption =
@@ -168,6 +170,8 @@ protected:
     QTemporaryDir programFolder;
     fakes::FakeMci mci;
     fakes::FakeDialogs dialogs;
+    TextCatalogue texts;
+    TranslatingDialogs translating{dialogs, texts};
     fakes::FakeMixer mixer;
     fakes::FakeShell shell;
     fakes::FakeRegistry registry;
@@ -179,7 +183,7 @@ protected:
     platform::ffmpeg::FfmpegAudioLibrary audioLibrary;
     SharedValues values;
     SessionState state;
-    CaptureEngine wave{mci, dialogs, files, values, state};
+    CaptureEngine wave{mci, translating, files, values, state};
     DateText dates{"yyyy-M-d", "H:mm:ss"};
     Registrations registrations{registry, "/opt/tarvo/bin/tarvo"};
     std::unique_ptr<MainWindow> window;
