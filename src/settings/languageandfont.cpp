@@ -61,6 +61,29 @@ private:
     QString key_;
 };
 
+}  // namespace
+
+// Qt's translation calls (tr(), QCoreApplication::translate) answered from the catalogue,
+// whatever their context; a text the catalogue does not translate is left to Qt's own
+// translations and then to the English text.
+class CatalogueTranslator : public QTranslator {
+public:
+    explicit CatalogueTranslator(const TextCatalogue& texts) : texts_(texts) {}
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char* sourceText, const char*, int) const override {
+        if (!sourceText || !*sourceText) return {};
+        const std::string english = sourceText;
+        std::string shown = texts_.translate(english);
+        if (shown == english) return {};
+        return QString::fromStdString(shown);
+    }
+
+private:
+    const TextCatalogue& texts_;
+};
+
+namespace {
+
 QObject* findControl(QWidget* window, const char* name) {
     if (window->objectName() == name) return window;
     return window->findChild<QObject*>(name);
@@ -76,10 +99,16 @@ LanguageAndFont::LanguageAndFont(SharedValues& values, TextCatalogue& texts,
       dialogs_(dialogs),
       folders_(std::move(folders)),
       options_(options),
-      windows_(std::move(windows)) {}
+      windows_(std::move(windows)),
+      catalogueTranslator_(std::make_unique<CatalogueTranslator>(texts)) {
+    if (QCoreApplication::instance())
+        QCoreApplication::installTranslator(catalogueTranslator_.get());
+}
 
 LanguageAndFont::~LanguageAndFont() {
     if (qtTranslator_) QCoreApplication::removeTranslator(qtTranslator_.get());
+    if (QCoreApplication::instance())
+        QCoreApplication::removeTranslator(catalogueTranslator_.get());
 }
 
 std::string LanguageAndFont::foldersText() const {
@@ -133,6 +162,9 @@ void LanguageAndFont::followLocale() {
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(translator.get());
         qtTranslator_ = std::move(translator);
+        // The translator installed last is asked first: the program's texts before Qt's.
+        QCoreApplication::removeTranslator(catalogueTranslator_.get());
+        QCoreApplication::installTranslator(catalogueTranslator_.get());
     }
 }
 

@@ -17,6 +17,8 @@ class QWidget;
 
 namespace tarvo {
 
+class CatalogueTranslator;
+
 // The windows besides the options dialog that language texts and the interface font reach.
 // Each provider returns its window, loading it (hidden) when it is not loaded; an empty
 // provider or a nullptr result means the program has no such window.
@@ -32,7 +34,10 @@ struct InterfaceWindows {
 // TextCatalogue, and the texts the four windows' other labels, buttons, frames, tabs, lists
 // and titles show are given in the chosen language (their English text is kept on the
 // control, so that choosing another language translates from English again). Qt's own
-// texts follow the file's locale through Qt's translations (qtbase_<locale>.qm).
+// texts follow the file's locale through Qt's translations (qtbase_<locale>.qm). While it
+// lives, the catalogue answers the application's translation calls (tr() and
+// QCoreApplication::translate, see uiText()), so that texts a window sets while it is shown
+// are in the chosen language as well.
 // Controls are found by object name in their window (see captionMap() and fontTargets()).
 // Fonts_load changes only the font family of the controls it lists; every other control of
 // the four windows keeps the family of its layout (its family is fixed the first time a
@@ -96,6 +101,7 @@ private:
     InterfaceWindows windows_;
     LanguageTable table_;
     std::set<std::string> reported_;
+    std::unique_ptr<CatalogueTranslator> catalogueTranslator_;
     std::unique_ptr<QTranslator> qtTranslator_;
     std::string qtLocale_;
 };
