@@ -222,8 +222,12 @@ void MainWindow::setSliderMaximum(std::int32_t lengthMs) {
 }
 
 void MainWindow::setStatisticsText(const std::string& text) {
+    std::string all = text;
     const std::string footer = hooks_.messagesFooter ? hooks_.messagesFooter() : std::string();
-    const std::string shown = texts_ ? texts_->translate(text + footer) : text + footer;
+    // The footer starts a line of its own, also after statistics that end without a break.
+    if (!all.empty() && !footer.empty() && all.back() != '\n') all += "\r\n";
+    all += footer;
+    const std::string shown = texts_ ? texts_->translate(all) : all;
     statisticsLabel_->setText(QString::fromStdString(shown).replace("\r\n", "\n"));
 }
 
