@@ -25,9 +25,9 @@
 #include "fakes/fake_settingsstore.h"
 #include "fakes/fake_sound.h"
 #include "platform/stdfs/stdfilesystem.h"
+#include "settings/textcatalogue.h"
 #include "widgets/levelmeter.h"
 #include "widgets/sliderbar.h"
-#include "settings/textcatalogue.h"
 
 namespace tarvo {
 namespace {
