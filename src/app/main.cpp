@@ -118,7 +118,8 @@ int main(int argc, char* argv[]) {
     tarvo::SharedValues values;
     tarvo::SessionState state;
     tarvo::CaptureEngine wave(*mci, dialogs, files, values, state);
-    const tarvo::DateText dates;
+    // The user's regional forms; without any, those of the chosen language (see below).
+    tarvo::DateText dates;
     // Saves in FLAC, Opus, Ogg Vorbis and MP3 encode with a library of their own, so that the
     // encoder dialog's encodings and theirs never touch each other.
     tarvo::platform::ffmpeg::FfmpegAudioLibrary saveLibrary;
@@ -157,6 +158,8 @@ int main(int argc, char* argv[]) {
                                     {.main = [&window] { return &window; },
                                      .encoder = [&encoder] { return &encoder; },
                                      .about = [&about] { return &about; }});
+    language.setLocaleFollower(
+        [&dates](const QLocale& locale) { dates = tarvo::DateText::forLocale(locale); });
     options.setCallbacks(
         {.setRecordEnabled =
              [&window](bool on) { window.setButtonEnabled(tarvo::SessionButton::Record, on); },

@@ -106,6 +106,7 @@ LanguageAndFont::LanguageAndFont(SharedValues& values, TextCatalogue& texts,
 }
 
 LanguageAndFont::~LanguageAndFont() {
+    if (localeChanged_) QLocale::setDefault(QLocale::system());
     if (qtTranslator_) QCoreApplication::removeTranslator(qtTranslator_.get());
     if (QCoreApplication::instance())
         QCoreApplication::removeTranslator(catalogueTranslator_.get());
@@ -152,6 +153,14 @@ void LanguageAndFont::followLocale() {
     const std::string& locale = texts_.locale();
     if (locale == qtLocale_) return;
     qtLocale_ = locale;
+    // Without a regional choice of the user's (the C locale), the language's locale gives
+    // the forms of dates and numbers; a region the user chose always wins.
+    if (QLocale::system().language() == QLocale::C) {
+        const QLocale forms = locale.empty() ? QLocale::c() : QLocale(QString::fromStdString(locale));
+        QLocale::setDefault(forms);
+        localeChanged_ = true;
+        if (localeFollower_) localeFollower_(forms);
+    }
     if (qtTranslator_) QCoreApplication::removeTranslator(qtTranslator_.get());
     qtTranslator_.reset();
     if (locale.empty() || !QCoreApplication::instance()) return;

@@ -12,6 +12,7 @@
 #include "settings/sharedvalues.h"
 #include "settings/textcatalogue.h"
 
+class QLocale;
 class QTranslator;
 class QWidget;
 
@@ -80,6 +81,12 @@ public:
     const LanguageTable& table() const { return table_; }
     const TextCatalogue& texts() const { return texts_; }
 
+    // Called with the locale whose forms dates and numbers take from now on: the language
+    // file's locale when the system has none of its own (the C locale), at each change.
+    void setLocaleFollower(std::function<void(const QLocale&)> follower) {
+        localeFollower_ = std::move(follower);
+    }
+
     // Gives every text of the four windows that the line table does not address in the
     // chosen language (see the class comment). Language_load ends with it.
     void translateWindows();
@@ -104,6 +111,8 @@ private:
     std::unique_ptr<CatalogueTranslator> catalogueTranslator_;
     std::unique_ptr<QTranslator> qtTranslator_;
     std::string qtLocale_;
+    std::function<void(const QLocale&)> localeFollower_;
+    bool localeChanged_ = false;
 };
 
 }  // namespace tarvo
