@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -288,6 +289,11 @@ void EncoderDialog::closeEvent(QCloseEvent* event) {
     engine_.Exit();
     QDialog::closeEvent(event);
     resetToNew();
+}
+
+void EncoderDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) refreshLists();
+    QDialog::changeEvent(event);
 }
 
 void EncoderDialog::reject() {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -179,8 +180,14 @@ void LanguageAndFont::followLocale() {
 
 void LanguageAndFont::translateWindows() {
     for (InterfaceWindow which : {InterfaceWindow::Main, InterfaceWindow::Options,
-                                  InterfaceWindow::Encoder, InterfaceWindow::About})
-        if (QWidget* w = window(which)) translateWindow(w, which);
+                                  InterfaceWindow::Encoder, InterfaceWindow::About}) {
+        QWidget* w = window(which);
+        if (!w) continue;
+        // Windows that build texts of their own show them again in the language now chosen.
+        QEvent changed(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(w, &changed);
+        translateWindow(w, which);
+    }
 }
 
 void LanguageAndFont::translateWindow(QWidget* w, InterfaceWindow which) {

@@ -35,6 +35,8 @@ void TextCatalogue::clear() {
 }
 
 void TextCatalogue::add(const std::string& english, const std::string& translation) {
+    // A text kept as it is needs no entry: English files cost nothing per text shown.
+    if (english == translation) return;
     Pattern pattern;
     QString expression = "^";
     std::string literal;
@@ -74,7 +76,7 @@ const std::string* TextCatalogue::exact(const std::string& text) const {
     return found == exact_.end() ? nullptr : &found->second;
 }
 
-std::string TextCatalogue::translateLine(const std::string& line) const {
+std::string TextCatalogue::translateLine(const std::string& line, int depth) const {
     if (const std::string* found = exact(line)) return *found;
     if (patterns_.empty() || line.empty()) return line;
     QString text;
@@ -86,7 +88,7 @@ std::string TextCatalogue::translateLine(const std::string& line) const {
         std::vector<std::string> parts(9);
         for (std::size_t c = 0; c < pattern.order.size(); ++c) {
             std::string part = match.captured(static_cast<int>(c) + 1).toStdString();
-            if (const std::string* found = exact(part)) part = *found;
+            if (depth < kMaxPartDepth) part = translateLine(part, depth + 1);
             parts[static_cast<std::size_t>(pattern.order[c] - 1)] = std::move(part);
         }
         return substitute(pattern.translation, parts);
@@ -104,7 +106,7 @@ std::string TextCatalogue::translate(const std::string& english) const {
         std::size_t lineEnd = end == std::string::npos ? english.size() : end;
         const bool cr = lineEnd > start && english[lineEnd - 1] == '\r';
         if (cr) --lineEnd;
-        out += translateLine(english.substr(start, lineEnd - start));
+        out += translateLine(english.substr(start, lineEnd - start), 0);
         if (end == std::string::npos) break;
         out += cr ? "\r\n" : "\n";
         start = end + 1;

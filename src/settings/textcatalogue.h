@@ -12,14 +12,15 @@ namespace tarvo {
 //
 // Keys are the English texts exactly as the program builds them (UTF-8). A key may hold the
 // placeholders %1 to %9 for variable parts: "Length: %1 s" translates "Length: 12 s" with
-// its translation's %1 replaced by "12" (a variable part that is itself a key is translated
-// too). A text with no translation stays English, one text at a time.
+// its translation's %1 replaced by "12" (a variable part that is itself a text of the
+// catalogue, or matches one of its patterns, is translated too). A text with no translation
+// stays English, one text at a time.
 class TextCatalogue {
 public:
     // Forgets every translation and the locale: everything is English again.
     void clear();
-    // Adds or replaces the translation of `english`. An empty key, or a key made of
-    // placeholders and blanks only, is ignored.
+    // Adds or replaces the translation of `english`. An empty key, a key made of
+    // placeholders and blanks only, or a text translated as itself is ignored.
     void add(const std::string& english, const std::string& translation);
     void setLocale(std::string locale) { locale_ = std::move(locale); }
 
@@ -39,7 +40,9 @@ private:
         std::string translation;
         std::size_t literalLength;
     };
-    std::string translateLine(const std::string& line) const;
+    // A variable part is itself translated as a line, to this depth of nesting.
+    static constexpr int kMaxPartDepth = 2;
+    std::string translateLine(const std::string& line, int depth) const;
     const std::string* exact(const std::string& text) const;
 
     std::map<std::string, std::string> exact_;

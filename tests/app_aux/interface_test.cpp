@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <memory>
 #include <tuple>
@@ -458,7 +459,11 @@ Strings readableTexts(QWidget* window) {
         add(w->toolTip());
         if (auto* b = qobject_cast<QAbstractButton*>(w)) add(b->text());
         if (auto* g = qobject_cast<QGroupBox*>(w)) add(g->title());
-        if (auto* l = qobject_cast<QLabel*>(w)) add(l->text());
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            QTextDocument document;
+            document.setHtml(l->text());
+            add(l->textFormat() == Qt::RichText ? document.toPlainText() : l->text());
+        }
         if (auto* t = qobject_cast<QTabBar*>(w))
             for (int i = 0; i < t->count(); ++i) add(t->tabText(i));
         if (auto* c = qobject_cast<QComboBox*>(w); c && !c->isEditable())
@@ -474,7 +479,8 @@ Strings readableTexts(QWidget* window) {
 // A text that needs no translation: numbers and signs, a path, the program's name, a format's
 // or a test fixture's name.
 bool needsNoLanguage(const std::string& text) {
-    static const QRegularExpression plain(QStringLiteral("^[-0-9 .,:%/()+\u2212inf]*$"));
+    static const QRegularExpression plain(
+        QStringLiteral("^(Tarvo [0-9.]+|[-0-9 .,:%/()+\u2212inf]*)$"));
     static const std::set<std::string> names = {"Tarvo", "- Tarvo -", "MP3",  "OGG",
                                                 "APE",   "WMAudio",   "FLAC", "Opus"};
     return plain.match(QString::fromStdString(text)).hasMatch() || text.front() == '/' ||
@@ -482,8 +488,8 @@ bool needsNoLanguage(const std::string& text) {
 }
 
 // A language in which every text is marked shows the mark on every text of the main window
-// after a recording, each options page, the encoder dialog with each format, the input boxes
-// and the message boxes (which reach the fake dialogs through the translating layer): a text
+// after a recording, each options page, the encoder dialog with each format, the about box,
+// the input boxes and the message boxes (which reach the fake dialogs through the translating layer): a text
 // that bypasses the language file shows up without the mark.
 TEST_F(InterfaceTest, EveryTextComesFromTheLanguageFile) {
     const std::string mark = "\u00ab";
@@ -560,6 +566,14 @@ TEST_F(InterfaceTest, EveryTextComesFromTheLanguageFile) {
     encoder->findChild<QPushButton*>("cmdEncode")->click();
     encoder->hide();
 
+    // The about box, each of its pages.
+    for (int page = 1; page <= 4; ++page) {
+        about->showFrame(page);
+        about->show();
+        seen.emplace_back("about box " + std::to_string(page), readableTexts(about.get()));
+    }
+    about->hide();
+
     // The recovery question, then the options warning and the exit question.
     LeftBehind recovery;
     dialogs.messageBoxAnswers = {platform::IDNO, platform::IDYES};
@@ -587,8 +601,12 @@ TEST_F(InterfaceTest, EveryTextComesFromTheLanguageFile) {
         EXPECT_NE(std::find(boxes.begin(), boxes.end(), mark + text), boxes.end()) << text;
     }
     EXPECT_GE(dialogs.inputBoxes.size(), 3u);
+    // The version history's entries start with their version number.
+    static const QRegularExpression version(QStringLiteral("^[0-9.]+ \u2014 "));
     for (const auto& [where, texts] : seen) {
-        for (const std::string& text : texts) {
+        for (const std::string& shown : texts) {
+            const std::string text =
+                QString::fromStdString(shown).remove(version).toStdString();
             if (text.empty() || text.rfind(mark, 0) == 0 || needsNoLanguage(text)) continue;
             ADD_FAILURE() << where << ": \"" << text << "\" bypasses the language file";
         }

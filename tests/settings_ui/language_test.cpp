@@ -107,6 +107,7 @@ TEST(TextCatalogue, Translate) {
         {"a to b", "nach b von a"},
         {"Recording from Mono", "Aufnahme von Einkanal"},
         {"Recording from mic (chosen)", "Aufnahme von mic (gewählt)"},
+        {"Recording from a to Mono", "Aufnahme von nach Einkanal von a"},
         {"Recording from ", "Recording from "},
         {"Ask\r\nme", "Frag mich"},
         {"Something else", "Something else"},
