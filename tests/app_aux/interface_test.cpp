@@ -252,6 +252,32 @@ TEST_F(InterfaceTest, TranslationAndBack) {
         EXPECT_EQ(shown(entry), entry.builtInText) << "line " << entry.line;
 }
 
+// A language file's keyed texts reach the windows' other texts and Qt's translation calls,
+// its locale brings Qt's own texts (the standard buttons) in that language, and English
+// brings everything back.
+TEST_F(InterfaceTest, KeyedTextsAndQtTextsFollowTheLanguage) {
+    startUp();
+    ASSERT_NE(options->dialog().findChild<QRadioButton*>("opt8bits"), nullptr);
+    const struct {
+        const char* file;
+        const char* cancel;
+        const char* bits;
+        const char* clip;
+    } cases[] = {{"German.lng", "Abbrechen", "8 Bit", "Clip"},
+                 {"Finnish.lng", "Peruuta", "8 bittiä", "Leikk."},
+                 {"English.lng", "Cancel", "8bits", "Clip"}};
+    for (const auto& c : cases) {
+        language->languageChosen(c.file);
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), c.cancel)
+            << c.file;
+        EXPECT_EQ(options->dialog().findChild<QRadioButton*>("opt8bits")->text().toStdString(),
+                  c.bits)
+            << c.file;
+        EXPECT_EQ(QCoreApplication::translate("LevelMeter", "Clip").toStdString(), c.clip)
+            << c.file;
+    }
+}
+
 // A language file that is missing (or names a path outside the folder) gives the English texts
 // and one message per name, not one per refresh.
 TEST_F(InterfaceTest, MissingLanguageFile) {
