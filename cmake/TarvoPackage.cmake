@@ -5,7 +5,8 @@
 #   feature is used, so a minimal system may leave them out; apt installs them by default.
 #     lame (MP3), vorbis-tools (oggenc: Ogg Vorbis), twolame (MPEG Layer II),
 #     fluid-soundfont-gm (the General MIDI sounds for playing a MIDI file while recording),
-#     a PulseAudio-compatible sound server, xdg-utils (opening the help page and links).
+#     a PulseAudio-compatible sound server, xdg-utils (opening the help page and links),
+#     qt6-translations-l10n (Qt's own texts, such as file dialogs, in the chosen language).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -30,6 +31,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "lame, vorbis-tools, twolame, fluid-soundfont-gm, pulseaudio | pipewire-pulse, xdg-utils")
+    "lame, vorbis-tools, twolame, fluid-soundfont-gm, pulseaudio | pipewire-pulse, xdg-utils,
+    qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -15,6 +15,8 @@ TARVO_PACKAGES=(
     fluid-soundfont-gm
     lame vorbis-tools twolame ffmpeg
     xdg-utils fonts-dejavu-core
+    # run: Qt's own texts (file dialogs, standard buttons) in the chosen language
+    qt6-translations-l10n
     # tests: signal tools, speech fixtures, virtual display and input, fuzzing compiler,
     # MPEG audio decoder, FLAC and Opus checkers, signature tool, a logind stand-in on a
     # private system bus

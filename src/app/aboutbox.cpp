@@ -1,5 +1,6 @@
 #include "app/aboutbox.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/auxcommands.h"
+#include "common/uitext.h"
 
 namespace tarvo {
 namespace {
@@ -18,11 +20,11 @@ QPushButton* button(const char* name, const char* caption, QWidget* parent) {
     return b;
 }
 
-QGroupBox* frame(const char* name, const char* caption, const QString& text, QWidget* parent) {
+QGroupBox* frame(const char* name, const char* caption, QWidget* parent) {
     auto* box = new QGroupBox(caption, parent);
     box->setObjectName(name);
     auto* layout = new QVBoxLayout(box);
-    auto* body = new QLabel(text, box);
+    auto* body = new QLabel(box);
     body->setObjectName(QString(name) + "Text");
     body->setTextFormat(Qt::RichText);
     body->setWordWrap(true);
@@ -37,35 +39,47 @@ QGroupBox* frame(const char* name, const char* caption, const QString& text, QWi
 QString aboutText() {
     return "<p><b style='font-size:large'>" + AboutBox::versionText() +
            "</b></p>"
-           "<p>A sound recorder for the desktop: record what reaches the recording input, "
-           "listen to it, save it as a WAVE file, record at a programmed date and time, and "
-           "convert recordings to MP3, MPEG Layer I and II, Ogg Vorbis or Windows Media "
-           "Audio.</p>"
-           "<p>Bug reports: " +
-           QString(kBugReportAddress).toHtmlEscaped() + "</p>";
+           "<p>" +
+           uiText("A sound recorder for the desktop: record what reaches the recording input, "
+                  "listen to it, save it as a WAVE file, record at a programmed date and time, "
+                  "and convert recordings to MP3, MPEG Layer I and II, Ogg Vorbis or Windows "
+                  "Media Audio.")
+               .toHtmlEscaped() +
+           "</p><p>" +
+           uiText("Bug reports: " + std::string(kBugReportAddress)).toHtmlEscaped() + "</p>";
 }
 
 QString historyText() {
-    return "<p><b>1.145</b> &mdash; Records through PulseAudio into a spool file, so long "
-           "recordings keep memory flat; plays MIDI files through FluidSynth while "
-           "recording; converts with LAME, oggenc and FFmpeg, and writes MPEG Layer I "
-           "itself; the live visualiser; language files for English, German and Finnish; "
-           "registration as the desktop's program for WAVE files and start with the "
-           "session.</p>";
+    return "<p><b>1.145</b> &mdash; " +
+           uiText("Records through PulseAudio into a spool file, so long recordings keep "
+                  "memory flat; plays MIDI files through FluidSynth while recording; converts "
+                  "with LAME, oggenc and FFmpeg, and writes MPEG Layer I itself; the live "
+                  "visualiser; language files for English, German and Finnish; registration as "
+                  "the desktop's program for WAVE files and start with the session.")
+               .toHtmlEscaped() +
+           "</p>";
 }
 
 QString thanksText() {
-    return "<p>Tarvo is built on the work of others. Thanks to the projects behind Qt, "
-           "PulseAudio, FFmpeg, FluidSynth and its General MIDI sound font, LAME, the Vorbis "
-           "tools, TwoLAME and curl, and to everyone who tried Tarvo and reported what went "
-           "wrong.</p>";
+    return "<p>" +
+           uiText("Tarvo is built on the work of others. Thanks to the projects behind Qt, "
+                  "PulseAudio, FFmpeg, FluidSynth and its General MIDI sound font, LAME, the "
+                  "Vorbis tools, TwoLAME and curl, and to everyone who tried Tarvo and reported "
+                  "what went wrong.")
+               .toHtmlEscaped() +
+           "</p>";
 }
 
 QString contributorsText() {
-    return "<p>The Tarvo developers: the main window and recording session, the capture "
-           "engine, settings, options and language files, the encoders, the mixer control, "
-           "the visualiser and the update check were each written by a member of the "
-           "team.</p><p>Translations: German and Finnish by the Tarvo developers.</p>";
+    return "<p>" +
+           uiText("The Tarvo developers: the main window and recording session, the capture "
+                  "engine, settings, options and language files, the encoders, the mixer "
+                  "control, the visualiser and the update check were each written by a member "
+                  "of the team.")
+               .toHtmlEscaped() +
+           "</p><p>" +
+           uiText("Translations: German and Finnish by the Tarvo developers.").toHtmlEscaped() +
+           "</p>";
 }
 
 }  // namespace
@@ -89,11 +103,12 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
 
     frames_ = new QStackedWidget(this);
     frames_->setObjectName("frames");
-    frames_->addWidget(frame("Frame1", "About Tarvo", aboutText(), this));
-    frames_->addWidget(frame("Frame2", "Program Version", historyText(), this));
-    frames_->addWidget(frame("Frame3", "Thanks", thanksText(), this));
-    frames_->addWidget(frame("Frame4", "Contributors", contributorsText(), this));
+    frames_->addWidget(frame("Frame1", "About Tarvo", this));
+    frames_->addWidget(frame("Frame2", "Program Version", this));
+    frames_->addWidget(frame("Frame3", "Thanks", this));
+    frames_->addWidget(frame("Frame4", "Contributors", this));
     frames_->setMinimumWidth(380);
+    showTexts();
     root->addWidget(frames_, 1);
 
     connect(cmdAbout, &QPushButton::clicked, this, [this] { showFrame(1); });
@@ -102,6 +117,20 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     connect(cmdContributors, &QPushButton::clicked, this, [this] { showFrame(4); });
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::hide);
     cmdOK->setDefault(true);
+}
+
+void AboutBox::showTexts() {
+    const std::pair<const char*, QString> texts[] = {{"Frame1Text", aboutText()},
+                                                     {"Frame2Text", historyText()},
+                                                     {"Frame3Text", thanksText()},
+                                                     {"Frame4Text", contributorsText()}};
+    for (const auto& [name, text] : texts)
+        if (auto* body = findChild<QLabel*>(name)) body->setText(text);
+}
+
+void AboutBox::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) showTexts();
+    QDialog::changeEvent(event);
 }
 
 void AboutBox::showFrame(int frame) {

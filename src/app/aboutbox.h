@@ -24,7 +24,12 @@ public:
     // "Tarvo <major>.<minor>".
     static QString versionText();
 
+protected:
+    // A language chosen since (QEvent::LanguageChange): the texts are shown again in it.
+    void changeEvent(QEvent* event) override;
+
 private:
+    void showTexts();
     QStackedWidget* frames_ = nullptr;
 };
 

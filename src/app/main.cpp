@@ -47,6 +47,8 @@
 #include "settings/optionsdialoghost.h"
 #include "settings/registrations.h"
 #include "settings/sharedvalues.h"
+#include "settings/textcatalogue.h"
+#include "settings/translatingdialogs.h"
 #include "visualiser/propertybag.h"
 #include "visualiser/visualiserwidget.h"
 
@@ -83,7 +85,11 @@ int main(int argc, char* argv[]) {
     // process.
     tarvo::EndSignals endSignals;
 
-    tarvo::platform::QtDialogs dialogs;
+    // The texts in the chosen language, filled by every language file read; message boxes,
+    // input boxes and file dialogs pass through them.
+    tarvo::TextCatalogue texts;
+    tarvo::platform::QtDialogs qtDialogs;
+    tarvo::TranslatingDialogs dialogs(qtDialogs, texts);
     tarvo::platform::QtClock clock;
     tarvo::platform::QtEventPump events;
     tarvo::platform::StdFileSystem files;
@@ -112,7 +118,8 @@ int main(int argc, char* argv[]) {
     tarvo::SharedValues values;
     tarvo::SessionState state;
     tarvo::CaptureEngine wave(*mci, dialogs, files, values, state);
-    const tarvo::DateText dates;
+    // The user's regional forms; without any, those of the chosen language (see below).
+    tarvo::DateText dates;
     // Saves in FLAC, Opus, Ogg Vorbis and MP3 encode with a library of their own, so that the
     // encoder dialog's encodings and theirs never touch each other.
     tarvo::platform::ffmpeg::FfmpegAudioLibrary saveLibrary;
@@ -147,10 +154,12 @@ int main(int argc, char* argv[]) {
                     .canonicalFilePath()
                     .toStdString()},
             &store));
-    tarvo::LanguageAndFont language(values, dialogs, dataFolders, options,
+    tarvo::LanguageAndFont language(values, texts, dialogs, dataFolders, options,
                                     {.main = [&window] { return &window; },
                                      .encoder = [&encoder] { return &encoder; },
                                      .about = [&about] { return &about; }});
+    language.setLocaleFollower(
+        [&dates](const QLocale& locale) { dates = tarvo::DateText::forLocale(locale); });
     options.setCallbacks(
         {.setRecordEnabled =
              [&window](bool on) { window.setButtonEnabled(tarvo::SessionButton::Record, on); },
@@ -158,6 +167,7 @@ int main(int argc, char* argv[]) {
          .languageChosen =
              [&language](const std::string& name) { language.languageChosen(name); }});
     window.setOptionsDialog(&options);
+    window.setTexts(&texts);
     tarvo::AuxCommands aux(
         shell, dialogs, dataFolders.dataFolder, &encoder,
         {.refreshLanguageAndFont = [&language] { language.RefreshLanguageAndFont(); },

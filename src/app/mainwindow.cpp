@@ -12,6 +12,7 @@
 
 #include "app/levelmeterfeed.h"
 #include "settings/fonts.h"
+#include "settings/textcatalogue.h"
 #include "visualiser/visualiser.h"
 #include "widgets/levelmeter.h"
 #include "widgets/sliderbar.h"
@@ -221,8 +222,13 @@ void MainWindow::setSliderMaximum(std::int32_t lengthMs) {
 }
 
 void MainWindow::setStatisticsText(const std::string& text) {
+    std::string all = text;
     const std::string footer = hooks_.messagesFooter ? hooks_.messagesFooter() : std::string();
-    statisticsLabel_->setText(QString::fromStdString(text + footer).replace("\r\n", "\n"));
+    // The footer starts a line of its own, also after statistics that end without a break.
+    if (!all.empty() && !footer.empty() && all.back() != '\n') all += "\r\n";
+    all += footer;
+    const std::string shown = texts_ ? texts_->translate(all) : all;
+    statisticsLabel_->setText(QString::fromStdString(shown).replace("\r\n", "\n"));
 }
 
 void MainWindow::setStatisticsFontSize(int points) {

@@ -22,6 +22,7 @@ namespace tarvo {
 class LevelMeter;
 class LevelMeterFeed;
 class SliderBar;
+class TextCatalogue;
 
 // The services and shared values the main window works with; all outlive the window.
 struct MainWindowServices {
@@ -72,6 +73,9 @@ public:
     void setHooks(MainWindowHooks hooks) { hooks_ = std::move(hooks); }
     void setOptionsDialog(OptionsDialogHooks* dialog) { optionsDialog_ = dialog; }
     void setEncoderWindow(EncoderWindow* window) { encoderWindow_ = window; }
+    // The texts of the "Messages" panel are shown in the language of `texts` (nullptr:
+    // English); the catalogue outlives the window.
+    void setTexts(const TextCatalogue* texts) { texts_ = texts; }
 
     // Window load: the start-up sequence, then the timer starts.
     void startUp();
@@ -133,6 +137,7 @@ private:
     std::unique_ptr<Session> session_;
     MainWindowHooks hooks_;
     OptionsDialogHooks* optionsDialog_ = nullptr;
+    const TextCatalogue* texts_ = nullptr;
     EncoderWindow* encoderWindow_ = nullptr;
     std::string timesLabel_;
 

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
+#include "common/uitext.h"
 #include "encode/encodemessages.h"
 #include "encode/encoderprograms.h"
 #include "encode/progresstext.h"
@@ -35,7 +37,7 @@ int barUnits(std::int64_t bytes, std::int64_t lengthBytes) {
 void showList(QComboBox* combo, const FormList& list) {
     const QSignalBlocker block(combo);
     combo->clear();
-    for (const auto& item : list.items) combo->addItem(QString::fromStdString(item));
+    for (const auto& item : list.items) combo->addItem(uiText(item));
     combo->setCurrentIndex(list.selected);
     combo->setEnabled(list.enabled);
 }
@@ -289,6 +291,11 @@ void EncoderDialog::closeEvent(QCloseEvent* event) {
     resetToNew();
 }
 
+void EncoderDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) refreshLists();
+    QDialog::changeEvent(event);
+}
+
 void EncoderDialog::reject() {
     exitDialog();
 }
@@ -320,7 +327,7 @@ void EncoderDialog::showNoProgress() {
     progEnc_->setRange(0, 100);
     progEnc_->setValue(0);
     lblPosition_->setText("0%");
-    lblPL_->setText("0/0 [Position/Length]");
+    lblPL_->setText(uiText("0/0 [Position/Length]"));
     lblUsed_->clear();
 }
 
@@ -340,7 +347,7 @@ void EncoderDialog::onProgress(qint64 positionBytes, qint64 lengthBytes) {
     const int maximum = std::max(barUnits(lengthBytes, lengthBytes), 0);
     progEnc_->setRange(0, maximum);
     progEnc_->setValue(std::clamp(barUnits(positionBytes, lengthBytes), 0, maximum));
-    lblPL_->setText(QString::fromStdString(PositionLengthText(positionBytes, lengthBytes)));
+    lblPL_->setText(uiText(PositionLengthText(positionBytes, lengthBytes)));
     lblPosition_->setText(QString::fromStdString(PercentText(positionBytes, lengthBytes)));
 }
 
@@ -356,8 +363,7 @@ void EncoderDialog::onFinished(bool wma, int status) {
         progEnc_->setValue(0);
     }
     if (outcome.succeeded()) {
-        lblUsed_->setText("Written as: " +
-                          QString::fromStdString(WrittenFormatText(outcome.written)));
+        lblUsed_->setText(uiText("Written as: " + WrittenFormatText(outcome.written)));
     }
     ShowEncodeOutcome(dialogs_, outcome);
     if (wma && status != static_cast<int>(EncodeStatus::Cancelled)) closeToNew();

@@ -52,6 +52,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A language chosen since (QEvent::LanguageChange): the lists show their entries in it.
+    void changeEvent(QEvent* event) override;
     void reject() override;  // Escape: as Exit
 
 private:

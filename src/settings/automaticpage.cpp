@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/uitext.h"
 #include "settings/saveformat.h"
 #include "widgets/formbuilder.h"
 
@@ -204,7 +205,7 @@ std::string AutomaticPage::timesLabel() const {
 
 void AutomaticPage::setTimesLabel(const std::string& text) {
     timesText_ = text;
-    lblTimes_->setText(QString::fromStdString(text).replace("\r\n", "\n"));
+    lblTimes_->setText(uiText(text).replace("\r\n", "\n"));
 }
 
 void AutomaticPage::hideTimesLabel() {

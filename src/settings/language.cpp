@@ -1,5 +1,7 @@
 #include "settings/language.h"
 
+#include "settings/textcatalogue.h"
+
 #include <QFile>
 #include <QString>
 #include <algorithm>
@@ -115,19 +117,50 @@ const CaptionEntry* captionEntryForLine(int line) {
 }
 
 bool LanguageTable::read(const std::string& path) {
+    TextCatalogue ignored;
+    return read(path, ignored);
+}
+
+bool LanguageTable::read(const std::string& path, TextCatalogue& texts) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return false;
     std::vector<QByteArray> lines;
-    while (!file.atEnd() && static_cast<int>(lines.size()) < kSize) {
+    std::size_t captionLines = 0;
+    bool keyed = false;
+    while (!file.atEnd()) {
         QByteArray line = file.readLine();
         if (line.endsWith('\n')) line.chop(1);
         if (line.endsWith('\r')) line.chop(1);
+        if (!keyed && static_cast<int>(lines.size()) + 1 >= kFirstMarkerLine &&
+            line == kKeyedTextsMarker) {
+            keyed = true;
+            captionLines = lines.size();
+        }
+        if (!keyed && static_cast<int>(lines.size()) >= kSize) break;
         lines.push_back(std::move(line));
     }
+    if (!keyed) captionLines = lines.size();
     const bool utf8 = std::all_of(lines.begin(), lines.end(), [](const QByteArray& line) {
         return QString::fromUtf8(line).toUtf8() == line;
     });
-    for (std::size_t i = 0; i < lines.size(); ++i) texts_[i] = toUtf8(lines[i], utf8);
+    for (std::size_t i = 0; i < captionLines && i < texts_.size(); ++i)
+        texts_[i] = toUtf8(lines[i], utf8);
+    texts.clear();
+    static const std::string kLocaleKey = "locale=";
+    static const std::string kArrow = " => ";
+    for (std::size_t i = captionLines + 1; keyed && i < lines.size(); ++i) {
+        const std::string line = toUtf8(lines[i], utf8);
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line.rfind(kLocaleKey, 0) == 0) {
+            texts.setLocale(line.substr(kLocaleKey.size()));
+            continue;
+        }
+        const std::size_t arrow = line.find(kArrow);
+        if (arrow == std::string::npos)
+            texts.add(line, line);
+        else
+            texts.add(line.substr(0, arrow), line.substr(arrow + kArrow.size()));
+    }
     return true;
 }
 

@@ -32,9 +32,27 @@ const std::vector<CaptionEntry>& captionMap();
 // The caption entry of `line`, or nullptr for a reserved or unused line.
 const CaptionEntry* captionEntryForLine(int line);
 
+class TextCatalogue;
+
+// The line that ends a language file's caption lines and starts its keyed texts. It counts
+// as this marker from line 88 on only; before that it is a caption like any other.
+inline constexpr const char* kKeyedTextsMarker = "[Texts]";
+inline constexpr int kFirstMarkerLine = 88;
+
 // The 101 texts read from language files, index 0 to 100 (line n of a file at index n - 1).
 // Reading never clears the table: indices beyond the last line of a shorter file keep the
 // texts of the file read before.
+//
+// The file format: lines 1 to 87 are the caption lines in their fixed order (see
+// captionMap(); line 1 names the file and is not used). A file may go on after line 87 with
+// the marker line "[Texts]"; the table ends there, and every later line is one of
+//   locale=CODE           the file's locale for Qt's own texts and for dates ("de", "fi")
+//   English => Text       the text shown for the program's English text "English"; %1 to %9
+//                         stand for variable parts (see TextCatalogue)
+//   English               the English text, kept as it is (English.lng lists every text so)
+//   # or ; at the start   a comment; an empty line is skipped.
+// A file without the marker (older files) has no keyed texts: the program shows its English
+// texts besides the captions.
 class LanguageTable {
 public:
     static constexpr int kSize = 101;
@@ -45,6 +63,9 @@ public:
     // it is, any other file is read as ISO 8859-1. Returns false (table unchanged) when the
     // file cannot be opened.
     bool read(const std::string& path);
+    // The same, and when the file can be read `texts` is cleared and takes the file's keyed
+    // texts and locale.
+    bool read(const std::string& path, TextCatalogue& texts);
 
     // The text at `index` (0 to 100); the empty text outside that range.
     const std::string& text(int index) const;

@@ -2,10 +2,15 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QTabBar>
+#include <QTranslator>
 #include <QWidget>
 
 #include "settings/fonts.h"
@@ -32,6 +37,54 @@ void keepLayoutFonts(QWidget* window, InterfaceWindow which) {
     }
 }
 
+// A text shown on a control: its English text, kept in a property of the control under
+// `key`, and the text last given. A text that differs from the one last given was set by the
+// program since, and is the English text from then on.
+class ShownText {
+public:
+    ShownText(QObject* control, const QString& key) : control_(control), key_(key) {}
+    QString translate(const QString& now, const TextCatalogue& texts) const {
+        const QByteArray english = ("tarvoEnglish" + key_).toUtf8();
+        const QByteArray given = ("tarvoGiven" + key_).toUtf8();
+        QString source = control_->property(english.constData()).toString();
+        if (!control_->property(given.constData()).isValid() ||
+            control_->property(given.constData()).toString() != now) {
+            source = now;
+            control_->setProperty(english.constData(), source);
+        }
+        const QString out = QString::fromStdString(texts.translate(source.toStdString()));
+        control_->setProperty(given.constData(), out);
+        return out;
+    }
+
+private:
+    QObject* control_;
+    QString key_;
+};
+
+}  // namespace
+
+// Qt's translation calls (tr(), QCoreApplication::translate) answered from the catalogue,
+// whatever their context; a text the catalogue does not translate is left to Qt's own
+// translations and then to the English text.
+class CatalogueTranslator : public QTranslator {
+public:
+    explicit CatalogueTranslator(const TextCatalogue& texts) : texts_(texts) {}
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char* sourceText, const char*, int) const override {
+        if (!sourceText || !*sourceText) return {};
+        const std::string english = sourceText;
+        std::string shown = texts_.translate(english);
+        if (shown == english) return {};
+        return QString::fromStdString(shown);
+    }
+
+private:
+    const TextCatalogue& texts_;
+};
+
+namespace {
+
 QObject* findControl(QWidget* window, const char* name) {
     if (window->objectName() == name) return window;
     return window->findChild<QObject*>(name);
@@ -39,14 +92,26 @@ QObject* findControl(QWidget* window, const char* name) {
 
 }  // namespace
 
-LanguageAndFont::LanguageAndFont(SharedValues& values, platform::Dialogs& dialogs,
-                                 DataFolders folders, OptionsDialogHost& options,
-                                 InterfaceWindows windows)
+LanguageAndFont::LanguageAndFont(SharedValues& values, TextCatalogue& texts,
+                                 platform::Dialogs& dialogs, DataFolders folders,
+                                 OptionsDialogHost& options, InterfaceWindows windows)
     : values_(values),
+      texts_(texts),
       dialogs_(dialogs),
       folders_(std::move(folders)),
       options_(options),
-      windows_(std::move(windows)) {}
+      windows_(std::move(windows)),
+      catalogueTranslator_(std::make_unique<CatalogueTranslator>(texts)) {
+    if (QCoreApplication::instance())
+        QCoreApplication::installTranslator(catalogueTranslator_.get());
+}
+
+LanguageAndFont::~LanguageAndFont() {
+    if (localeChanged_) QLocale::setDefault(QLocale::system());
+    if (qtTranslator_) QCoreApplication::removeTranslator(qtTranslator_.get());
+    if (QCoreApplication::instance())
+        QCoreApplication::removeTranslator(catalogueTranslator_.get());
+}
 
 std::string LanguageAndFont::foldersText() const {
     if (folders_.userLanguageFolder.empty()) return folders_.languageFolder();
@@ -56,7 +121,7 @@ std::string LanguageAndFont::foldersText() const {
 bool LanguageAndFont::readLanguageFile(const std::string& fileName) {
     if (!isPlainFileName(fileName)) return false;
     for (const std::string& path : languageFilePaths(folders_, fileName))
-        if (table_.read(path)) return true;
+        if (table_.read(path, texts_)) return true;
     return false;
 }
 
@@ -81,6 +146,85 @@ void LanguageAndFont::Language_load(const std::string& fileName) {
         }
     }
     for (const auto& [entry, text] : table_.captions()) applyCaption(*entry, text);
+    followLocale();
+    translateWindows();
+}
+
+void LanguageAndFont::followLocale() {
+    const std::string& locale = texts_.locale();
+    if (locale == qtLocale_) return;
+    qtLocale_ = locale;
+    // Without a regional choice of the user's (the C locale), the language's locale gives
+    // the forms of dates and numbers; a region the user chose always wins.
+    if (QLocale::system().language() == QLocale::C) {
+        const QLocale forms = locale.empty() ? QLocale::c() : QLocale(QString::fromStdString(locale));
+        QLocale::setDefault(forms);
+        localeChanged_ = true;
+        if (localeFollower_) localeFollower_(forms);
+    }
+    if (qtTranslator_) QCoreApplication::removeTranslator(qtTranslator_.get());
+    qtTranslator_.reset();
+    if (locale.empty() || !QCoreApplication::instance()) return;
+    auto translator = std::make_unique<QTranslator>();
+    // Qt's translations of its own dialogs; without them (qt6-translations-l10n not
+    // installed) Qt's texts stay English.
+    if (translator->load(QLocale(QString::fromStdString(locale)), "qtbase", "_",
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator.get());
+        qtTranslator_ = std::move(translator);
+        // The translator installed last is asked first: the program's texts before Qt's.
+        QCoreApplication::removeTranslator(catalogueTranslator_.get());
+        QCoreApplication::installTranslator(catalogueTranslator_.get());
+    }
+}
+
+void LanguageAndFont::translateWindows() {
+    for (InterfaceWindow which : {InterfaceWindow::Main, InterfaceWindow::Options,
+                                  InterfaceWindow::Encoder, InterfaceWindow::About}) {
+        QWidget* w = window(which);
+        if (!w) continue;
+        // Windows that build texts of their own show them again in the language now chosen.
+        QEvent changed(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(w, &changed);
+        translateWindow(w, which);
+    }
+}
+
+void LanguageAndFont::translateWindow(QWidget* w, InterfaceWindow which) {
+    std::set<QString> addressed;
+    bool titleAddressed = false;
+    for (const CaptionEntry& entry : captionMap()) {
+        if (entry.window != which) continue;
+        if (entry.control)
+            addressed.insert(entry.control);
+        else
+            titleAddressed = true;
+    }
+    if (!titleAddressed && !w->windowTitle().isEmpty())
+        w->setWindowTitle(ShownText(w, "Title").translate(w->windowTitle(), texts_));
+    for (QObject* child : w->findChildren<QObject*>()) {
+        if (addressed.count(child->objectName()) > 0) continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(child)) {
+            if (!b->text().isEmpty()) b->setText(ShownText(b, "").translate(b->text(), texts_));
+        } else if (auto* g = qobject_cast<QGroupBox*>(child)) {
+            if (!g->title().isEmpty()) g->setTitle(ShownText(g, "").translate(g->title(), texts_));
+        } else if (auto* l = qobject_cast<QLabel*>(child)) {
+            if (!l->text().isEmpty()) l->setText(ShownText(l, "").translate(l->text(), texts_));
+        } else if (auto* c = qobject_cast<QComboBox*>(child)) {
+            if (c->isEditable()) continue;
+            for (int i = 0; i < c->count(); ++i)
+                c->setItemText(i, ShownText(c, QString::number(i)).translate(c->itemText(i), texts_));
+        } else if (auto* t = qobject_cast<QTabBar*>(child)) {
+            for (int i = 0; i < t->count(); ++i)
+                t->setTabText(i, ShownText(t, QString::number(i)).translate(t->tabText(i), texts_));
+        } else if (auto* a = qobject_cast<QAction*>(child)) {
+            auto* menu = qobject_cast<QMenu*>(a->parent());
+            if (!a->text().isEmpty() && !(menu && menu->menuAction() == a))
+                a->setText(ShownText(a, "").translate(a->text(), texts_));
+        }
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->toolTip().isEmpty())
+            widget->setToolTip(ShownText(widget, "Tip").translate(widget->toolTip(), texts_));
+    }
 }
 
 void LanguageAndFont::Fonts_load() {

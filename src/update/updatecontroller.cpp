@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "common/uitext.h"
 #include "update/updatetexts.h"
 
 namespace tarvo {
@@ -61,17 +62,17 @@ void UpdateController::startUpdate() {
 }
 
 void UpdateController::showState(int state) {
-    if (lblProgressInfo_) lblProgressInfo_->setText(QString::fromStdString(UpdateStateText(state)));
+    if (lblProgressInfo_) lblProgressInfo_->setText(uiText(UpdateStateText(state)));
 }
 
 void UpdateController::showStarted() {
     setProgress(0);
-    if (lblProgressInfo_) lblProgressInfo_->setText(QString::fromLatin1(kUpdateWaitText));
+    if (lblProgressInfo_) lblProgressInfo_->setText(uiText(kUpdateWaitText));
 }
 
 void UpdateController::showDownloaded(std::int64_t bytes, int percent) {
     if (lblProgressInfo_)
-        lblProgressInfo_->setText(QString::fromStdString(UpdateDownloadedText(bytes, percent)));
+        lblProgressInfo_->setText(uiText(UpdateDownloadedText(bytes, percent)));
     setProgress(percent);
 }
 

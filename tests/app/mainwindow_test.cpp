@@ -25,6 +25,7 @@
 #include "fakes/fake_settingsstore.h"
 #include "fakes/fake_sound.h"
 #include "platform/stdfs/stdfilesystem.h"
+#include "settings/textcatalogue.h"
 #include "widgets/levelmeter.h"
 #include "widgets/sliderbar.h"
 
@@ -134,6 +135,25 @@ TEST_F(MainWindowTest, TimerTickFillsMessagesPanel) {
     const QLabel* label = window->findChild<QLabel*>("StatisticsLabel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !label->text().isEmpty(); }, 10000));
     EXPECT_EQ(label->text(), "Length recording  12.5 s (12.5 KB)\nMono -  8 Bits -  22050 Hz \n\n");
+}
+
+// The panel's footer starts a line of its own, also below the programmed times, which end
+// without a line break; with a catalogue the panel shows every line in its language.
+TEST_F(MainWindowTest, MessagesFooterOnItsOwnLine) {
+    hooks.messagesFooter = [] { return std::string("Recording source: Mic\r\n"); };
+    window->setHooks(hooks);
+    const QLabel* label = window->findChild<QLabel*>("StatisticsLabel");
+    window->setStatisticsText("Start time:  a\r\nStop time:  b");
+    EXPECT_EQ(label->text(), "Start time:  a\nStop time:  b\nRecording source: Mic\n");
+    window->setStatisticsText("Length\r\n\r\n");
+    EXPECT_EQ(label->text(), "Length\n\nRecording source: Mic\n");
+    TextCatalogue texts;
+    texts.add("Stop time:  %1", "Endzeit:  %1");
+    texts.add("Recording source: %1", "Aufnahmequelle: %1");
+    window->setTexts(&texts);
+    window->setStatisticsText("Start time:  a\r\nStop time:  b");
+    EXPECT_EQ(label->text(), "Start time:  a\nEndzeit:  b\nAufnahmequelle: Mic\n");
+    window->setTexts(nullptr);
 }
 
 // Closing asks about an unsaved recording (any answer still ends the program) and never

@@ -14,9 +14,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <memory>
 #include <tuple>
@@ -26,6 +28,7 @@
 #include "app/idlevisualiser.h"
 #include "app/mainwindow.h"
 #include "app/optionsparts.h"
+#include "capture/recovery.h"
 #include "encode/encoderdialog.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_compressedsaver.h"
@@ -41,6 +44,7 @@
 #include "settings/fonts.h"
 #include "settings/languageandfont.h"
 #include "settings/optionsdialoghost.h"
+#include "settings/translatingdialogs.h"
 
 namespace tarvo {
 namespace {
@@ -66,20 +70,20 @@ protected:
         dialogs.fonts = {"DejaVu Sans", "Font B", "DejaVu Serif", "Font D"};
         auto* visualiser = new IdleVisualiser;
         window = std::make_unique<MainWindow>(
-            MainWindowServices{wave, saver, values, state, dialogs, sound, clock, store, files,
+            MainWindowServices{wave, saver, values, state, translating, sound, clock, store, files,
                                dates},
             programFolder.filePath("Tarvo.ini").toStdString(), programFolder.path().toStdString(),
             visualiser, *visualiser);
-        encoder = std::make_unique<EncoderDialog>(audioLibrary, dialogs, files);
+        encoder = std::make_unique<EncoderDialog>(audioLibrary, translating, files);
         window->setEncoderWindow(encoder.get());
         about = std::make_unique<AboutBox>();
         options = std::make_unique<OptionsDialogHost>(
             OptionsDialogServices{
-                values, dialogs, clock, dates,
+                values, translating, clock, dates,
                 [this](const std::string& path) { return wave.ShortPathOf(path); }, registrations},
-            OptionsDialogCallbacks{}, makeOptionsDialogParts(mixer, dialogs));
+            OptionsDialogCallbacks{}, makeOptionsDialogParts(mixer, translating));
         language = std::make_unique<LanguageAndFont>(
-            values, dialogs, DataFolders{programFolder.path().toStdString(), ""}, *options,
+            values, texts, translating, DataFolders{programFolder.path().toStdString(), ""}, *options,
             InterfaceWindows{.main = [this] { return window.get(); },
                              .encoder = [this] { return encoder.get(); },
                              .about = [this] { return about.get(); }});
@@ -89,8 +93,9 @@ protected:
              .fontBoxChanged = [this](const std::string& t) { language->fontBoxChanged(t); },
              .languageChosen = [this](const std::string& n) { language->languageChosen(n); }});
         window->setOptionsDialog(options.get());
+        window->setTexts(&texts);
         aux = std::make_unique<AuxCommands>(
-            shell, dialogs, programFolder.path().toStdString(), encoder.get(),
+            shell, translating, programFolder.path().toStdString(), encoder.get(),
             AuxCommandHooks{
                 .refreshLanguageAndFont = [this] { language->RefreshLanguageAndFont(); },
                 .setEncoderCaption =
@@ -168,6 +173,8 @@ protected:
     QTemporaryDir programFolder;
     fakes::FakeMci mci;
     fakes::FakeDialogs dialogs;
+    TextCatalogue texts;
+    TranslatingDialogs translating{dialogs, texts};
     fakes::FakeMixer mixer;
     fakes::FakeShell shell;
     fakes::FakeRegistry registry;
@@ -179,7 +186,7 @@ protected:
     platform::ffmpeg::FfmpegAudioLibrary audioLibrary;
     SharedValues values;
     SessionState state;
-    CaptureEngine wave{mci, dialogs, files, values, state};
+    CaptureEngine wave{mci, translating, files, values, state};
     DateText dates{"yyyy-M-d", "H:mm:ss"};
     Registrations registrations{registry, "/opt/tarvo/bin/tarvo"};
     std::unique_ptr<MainWindow> window;
@@ -243,6 +250,32 @@ TEST_F(InterfaceTest, TranslationAndBack) {
     language->languageChosen("English.lng");
     for (const CaptionEntry& entry : captionMap())
         EXPECT_EQ(shown(entry), entry.builtInText) << "line " << entry.line;
+}
+
+// A language file's keyed texts reach the windows' other texts and Qt's translation calls,
+// its locale brings Qt's own texts (the standard buttons) in that language, and English
+// brings everything back.
+TEST_F(InterfaceTest, KeyedTextsAndQtTextsFollowTheLanguage) {
+    startUp();
+    ASSERT_NE(options->dialog().findChild<QRadioButton*>("opt8bits"), nullptr);
+    const struct {
+        const char* file;
+        const char* cancel;
+        const char* bits;
+        const char* clip;
+    } cases[] = {{"German.lng", "Abbrechen", "8 Bit", "Clip"},
+                 {"Finnish.lng", "Peruuta", "8 bittiä", "Leikk."},
+                 {"English.lng", "Cancel", "8bits", "Clip"}};
+    for (const auto& c : cases) {
+        language->languageChosen(c.file);
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), c.cancel)
+            << c.file;
+        EXPECT_EQ(options->dialog().findChild<QRadioButton*>("opt8bits")->text().toStdString(),
+                  c.bits)
+            << c.file;
+        EXPECT_EQ(QCoreApplication::translate("LevelMeter", "Clip").toStdString(), c.clip)
+            << c.file;
+    }
 }
 
 // A language file that is missing (or names a path outside the folder) gives the English texts
@@ -420,6 +453,190 @@ TEST_F(InterfaceTest, EncodeFileAndAboutFromTheMenus) {
     EXPECT_FALSE(about->isModal());
     EXPECT_EQ(about->windowTitle(), "Tietoja Tarvosta");
     EXPECT_EQ(window->findChild<QAction*>("About")->text(), "&Tietoja Tarvosta");
+}
+
+}  // namespace
+}  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+// One recording left behind whose discard fails: the recovery question, its confirmation and
+// the failure are all shown.
+struct LeftBehind : platform::RecordingRecovery {
+    std::vector<platform::UnsavedRecording> findUnsaved() override {
+        return {{"r1", "2026-12-13T10:00:00Z", 441000, 44100, 1, 16, false}};
+    }
+    std::uint32_t save(const std::string&, const std::string&) override { return 0; }
+    std::uint32_t writeWave(const std::string&, const std::string&) override { return 0; }
+    bool discard(const std::string&) override { return false; }
+    std::vector<platform::HeldRecording> findHeld() override { return {}; }
+};
+
+// Every text a person can read in `window` (shown controls only), one line each.
+Strings readableTexts(QWidget* window) {
+    Strings out;
+    auto add = [&out](const QString& text) {
+        for (const QString& line : text.split('\n')) out.push_back(line.toStdString());
+    };
+    add(window->windowTitle());
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window)) continue;
+        add(w->toolTip());
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) add(b->text());
+        if (auto* g = qobject_cast<QGroupBox*>(w)) add(g->title());
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            QTextDocument document;
+            document.setHtml(l->text());
+            add(l->textFormat() == Qt::RichText ? document.toPlainText() : l->text());
+        }
+        if (auto* t = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < t->count(); ++i) add(t->tabText(i));
+        if (auto* c = qobject_cast<QComboBox*>(w); c && !c->isEditable())
+            for (int i = 0; i < c->count(); ++i) add(c->itemText(i));
+        if (auto* m = qobject_cast<QMenu*>(w)) {
+            add(m->title());
+            for (QAction* a : m->actions()) add(a->text());
+        }
+    }
+    return out;
+}
+
+// A text that needs no translation: numbers and signs, a path, the program's name, a format's
+// or a test fixture's name.
+bool needsNoLanguage(const std::string& text) {
+    static const QRegularExpression plain(
+        QStringLiteral("^(Tarvo [0-9.]+|[-0-9 .,:%/()+\u2212inf]*)$"));
+    static const std::set<std::string> names = {"Tarvo", "- Tarvo -", "MP3",  "OGG",
+                                                "APE",   "WMAudio",   "FLAC", "Opus"};
+    return plain.match(QString::fromStdString(text)).hasMatch() || text.front() == '/' ||
+           names.count(text) > 0;
+}
+
+// A language in which every text is marked shows the mark on every text of the main window
+// after a recording, each options page, the encoder dialog with each format, the about box,
+// the input boxes and the message boxes (which reach the fake dialogs through the translating layer): a text
+// that bypasses the language file shows up without the mark.
+TEST_F(InterfaceTest, EveryTextComesFromTheLanguageFile) {
+    const std::string mark = "\u00ab";
+    Strings marked;
+    const Strings english = shippedLines("English.lng");
+    bool keyed = false;
+    for (std::size_t i = 0; i < english.size(); ++i) {
+        const std::string& line = english[i];
+        if (i >= 87 && line == "[Texts]") keyed = true;
+        if (!keyed)
+            marked.push_back(line.empty() || i == 0 ? line : mark + line);
+        else if (line == "[Texts]")
+            marked.push_back(line);
+        else if (!line.empty() && line[0] != '#' && line.rfind("locale=", 0) != 0)
+            marked.push_back(line + " => " + mark + line);
+    }
+    ASSERT_TRUE(keyed);
+    writeLanguage("Marked.lng", marked);
+    values.LanguageFile = "Marked.lng";
+    values.RecordImmediately = true;
+    startUp();
+    language->languageChosen("Marked.lng");
+    ASSERT_TRUE(dialogs.messageBoxes.empty()) << dialogs.messageBoxes[0].text;
+    std::vector<std::pair<std::string, Strings>> seen;
+
+    // The main window after a recording, with dropouts and clipping noted, and a programmed
+    // recording's lines.
+    mci.script("status capture length", 0, "12345");
+    mci.script("status capture channels", 0, "1");
+    mci.script("status capture bitspersample", 0, "16");
+    mci.script("status capture samplespersec", 0, "44100");
+    mci.script("status capture dropouts", 0, "2");
+    mci.script("status capture dropoutlength", 0, "150");
+    mci.script("status capture mode", 0, "recording");
+    mci.script("status capture clippedblocks", 0, "3");
+    mci.script("status capture source", 0, "tarvo_sine");
+    mci.script("status capture spaceleft", 0, "600");
+    mci.script("status capture spoolfolder", 0, "/var/cache/tarvo");
+    window->show();
+    window->session().Tick();
+    seen.emplace_back("main window", readableTexts(window.get()));
+    values.RecordImmediately = false;
+    window->session().Tick();
+    seen.emplace_back("main window, programmed", readableTexts(window.get()));
+    values.RecordImmediately = true;
+    mci.script("status capture fault", 0, "diskfull");
+    window->session().Tick();
+
+    // Each options page, its input boxes and their complaints.
+    OptionsDialog& dialog = options->dialog();
+    dialog.show();
+    auto* tabs = dialog.findChild<QTabBar*>("xpWTab");
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        seen.emplace_back("options page " + std::to_string(i), readableTexts(&dialog));
+    }
+    dialogs.inputAnswers = {"no date", "", "2000-01-01 10:00:00"};
+    for (const char* button : {"cmdStartTime", "cmdStopTime", "cmdFileName"}) {
+        auto* b = dialog.findChild<QPushButton*>(button);
+        ASSERT_NE(b, nullptr) << button;
+        b->click();
+    }
+    dialog.hide();
+
+    // The encoder dialog with each format, and its complaint about a missing source.
+    encoder->show();
+    for (auto* option : encoder->findChildren<QRadioButton*>()) {
+        if (!option->isVisibleTo(encoder.get())) continue;
+        option->click();
+        seen.emplace_back("encoder dialog, " + option->text().toStdString(),
+                          readableTexts(encoder.get()));
+    }
+    encoder->findChild<QPushButton*>("cmdEncode")->click();
+    encoder->hide();
+
+    // The about box, each of its pages.
+    for (int page = 1; page <= 4; ++page) {
+        about->showFrame(page);
+        about->show();
+        seen.emplace_back("about box " + std::to_string(page), readableTexts(about.get()));
+    }
+    about->hide();
+
+    // The recovery question, then the options warning and the exit question.
+    LeftBehind recovery;
+    dialogs.messageBoxAnswers = {platform::IDNO, platform::IDYES};
+    RecoveryPrompt(recovery, translating, saver).Run();
+    dialogs.messageBoxAnswers = {platform::IDCANCEL};
+    window->session().Options();
+    state.Unsaved = true;
+    dialogs.messageBoxAnswers = {platform::IDNO};
+    window->close();
+
+    Strings boxes;
+    for (const auto& box : dialogs.messageBoxes) {
+        boxes.push_back(box.title);
+        for (const QString& line : QString::fromStdString(box.text).split("\r\n"))
+            boxes.push_back(line.toStdString());
+    }
+    for (const auto& box : dialogs.inputBoxes) {
+        boxes.push_back(box.prompt);
+        boxes.push_back(box.title);
+    }
+    seen.emplace_back("message and input boxes", boxes);
+    for (const std::string& text : {std::string("You are recording,Stop recording and Quit?"),
+                                    std::string("If you continue,Tarvo options will be lost!"),
+                                    std::string("Recording stopped: the disk is full.")}) {
+        EXPECT_NE(std::find(boxes.begin(), boxes.end(), mark + text), boxes.end()) << text;
+    }
+    EXPECT_GE(dialogs.inputBoxes.size(), 3u);
+    // The version history's entries start with their version number.
+    static const QRegularExpression version(QStringLiteral("^[0-9.]+ \u2014 "));
+    for (const auto& [where, texts] : seen) {
+        for (const std::string& shown : texts) {
+            const std::string text =
+                QString::fromStdString(shown).remove(version).toStdString();
+            if (text.empty() || text.rfind(mark, 0) == 0 || needsNoLanguage(text)) continue;
+            ADD_FAILURE() << where << ": \"" << text << "\" bypasses the language file";
+        }
+    }
 }
 
 }  // namespace

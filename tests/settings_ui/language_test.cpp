@@ -1,4 +1,5 @@
 #include "settings/language.h"
+#include "settings/textcatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,60 @@ TEST_F(LanguageTableTest, EightySevenLinesSetEveryCaption) {
         EXPECT_EQ(shown.count(reserved), 0u) << reserved;
         EXPECT_EQ(table.text(reserved - 1), "A" + std::to_string(reserved));
     }
+}
+
+// After line 87, "[Texts]" ends the table and starts the keyed texts: the locale, English
+// texts with their translation, comments; before line 88 the same line is a caption. A later
+// file without keyed texts (an older one) leaves the catalogue empty: English again.
+TEST_F(LanguageTableTest, KeyedTextsAfterTheTable) {
+    Lines lines = numbered("A", 87);
+    lines[39] = "[Texts]";
+    for (const char* line : {"[Texts]", "locale=de", "# a comment", "", "Stop time => Endzeit",
+                             "Length %1 s (%2 KB) => Länge %1 s (%2 KB)", "Kept as it is"})
+        lines.push_back(line);
+    TextCatalogue texts;
+    ASSERT_TRUE(table.read(write("a.lng", lines), texts));
+    EXPECT_EQ(captions(table).at(40), "[Texts]");
+    EXPECT_EQ(captions(table).at(87), "A87");
+    EXPECT_EQ(table.text(87), "");
+    EXPECT_EQ(texts.locale(), "de");
+    EXPECT_EQ(texts.translate("Stop time"), "Endzeit");
+    EXPECT_EQ(texts.translate("Length 1.5 s (12 KB)"), "Länge 1.5 s (12 KB)");
+    EXPECT_EQ(texts.translate("Kept as it is"), "Kept as it is");
+    EXPECT_EQ(texts.translate("# a comment"), "# a comment");
+
+    ASSERT_TRUE(table.read(write("b.lng", numbered("B", 87)), texts));
+    EXPECT_TRUE(texts.empty());
+    EXPECT_EQ(texts.locale(), "");
+    EXPECT_EQ(texts.translate("Stop time"), "Stop time");
+}
+
+// Translating texts: whole texts, lines of a longer text with their line breaks, variable
+// parts in any order (themselves translated when they are texts of the catalogue), the
+// pattern with the most literal text first, and English for whatever is not there.
+TEST(TextCatalogue, Translate) {
+    TextCatalogue texts;
+    texts.add("Mono", "Einkanal");
+    texts.add("Disk full", "Platte voll");
+    texts.add("%1 to %2", "nach %2 von %1");
+    texts.add("Recording from %1", "Aufnahme von %1");
+    texts.add("Recording from %1 (chosen)", "Aufnahme von %1 (gewählt)");
+    texts.add("%1", "ignored: no text of its own");
+    texts.add("Ask\r\nme", "Frag mich");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Mono", "Einkanal"},
+        {"Disk full\r\n/tmp/a.wav\r\n\r\nMono", "Platte voll\r\n/tmp/a.wav\r\n\r\nEinkanal"},
+        {"Disk full\nMono\n", "Platte voll\nEinkanal\n"},
+        {"a to b", "nach b von a"},
+        {"Recording from Mono", "Aufnahme von Einkanal"},
+        {"Recording from mic (chosen)", "Aufnahme von mic (gewählt)"},
+        {"Recording from a to Mono", "Aufnahme von nach Einkanal von a"},
+        {"Recording from ", "Recording from "},
+        {"Ask\r\nme", "Frag mich"},
+        {"Something else", "Something else"},
+        {"", ""},
+    };
+    for (const auto& [english, shown] : cases) EXPECT_EQ(texts.translate(english), shown) << english;
 }
 
 // Entries survive a later, shorter file; an empty line overwrites its entry and so gives no
@@ -164,7 +219,7 @@ Lines shippedLines(const char* name) {
 // English.lng holds the built-in texts line by line, so loading it changes no caption.
 TEST(ShippedLanguageFiles, EnglishIsTheBuiltInText) {
     const Lines english = shippedLines("English.lng");
-    ASSERT_EQ(english.size(), 87u);
+    ASSERT_GE(english.size(), 87u);
     for (int line = 2; line <= 87; ++line) {
         const CaptionEntry* entry = captionEntryForLine(line);
         EXPECT_EQ(english[static_cast<std::size_t>(line - 1)], entry ? entry->builtInText : "")
@@ -213,6 +268,53 @@ TEST(ShippedLanguageFiles, TranslationsAreComplete) {
 // Alt with a letter reaches exactly one control of a window: in every shipped language file
 // the main window's buttons and menu bar titles never share an access key, nor do the
 // captions of one dialog. (Menu items are reached only with their menu open.)
+// The shipped translations give every English text of English.lng a translation with the
+// same placeholders, name their locale, and translate no text that English.lng lacks.
+TEST(ShippedLanguageFiles, KeyedTextsAreComplete) {
+    auto keyed = [](const char* name) {
+        std::map<std::string, std::string> out;
+        const Lines lines = shippedLines(name);
+        auto at = std::find(lines.begin() + 87, lines.end(), "[Texts]");
+        EXPECT_NE(at, lines.end()) << name;
+        for (++at; at < lines.end(); ++at) {
+            if (at->empty() || (*at)[0] == '#' || at->rfind("locale=", 0) == 0) continue;
+            const std::size_t arrow = at->find(" => ");
+            if (arrow == std::string::npos)
+                out[*at] = *at;
+            else
+                out[at->substr(0, arrow)] = at->substr(arrow + 4);
+        }
+        return out;
+    };
+    auto placeholders = [](const std::string& text) {
+        std::multiset<std::string> out;
+        for (std::size_t i = 0; i + 1 < text.size(); ++i)
+            if (text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9')
+                out.insert(text.substr(i, 2));
+        return out;
+    };
+    const auto english = keyed("English.lng");
+    EXPECT_GT(english.size(), 150u);
+    for (const char* name : {"German.lng", "Finnish.lng"}) {
+        const auto translated = keyed(name);
+        for (const auto& [key, text] : english) {
+            const auto found = translated.find(key);
+            if (found == translated.end()) {
+                ADD_FAILURE() << name << " lacks \"" << key << "\"";
+                continue;
+            }
+            EXPECT_FALSE(found->second.empty()) << name << ": " << key;
+            EXPECT_EQ(placeholders(found->second), placeholders(key)) << name << ": " << key;
+        }
+        for (const auto& [key, text] : translated)
+            EXPECT_EQ(english.count(key), 1u) << name << " translates unknown \"" << key << "\"";
+        TextCatalogue texts;
+        LanguageTable table;
+        ASSERT_TRUE(table.read(std::string(TARVO_SOURCE_DIR) + "/Language/" + name, texts));
+        EXPECT_FALSE(texts.locale().empty()) << name;
+    }
+}
+
 TEST(ShippedLanguageFiles, NoWindowSharesAnAccessKey) {
     const std::set<int> mainWindowReach = {2, 3, 4, 5, 6, 7, 8, 9, 11, 18, 25};
     const QStringList files =
