@@ -15,6 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "common/writeall.h"
+
 namespace tarvo::platform::curl {
 namespace {
 
@@ -294,17 +296,6 @@ int OpenSpool(const std::string& folder) {
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd >= 0) ::unlink(pattern.c_str());
     return fd;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // One asynchronous request: what the worker found, handed to the UI thread under `mutex`.

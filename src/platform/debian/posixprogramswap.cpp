@@ -11,21 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/writeall.h"
+
 namespace tarvo::platform::debian {
 namespace {
 
 constexpr std::string_view kPrefix = ".tarvo-update-";
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

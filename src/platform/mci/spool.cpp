@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "common/writeall.h"
+
 namespace tarvo::platform::mci {
 namespace {
 
@@ -37,13 +39,7 @@ bool isFullDisk(int error) {
 }
 
 bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    return WriteAll(fd, text.data(), text.size());
 }
 
 std::string utcNow() {
