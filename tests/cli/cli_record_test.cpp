@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -140,19 +142,23 @@ TEST(CliRecord, OnATerminalTheLevelLineUpdatesInPlace) {
     ASSERT_TRUE(process.waitForFinished(60000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const std::string out = process.readAllStandardOutput().toStdString();
-    std::size_t shown = 0;
+    // A drawing may cover the stream's first moments, when some servers still deliver a
+    // little silence, so the crest factor is checked on the median drawing.
+    std::vector<double> crest;
     for (std::size_t at = out.find("\nLevel: peak "); at != std::string::npos;
          at = out.find("\nLevel: peak ", at + 1)) {
-        ++shown;
         const double peak = std::atof(out.c_str() + at + 13);
         const std::size_t rmsAt = out.find("RMS ", at);
         ASSERT_NE(rmsAt, std::string::npos) << out.substr(at, 80);
         const double rms = std::atof(out.c_str() + rmsAt + 4);
         EXPECT_GE(peak, -7.0) << out.substr(at, 80);
         EXPECT_LE(peak, -2.0) << out.substr(at, 80);
-        EXPECT_NEAR(peak - rms, 3.0, 1.0) << out.substr(at, 80);  // 8-bit samples blur it
+        EXPECT_GE(peak - rms, 0.0) << out.substr(at, 80);
+        crest.push_back(peak - rms);
     }
-    EXPECT_GE(shown, 5u) << out;
+    ASSERT_GE(crest.size(), 5u) << out;
+    std::nth_element(crest.begin(), crest.begin() + crest.size() / 2, crest.end());
+    EXPECT_NEAR(crest[crest.size() / 2], 3.0, 1.0) << out;  // 8-bit samples blur it
     EXPECT_NE(out.find("\x1b[J"), std::string::npos);  // each drawing replaces the last
     EXPECT_NE(out.find("clipped blocks: 0"), std::string::npos);
 }
