@@ -41,12 +41,26 @@ void VisualiserInput::OpenVisInput(float channels, float bits) {
         return;
     }
     waveIn_.start(visInHandle_);
+    paused_ = false;
+}
+
+void VisualiserInput::PauseVisInput() {
+    if (visInHandle_ == 0 || paused_) return;
+    waveIn_.reset(visInHandle_);
+    paused_ = true;
+}
+
+void VisualiserInput::ResumeVisInput() {
+    if (visInHandle_ == 0 || !paused_) return;
+    waveIn_.start(visInHandle_);
+    paused_ = false;
 }
 
 void VisualiserInput::CloseVisInput() {
     waveIn_.reset(visInHandle_);
     waveIn_.close(visInHandle_);
     visInHandle_ = 0;
+    paused_ = false;
 }
 
 void VisualiserInput::InitBitReverse() {

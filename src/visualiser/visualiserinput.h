@@ -40,6 +40,11 @@ public:
     void OpenVisInput(float channels, float bits);
     // Reset and close; the input is closed afterwards. Harmless when already closed.
     void CloseVisInput();
+    // While no pass runs: the open input is stopped (reset), so that the service does no
+    // work for it, and started again before the next block. Both do nothing when the input
+    // is closed or already so.
+    void PauseVisInput();
+    void ResumeVisInput();
     // BitRev[i] = ReverseBits(i, 10) for i in 0..1023.
     void InitBitReverse();
     // The lowest `bits` bits of `index` in reverse order.
@@ -80,6 +85,7 @@ private:
     platform::Dialogs& dialogs_;
     std::function<void(std::uintptr_t)> onBlockDone_;
     platform::WaveInHandle visInHandle_ = 0;
+    bool paused_ = false;
     platform::WaveFormat visFormat_{};
     std::array<std::uint8_t, kBlock8LengthBytes> block8_{};
     std::array<std::int16_t, kPoints> block16_{};

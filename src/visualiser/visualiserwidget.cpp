@@ -1,9 +1,11 @@
 #include "visualiser/visualiserwidget.h"
 
+#include <QHideEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -90,6 +92,8 @@ void VisualiserWidget::Init() {
     input_.InitBitReverse();
     d_ = 2600;
     h_ = height();
+    // The next pass starts the input; until then it costs nothing.
+    if (!running_) input_.PauseVisInput();
 }
 
 void VisualiserWidget::Finished() {
@@ -97,12 +101,13 @@ void VisualiserWidget::Finished() {
 }
 
 void VisualiserWidget::RunDrawingLoop() {
-    if (running_) return;
+    if (running_ || hidden_) return;
     running_ = true;
     startPass();
 }
 
 void VisualiserWidget::startPass() {
+    input_.ResumeVisInput();
     header_.user = ++serial_;
     pending_ = input_.CaptureBlock(Style(), header_);
     if (pending_->handle == 0) {
@@ -134,7 +139,7 @@ void VisualiserWidget::finishPass() {
     const bool got = (header_.flags & platform::kWaveHeaderDone) != 0 && on_ &&
                      block.handle == input_.VisInHandle() &&
                      header_.bytesRecorded == header_.bufferLengthBytes;
-    if (got) {
+    if (got && !hidden_) {
         switch (Style()) {
             case 1:
                 DrawScope();
@@ -150,15 +155,17 @@ void VisualiserWidget::finishPass() {
         }
     }
     emit passFinished(got);
-    // Pending events (commands, repaints) run before the next pass.
-    QTimer::singleShot(0, this, &VisualiserWidget::continueLoop);
+    // The next block is queued at once; commands and other events run while it fills.
+    continueLoop();
 }
 
 void VisualiserWidget::continueLoop() {
-    if (input_.VisInHandle() != 0 && on_)
+    if (running_ && !pending_ && input_.VisInHandle() != 0 && on_ && !hidden_) {
         startPass();
-    else
+    } else if (!pending_) {
         running_ = false;
+        input_.PauseVisInput();
+    }
 }
 
 void VisualiserWidget::DrawScope() {
@@ -181,7 +188,7 @@ void VisualiserWidget::DrawScope() {
         }
     }
     p.end();
-    update();
+    repaint();
 }
 
 double VisualiserWidget::LineHeight(const std::array<float, VisualiserInput::kPoints>& specReal,
@@ -220,8 +227,13 @@ void VisualiserWidget::drawSpectrumColumns(int step, int columnUnits) {
 }
 
 void VisualiserWidget::showBuffer() {
-    scope_ = scopeBuff_.copy();
-    update();
+    // Every drawing fills the whole buffer first, so the old picture can take its place.
+    if (scope_.size() == scopeBuff_.size())
+        scope_.swap(scopeBuff_);
+    else
+        scope_ = scopeBuff_.copy();
+    // Painted now rather than through a posted request: one wake-up less for every block.
+    repaint();
 }
 
 void VisualiserWidget::paintEvent(QPaintEvent*) {
@@ -230,6 +242,18 @@ void VisualiserWidget::paintEvent(QPaintEvent*) {
         p.fillRect(rect(), QColor::fromRgb(kBackColour));
     else
         p.drawImage(rect(), scope_);
+}
+
+void VisualiserWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    hidden_ = false;
+    if (on_) RunDrawingLoop();
+}
+
+void VisualiserWidget::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // The pass under way ends as usual; no next one starts until the widget shows again.
+    hidden_ = true;
 }
 
 void VisualiserWidget::mouseDoubleClickEvent(QMouseEvent* event) {

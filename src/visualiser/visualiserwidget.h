@@ -25,8 +25,11 @@ namespace tarvo {
 //   any other style (0 included) draws nothing.
 // While switched on, passes run from the event loop: each queues one block, waits for it
 // (its notification, the input closing, or the block's duration plus a margin), draws it
-// when it came back full from the input open now, and starts the next. A change of Vis, Style or
-// Init takes effect at the next pass. Double-clicking while on moves to the next style (1, 2, 3, 1,
+// when it came back full from the input open now, and starts the next. While no pass runs
+// (switched off, or the widget hidden: after a hide event, minimised included, until it is
+// shown again) the input is paused and nothing is drawn; showing the widget while on starts
+// the passes again. A change of Vis, Style or Init takes effect at the next pass. Double-clicking
+// while on moves to the next style (1, 2, 3, 1,
 // ...; 0 gives 1). User-interface thread only.
 class VisualiserWidget : public QWidget, public Visualiser {
     Q_OBJECT
@@ -90,6 +93,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
@@ -113,13 +118,14 @@ private:
     platform::WaveHeader header_{};
 
     bool running_ = false;
+    bool hidden_ = false;  // hidden since it was last shown
     std::optional<VisualiserInput::PendingBlock> pending_;
     std::uintptr_t serial_ = 0;
     long long passes_ = 0;
     QTimer waitBound_;
 
     QImage scope_;      // what the area shows
-    QImage scopeBuff_;  // off-screen buffer of the spectra
+    QImage scopeBuff_;  // off-screen buffer of the spectra; swapped with scope_ when drawn
 };
 
 }  // namespace tarvo

@@ -115,6 +115,18 @@ TEST(PulseWaveIn, BothFormatsRecordTheSourceSideBySide) {
     EXPECT_EQ(left, right);
     EXPECT_GT(*std::max_element(left.begin(), left.end()), 10);
 
+    // A reset input (its stream corked) records again once started.
+    EXPECT_EQ(waveIn.reset(h16), WAVEIN_OK);
+    ASSERT_EQ(waveIn.start(h16), WAVEIN_OK);
+    std::fill(samples.begin(), samples.end(), std::int16_t{0});
+    ASSERT_EQ(waveIn.prepareHeader(h16, &a, sizeof(WaveHeader)), WAVEIN_OK);
+    ASSERT_EQ(waveIn.addBuffer(h16, &a, sizeof(WaveHeader)), WAVEIN_OK);
+    ASSERT_TRUE(mono.waitFor(4));
+    ASSERT_EQ(waveIn.unprepareHeader(h16, &a, sizeof(WaveHeader)), WAVEIN_OK);
+    EXPECT_EQ(a.bytesRecorded, a.bufferLengthBytes);
+    EXPECT_NEAR(dominantHz(std::vector<double>(samples.begin(), samples.end())), 1000,
+                11025.0 / 512);
+
     EXPECT_EQ(waveIn.reset(h16), WAVEIN_OK);
     EXPECT_EQ(waveIn.close(h16), WAVEIN_OK);
     EXPECT_EQ(waveIn.close(h8), WAVEIN_OK);

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -28,8 +29,14 @@ struct Fixture {
     FakeDialogs dialogs;
     VisualiserWidget widget{waveIn, dialogs};
     QSignalSpy passes{&widget, &VisualiserWidget::passFinished};
+    std::array<std::int16_t, VisualiserInput::kPoints> drawn16{};  // the last drawn block
 
-    Fixture() { widget.resize(256, 256); }
+    Fixture() {
+        widget.resize(256, 256);
+        QObject::connect(&widget, &VisualiserWidget::passFinished, [this](bool drawn) {
+            if (drawn) drawn16 = widget.input().Block16();
+        });
+    }
 
     // Runs passes until `n` more have finished.
     bool waitPasses(int n) {
@@ -101,6 +108,33 @@ TEST(VisualiserWidget, StyleProperty) {
         widget.WriteProperties(out);
         EXPECT_EQ(out.values(), c.written);
     }
+}
+
+// The input is stopped while no pass runs: after Init while off, after switching off, and
+// while the widget is hidden; showing it again while on starts the passes again.
+TEST(VisualiserWidget, InputStoppedWhileOffOrHidden) {
+    Fixture f;
+    f.widget.show();
+    f.widget.setStyle(3);
+    f.widget.Init();
+    EXPECT_EQ(f.waveIn.calls.back().name, "reset");
+    f.widget.setVis(true);
+    ASSERT_TRUE(f.waitPasses(3));
+
+    f.widget.hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.widget.running(); }, 10000));
+    EXPECT_EQ(f.waveIn.calls.back().name, "reset");
+    const auto passes = f.widget.passes();
+    QTest::qWait(50);
+    EXPECT_EQ(f.widget.passes(), passes);
+
+    f.widget.show();
+    ASSERT_TRUE(f.waitPasses(3));
+    EXPECT_TRUE(f.passes.back().front().toBool());
+    f.widget.setVis(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.widget.running(); }, 10000));
+    EXPECT_EQ(f.waveIn.calls.back().name, "reset");
+    EXPECT_EQ(f.waveIn.openInputs(), 1);
 }
 
 // Switching on at start (style 0, input closed) draws nothing and the loop ends at once.
@@ -212,7 +246,7 @@ TEST(VisualiserWidget, FullScaleHeights) {
         Fixture f;
         f.waveIn.signal = c.signal;
         const QImage image = f.drawOnce(c.style);
-        const auto& samples = f.widget.input().Block16();
+        const auto& samples = f.drawn16;
         auto bin = [&](int k) {
             double sum = 0;
             for (int n = 0; n < 512; ++n)

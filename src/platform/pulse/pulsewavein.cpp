@@ -19,7 +19,11 @@ namespace tarvo::platform {
 
 namespace {
 
+// The fragment the server hands over before the first block says the length it wants; then
+// one block's length (kept within the bounds), so that a block costs one wake-up.
 constexpr pa_usec_t kFragmentUs = 10'000;
+constexpr pa_usec_t kShortestFragmentUs = 5'000;
+constexpr pa_usec_t kLongestFragmentUs = 100'000;
 constexpr auto kReconnectInterval = std::chrono::seconds(2);
 
 constexpr pa_usec_t kFollowTickUs = 250'000;
@@ -40,6 +44,42 @@ struct Input {
     std::uint32_t index = PA_INVALID_INDEX;
     pulse::StreamFollower follower;
     pa_time_event* followTimer = nullptr;
+    std::uint32_t fragmentBytes = 0;  // asked of the server; 0: kFragmentUs
+
+    // With the lock held: a started input takes samples, one not started has its stream
+    // corked, so that the server sends nothing and nothing wakes for it.
+    void setStarted(bool on) {
+        started = on;
+        if (!stream) return;
+        if (pa_operation* op = pa_stream_cork(stream, on ? 0 : 1, nullptr, nullptr))
+            pa_operation_unref(op);
+    }
+
+    // With the lock held: the fragment size that fits blocks of `blockBytes`.
+    std::uint32_t fragmentFor(std::uint32_t blockBytes) const {
+        pa_sample_spec spec{};
+        spec.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+        spec.rate = format.samplesPerSec;
+        spec.channels = static_cast<std::uint8_t>(format.channels);
+        const auto lowest =
+            static_cast<std::uint32_t>(pa_usec_to_bytes(kShortestFragmentUs, &spec));
+        const auto highest =
+            static_cast<std::uint32_t>(pa_usec_to_bytes(kLongestFragmentUs, &spec));
+        return std::clamp(blockBytes, lowest, highest);
+    }
+
+    // With the lock held: fragments of one block's length from now on.
+    void fitFragments(std::uint32_t blockBytes) {
+        const std::uint32_t wanted = fragmentFor(blockBytes);
+        if (wanted == fragmentBytes) return;
+        fragmentBytes = wanted;
+        if (!stream) return;
+        pa_buffer_attr attr;
+        attr.maxlength = attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
+        attr.fragsize = wanted;
+        if (pa_operation* op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
+            pa_operation_unref(op);
+    }
 
     void finish(WaveHeader* h) {
         h->flags = (h->flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
@@ -154,8 +194,12 @@ bool connectStreamFrom(pulse::PulseContext& pulse, pa_context* context, Input& i
     attr.tlength = static_cast<std::uint32_t>(-1);
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUs, &spec));
-    if (pa_stream_connect_record(in.stream, source, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+    attr.fragsize = in.fragmentBytes != 0
+                        ? in.fragmentBytes
+                        : static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUs, &spec));
+    auto flags = PA_STREAM_ADJUST_LATENCY;
+    if (!in.started) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
+    if (pa_stream_connect_record(in.stream, source, &attr, flags) < 0) {
         in.disconnect();
         return false;
     }
@@ -277,7 +321,7 @@ WaveInResult PulseWaveIn::start(WaveInHandle handle) {
     pulse::PulseContext::Lock lock(*impl_->pulse);
     Input* in = impl_->find(handle);
     if (!in) return WAVEIN_INVALID_HANDLE;
-    in->started = true;
+    in->setStarted(true);
     return WAVEIN_OK;
 }
 
@@ -304,6 +348,7 @@ WaveInResult PulseWaveIn::addBuffer(WaveInHandle handle, WaveHeader* header,
     if (!reconnect(*impl_->pulse, *in)) return WAVEIN_ERROR;
     header->bytesRecorded = 0;
     header->flags = (header->flags & ~kWaveHeaderDone) | kWaveHeaderInQueue;
+    in->fitFragments(header->bufferLengthBytes);
     in->queue.push_back(header);
     return WAVEIN_OK;
 }
@@ -326,7 +371,7 @@ WaveInResult PulseWaveIn::reset(WaveInHandle handle) {
     pulse::PulseContext::Lock lock(*impl_->pulse);
     Input* in = impl_->find(handle);
     if (!in) return WAVEIN_INVALID_HANDLE;
-    in->started = false;
+    in->setStarted(false);
     in->returnAll();
     return WAVEIN_OK;
 }

@@ -20,6 +20,9 @@ class SelectedSource;
 // 5 seconds fails the open. An input whose server went away, or whose move the server did
 // not carry out, gets a new stream when a block is added (at most one try every 2 s; the
 // add fails meanwhile). Notifications run on the connection's thread.
+// An input that is not started (before start, after reset) has its stream corked: the
+// server sends it nothing. The server hands samples over in fragments of the length of the
+// block added last (kept between 5 and 100 ms), so a block costs one wake-up.
 class PulseWaveIn : public WaveIn {
 public:
     explicit PulseWaveIn(std::string applicationName = "Tarvo",
