@@ -59,7 +59,9 @@ TEST_F(InstalledTest, LayoutAndVersion) {
                  "share/icons/hicolor/48x48/apps/" + id + ".png",
                  "share/icons/hicolor/256x256/apps/" + id + ".png", "share/man/man1/tarvo.1.gz",
                  "share/man/man1/tarvo-cli.1.gz", "share/bash-completion/completions/tarvo-cli",
-                 "share/doc/tarvo/copyright", "share/doc/tarvo/changelog.gz"}) {
+                 "share/doc/tarvo/copyright", "share/doc/tarvo/changelog.gz",
+                 "lib/tarvo/tarvo-ffmpeg.so", "lib/tarvo/tarvo-fluidsynth.so",
+                 "lib/tarvo/tarvo-curl.so"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(usr(path))) << path;
     }
     EXPECT_FALSE(std::filesystem::exists(usr("bin/Language")));
@@ -74,6 +76,21 @@ TEST_F(InstalledTest, LayoutAndVersion) {
         "man", {"-l", QString::fromStdString(usr("share/man/man1/tarvo-cli.1.gz"))}, manEnv);
     EXPECT_EQ(manual.exitCode, 0) << manual.err;
     EXPECT_NE(manual.out.find("tarvo-cli"), std::string::npos);
+}
+
+// The installed tarvo-cli finds the FFmpeg module it loads for an encoding in ../lib/tarvo.
+TEST_F(InstalledTest, EncodesThroughItsModule) {
+    TestFolder work;
+    const QString wave = QString::fromStdString(work / "tone.wav");
+    const QString wma = QString::fromStdString(work / "tone.wma");
+    ASSERT_EQ(runProcess("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wave, "synth",
+                                 "0.5", "sine", "1000"})
+                  .exitCode,
+              0);
+    const auto encoded = runProcess(QString::fromStdString(usr("bin/tarvo-cli")),
+                                    {"encode", "--format", "wma", wave, wma});
+    EXPECT_EQ(encoded.exitCode, 0) << encoded.out << encoded.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(wma.toStdString()));
 }
 
 // The files the installed tarvo opened (successfully) while it started on the offscreen

@@ -1,0 +1,23 @@
+#include "platform/fluidsynth/lazysequencer.h"
+
+#include "platform/dl/backendmodule.h"
+#include "platform/fluidsynth/fluidmodule.h"
+#include "platform/mci.h"
+
+namespace tarvo::platform::fluidsynth {
+
+LazySequencerBackend::LazySequencerBackend() = default;
+LazySequencerBackend::~LazySequencerBackend() = default;
+
+mci::SequencerBackend::Opened LazySequencerBackend::open(const std::string& fileName) {
+    std::call_once(made_, [this] {
+        if (auto* make = dl::moduleFunction<NewSequencer>(kModuleName, kNewSequencer))
+            backend_.reset(make());
+    });
+    if (backend_) return backend_->open(fileName);
+    Opened failed;
+    failed.error = MCIERR_CANNOT_LOAD_DRIVER;
+    return failed;
+}
+
+}  // namespace tarvo::platform::fluidsynth
