@@ -12,7 +12,27 @@ constexpr std::uint32_t kHeaderSize = sizeof(platform::WaveHeader);
 
 VisualiserInput::VisualiserInput(platform::WaveIn& waveIn, platform::Dialogs& dialogs,
                                  std::function<void(std::uintptr_t)> onBlockDone)
-    : waveIn_(waveIn), dialogs_(dialogs), onBlockDone_(std::move(onBlockDone)) {}
+    : waveIn_(waveIn), dialogs_(dialogs), onBlockDone_(std::move(onBlockDone)) {
+    // Every block of a stage runs the same recurrence from 1 + 0i, so its values are kept
+    // once; the transform then reads them instead of running it again for every block.
+    int half = 1;
+    for (int size = 2; size <= kPoints; size *= 2) {
+        const auto delta = static_cast<float>(6.283185 / size);
+        auto alpha = static_cast<float>(std::sin(0.5 * delta));
+        alpha = 2.0f * alpha * alpha;
+        const auto beta = static_cast<float>(std::sin(static_cast<double>(delta)));
+        float ar = 1.0f;
+        float ai = 0.0f;
+        for (int n = 0; n < half; ++n) {
+            twiddleReal_[half - 1 + n] = ar;
+            twiddleImag_[half - 1 + n] = ai;
+            const float d = alpha * ar + beta * ai;
+            ai = ai - (alpha * ai - beta * ar);
+            ar = ar - d;
+        }
+        half = size;
+    }
+}
 
 VisualiserInput::~VisualiserInput() {
     CloseVisInput();
@@ -82,31 +102,25 @@ void VisualiserInput::SpectrumTransform(const std::array<std::int16_t, kPoints>&
         specReal[bitRev_[i]] = static_cast<float>(samples[i]);
         specImag_[bitRev_[i]] = 0.0f;
     }
-    int half = 1;
-    for (int size = 2; size <= kPoints; size *= 2) {
-        const auto delta = static_cast<float>(6.283185 / size);
-        auto alpha = static_cast<float>(std::sin(0.5 * delta));
-        alpha = 2.0f * alpha * alpha;
-        const auto beta = static_cast<float>(std::sin(static_cast<double>(delta)));
-        for (int start = 0; start < kPoints; start += size) {
-            float ar = 1.0f;
-            float ai = 0.0f;
-            int j = start;
+    float* re = specReal.data();
+    float* im = specImag_.data();
+    for (int half = 1; half < kPoints; half *= 2) {
+        const float* wr = twiddleReal_.data() + half - 1;
+        const float* wi = twiddleImag_.data() + half - 1;
+        for (int start = 0; start < kPoints; start += 2 * half) {
+            float* re0 = re + start;
+            float* im0 = im + start;
+            float* re1 = re0 + half;
+            float* im1 = im0 + half;
             for (int n = 0; n < half; ++n) {
-                const int k = j + half;
-                const float tr = ar * specReal[k] - ai * specImag_[k];
-                const float ti = ai * specReal[k] + ar * specImag_[k];
-                specReal[k] = specReal[j] - tr;
-                specImag_[k] = specImag_[j] - ti;
-                specReal[j] = specReal[j] + tr;
-                specImag_[j] = specImag_[j] + ti;
-                const float d = alpha * ar + beta * ai;
-                ai = ai - (alpha * ai - beta * ar);
-                ar = ar - d;
-                ++j;
+                const float tr = wr[n] * re1[n] - wi[n] * im1[n];
+                const float ti = wi[n] * re1[n] + wr[n] * im1[n];
+                re1[n] = re0[n] - tr;
+                im1[n] = im0[n] - ti;
+                re0[n] = re0[n] + tr;
+                im0[n] = im0[n] + ti;
             }
         }
-        half = size;
     }
 }
 

@@ -91,6 +91,10 @@ private:
     std::array<std::int16_t, kPoints> block16_{};
     std::array<std::int32_t, kPoints> bitRev_{};
     std::array<float, kPoints> specImag_{};
+    // The twiddle factors of every stage of the transform, as the recurrence gives them: the
+    // stage of half-size h has its h factors at h - 1 .. 2h - 2. Made once, on construction.
+    std::array<float, kPoints - 1> twiddleReal_{};
+    std::array<float, kPoints - 1> twiddleImag_{};
 };
 
 }  // namespace tarvo

@@ -212,17 +212,23 @@ void VisualiserWidget::drawSpectrumColumns(int step, int columnUnits) {
     input_.SpectrumTransform(input_.Block16(), specReal_);
     if (scopeBuff_.isNull()) return;
     scopeBuff_.fill(kBackColour);
-    QPainter p(&scopeBuff_);
+    // Each column is a box from its height down to the bottom row, clipped to the buffer:
+    // written straight into the pixels (RGB32), as a painter would fill it.
     const int w = scopeBuff_.width();
+    const int h = scopeBuff_.height();
     const int bottom = h_ - 1;
+    const QRgb fore = 0xff000000u | kForeColour;
     for (int x = 0; x < 256; x += step) {
         const int v = static_cast<int>(std::lround(LineHeight(specReal_, x, d_)));
-        const int left = x * w / 256;
-        const int right = std::max(left, (x + columnUnits) * w / 256 - 1);
-        p.fillRect(QRect(QPoint(left, bottom - v), QPoint(right, bottom)),
-                   QColor::fromRgb(kForeColour));
+        const int left = std::max(0, x * w / 256);
+        const int right = std::min(w - 1, std::max(x * w / 256, (x + columnUnits) * w / 256 - 1));
+        const int top = std::max(0, bottom - v);
+        const int last = std::min(h - 1, bottom);
+        for (int y = top; y <= last && left <= right; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(scopeBuff_.scanLine(y));
+            std::fill(row + left, row + right + 1, fore);
+        }
     }
-    p.end();
     showBuffer();
 }
 
@@ -263,6 +269,9 @@ void VisualiserWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (style_ > 3) style_ = 1;
     closeInput();
     Init();
+    // Passes that ended because the input was closed (switched on before any Init) start
+    // now that it is open.
+    RunDrawingLoop();
 }
 
 }  // namespace tarvo

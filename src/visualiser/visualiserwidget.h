@@ -29,8 +29,9 @@ namespace tarvo {
 // (switched off, or the widget hidden: after a hide event, minimised included, until it is
 // shown again) the input is paused and nothing is drawn; showing the widget while on starts
 // the passes again. A change of Vis, Style or Init takes effect at the next pass. Double-clicking
-// while on moves to the next style (1, 2, 3, 1,
-// ...; 0 gives 1). User-interface thread only.
+// while on moves to the next style (1, 2, 3, 1, ...; 0 gives 1), reopens the input in its
+// format and runs the passes (also when they had ended for want of an open input).
+// User-interface thread only.
 class VisualiserWidget : public QWidget, public Visualiser {
     Q_OBJECT
 public:

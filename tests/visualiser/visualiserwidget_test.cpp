@@ -295,6 +295,22 @@ TEST(VisualiserWidget, DoubleClickCyclesStyles) {
     f.widget.setVis(false);
 }
 
+// Switched on before any Init (the first recording after the start), the passes end at
+// once; a double-click opens the input in the next style and the passes start drawing.
+TEST(VisualiserWidget, DoubleClickAfterSwitchOnWithoutInputStartsDrawing) {
+    Fixture f;
+    f.waveIn.signal = FakeWaveIn::constant(1.0);
+    f.widget.setStyle(0);
+    f.widget.setVis(true);
+    ASSERT_FALSE(f.widget.running());
+    QTest::mouseDClick(&f.widget, Qt::LeftButton);
+    EXPECT_EQ(f.widget.Style(), 1);
+    ASSERT_TRUE(f.waitPasses(2));
+    EXPECT_TRUE(f.passes.back().front().toBool());
+    f.widget.setVis(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.widget.running(); }, 10000));
+}
+
 // Passes alternate add and return one block at a time; writing Style from code changes
 // the block at the next pass without reopening; Vis = False ends the loop after its pass.
 TEST(VisualiserWidget, PassesFollowStyleAndVis) {
