@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         std::printf("ratio: parecord used no measurable CPU time\n");
         return 0;
     }
-    std::printf("CPU ratio tarvo-cli / parecord: %.2f (target at most 1.5)\n",
+    std::printf("CPU ratio tarvo-cli / parecord: %.2f (target at most 1.1)\n",
                 tarvoDone.cpuSeconds / paDone.cpuSeconds);
     return 0;
 }

@@ -23,8 +23,8 @@ TARVO_PACKAGES=(
     # installing and packaging: icon renders, manual pages, the package's library
     # dependencies, and the checks of desktop entry and AppStream data
     librsvg2-bin man-db groff-base dpkg-dev file desktop-file-utils appstream strace
-    # benchmarks: CPU hogs beside a soak recording
-    stress-ng
+    # benchmarks: CPU hogs beside a soak recording; the start-up bench's window watcher
+    stress-ng libx11-dev
 )
 
 # Installs the packages that are missing, non-interactively, through sudo when not root.
