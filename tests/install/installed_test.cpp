@@ -59,9 +59,7 @@ TEST_F(InstalledTest, LayoutAndVersion) {
                  "share/icons/hicolor/48x48/apps/" + id + ".png",
                  "share/icons/hicolor/256x256/apps/" + id + ".png", "share/man/man1/tarvo.1.gz",
                  "share/man/man1/tarvo-cli.1.gz", "share/bash-completion/completions/tarvo-cli",
-                 "share/doc/tarvo/copyright", "share/doc/tarvo/changelog.gz",
-                 "lib/tarvo/tarvo-ffmpeg.so", "lib/tarvo/tarvo-fluidsynth.so",
-                 "lib/tarvo/tarvo-curl.so"}) {
+                 "share/doc/tarvo/copyright", "share/doc/tarvo/changelog.gz"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(usr(path))) << path;
     }
     EXPECT_FALSE(std::filesystem::exists(usr("bin/Language")));
@@ -78,7 +76,7 @@ TEST_F(InstalledTest, LayoutAndVersion) {
     EXPECT_NE(manual.out.find("tarvo-cli"), std::string::npos);
 }
 
-// The installed tarvo-cli finds the FFmpeg module it loads for an encoding in ../lib/tarvo.
+// The installed tarvo-cli carries the FFmpeg module it loads for an encoding.
 TEST_F(InstalledTest, EncodesThroughItsModule) {
     TestFolder work;
     const QString wave = QString::fromStdString(work / "tone.wav");

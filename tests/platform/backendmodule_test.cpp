@@ -40,11 +40,11 @@ TEST(BackendModule, ProgramsLeaveTheLargeLibrariesToTheModules) {
     const struct {
         const char* module;
         const char* library;
-    } modules[] = {{"tarvo-ffmpeg", "libavcodec"},
-                   {"tarvo-fluidsynth", "libfluidsynth"},
-                   {"tarvo-curl", "libcurl"}};
+    } modules[] = {{TARVO_FFMPEG_MODULE, "libavcodec"},
+                   {TARVO_FLUIDSYNTH_MODULE, "libfluidsynth"},
+                   {TARVO_CURL_MODULE, "libcurl"}};
     for (const auto& m : modules) {
-        const std::string needed = dynamicSection(dl::moduleFolder() + "/" + m.module + ".so");
+        const std::string needed = dynamicSection(m.module);
         EXPECT_NE(needed.find(m.library), std::string::npos) << m.module;
     }
 }
@@ -66,18 +66,21 @@ TEST(BackendModule, AudioLibraryLoadsFfmpegAtFirstUse) {
     EXPECT_NE(mappedFiles().find("libavcodec"), std::string::npos);
 }
 
-// A module that is not there: no entry, the reason names its file; the HTTP stand-in then
-// fails every transfer as "other" instead of a connection failure.
-TEST(BackendModule, MissingModuleFailsItsService) {
+// Bytes that are no module: no entry, the reason names the module, also when asked again.
+TEST(BackendModule, BrokenModuleGivesNoEntry) {
+    static const unsigned char bytes[] = "not a shared object";
+    const dl::ModuleImage broken{"tarvo-broken", bytes, bytes + sizeof bytes};
     std::string error;
-    EXPECT_EQ(dl::moduleEntry("tarvo-nothing", "entry", &error), nullptr);
-    EXPECT_NE(error.find(dl::moduleFolder() + "/tarvo-nothing.so"), std::string::npos) << error;
+    EXPECT_EQ(dl::moduleEntry(broken, "entry", &error), nullptr);
+    EXPECT_NE(error.find("tarvo-broken"), std::string::npos) << error;
     error.clear();
-    EXPECT_EQ(dl::moduleEntry("tarvo-nothing", "entry", &error), nullptr);
+    EXPECT_EQ(dl::moduleEntry(broken, "entry", &error), nullptr);
     EXPECT_FALSE(error.empty());
+}
 
+// The HTTP stand-in carries libcurl's module: a refused connection is told as one.
+TEST(BackendModule, InternetRunsThroughItsModule) {
     curl::LazyInternet internet(5, 5);
-    // A refused connection is told as one when the module is there.
     const FetchResult refused = internet.openUrl("http://127.0.0.1:9/", 100);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.failure, TransferFailure::NoConnection);

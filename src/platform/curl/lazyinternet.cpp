@@ -5,7 +5,14 @@
 #include "platform/curl/curlmodule.h"
 #include "platform/dl/backendmodule.h"
 
+// The module's bytes, which the build puts into this library.
+extern "C" const unsigned char tarvo_module_curl_start[];
+extern "C" const unsigned char tarvo_module_curl_end[];
+
 namespace tarvo::platform::curl {
+namespace {
+const dl::ModuleImage kModule{"tarvo-curl", tarvo_module_curl_start, tarvo_module_curl_end};
+}  // namespace
 
 LazyInternet::LazyInternet(int timeoutSeconds, int requestLimitSeconds)
     : timeoutSeconds_(timeoutSeconds), requestLimitSeconds_(requestLimitSeconds) {}
@@ -14,7 +21,7 @@ LazyInternet::~LazyInternet() = default;
 
 Internet* LazyInternet::internet() {
     std::call_once(made_, [this] {
-        if (auto* make = dl::moduleFunction<NewInternet>(kModuleName, kNewInternet))
+        if (auto* make = dl::moduleFunction<NewInternet>(kModule, kNewInternet))
             internet_.reset(make(timeoutSeconds_, requestLimitSeconds_));
     });
     return internet_.get();
@@ -84,7 +91,7 @@ LazyVerifier::~LazyVerifier() = default;
 
 SignatureVerifier* LazyVerifier::verifier() {
     std::call_once(made_, [this] {
-        if (auto* make = dl::moduleFunction<NewVerifier>(kModuleName, kNewVerifier))
+        if (auto* make = dl::moduleFunction<NewVerifier>(kModule, kNewVerifier))
             verifier_.reset(make());
     });
     return verifier_.get();

@@ -5,7 +5,6 @@
 namespace tarvo::platform::ffmpeg {
 
 // The module tarvo-ffmpeg and its entry point: a new FfmpegAudioLibrary, owned by the caller.
-inline constexpr const char* kModuleName = "tarvo-ffmpeg";
 inline constexpr const char* kNewAudioLibrary = "tarvo_ffmpeg_new_audio_library";
 using NewAudioLibrary = AudioLibrary*();
 

@@ -3,7 +3,14 @@
 #include "platform/dl/backendmodule.h"
 #include "platform/ffmpeg/ffmpegmodule.h"
 
+// The module's bytes, which the build puts into this library.
+extern "C" const unsigned char tarvo_module_ffmpeg_start[];
+extern "C" const unsigned char tarvo_module_ffmpeg_end[];
+
 namespace tarvo::platform::ffmpeg {
+namespace {
+const dl::ModuleImage kModule{"tarvo-ffmpeg", tarvo_module_ffmpeg_start, tarvo_module_ffmpeg_end};
+}  // namespace
 
 LazyAudioLibrary::LazyAudioLibrary() = default;
 LazyAudioLibrary::~LazyAudioLibrary() = default;
@@ -11,7 +18,7 @@ LazyAudioLibrary::~LazyAudioLibrary() = default;
 AudioLibrary* LazyAudioLibrary::library() const {
     std::call_once(made_, [this] {
         if (auto* make =
-                dl::moduleFunction<NewAudioLibrary>(kModuleName, kNewAudioLibrary, &loadError_))
+                dl::moduleFunction<NewAudioLibrary>(kModule, kNewAudioLibrary, &loadError_))
             library_.reset(make());
     });
     return library_.get();

@@ -9,7 +9,8 @@
 namespace tarvo::platform::ffmpeg {
 
 // The FFmpeg audio library as the programs use it: FfmpegAudioLibrary in the module
-// tarvo-ffmpeg (platform/dl/backendmodule.h), loaded and made at the first call, so that
+// tarvo-ffmpeg that this library carries (platform/dl/backendmodule.h), loaded and made at
+// the first call, so that
 // FFmpeg's libraries are only loaded when something is decoded or encoded. Every call goes to
 // that library. When the module cannot be loaded, init() fails, errorGetCode() says
 // kAudioErrorInit, errorDetail() why, and every other call fails as for an unknown handle.
