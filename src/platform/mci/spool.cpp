@@ -16,10 +16,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kSyncInterval = std::chrono::milliseconds(500);
 // The writer collects this much (or waits this long) before a write, so a recording costs a
-// few system calls a second rather than one per captured fragment; with the sync at most
-// kSyncInterval after a write, samples still reach the disk within a second.
+// few system calls a second rather than one per captured fragment.
 constexpr std::size_t kBatchBytes = 64 * 1024;
-constexpr auto kBatchInterval = std::chrono::milliseconds(250);
+constexpr auto kBatchInterval = std::chrono::milliseconds(100);
 constexpr auto kRetryInterval = std::chrono::milliseconds(250);
 
 // Allocates disk blocks for [offset, offset + length) without changing the file's size.
