@@ -19,12 +19,11 @@
 #include "capture/stayawake.h"
 #include "encode/encoderdialog.h"
 #include "mixer/sourcechoice.h"
-#include "platform/curl/curlinternet.h"
-#include "platform/curl/sodiumverifier.h"
+#include "platform/curl/lazyinternet.h"
 #include "platform/dbus/logindinhibitor.h"
 #include "platform/debian/dpkgpackages.h"
 #include "platform/debian/posixprogramswap.h"
-#include "platform/ffmpeg/ffmpegaudiolibrary.h"
+#include "platform/ffmpeg/lazyaudiolibrary.h"
 #include "platform/mci/mciservice.h"
 #include "platform/mci/spoolrecovery.h"
 #include "platform/pulse/pulsemixer.h"
@@ -103,10 +102,10 @@ int main(int argc, char* argv[]) {
     tarvo::platform::pulse::PulseSound sound;
     tarvo::platform::PulseWaveIn waveIn("Tarvo", &recordingSource);
     tarvo::platform::pulse::PulseMixer mixer(recordingSource);
-    tarvo::platform::ffmpeg::FfmpegAudioLibrary audioLibrary;
+    tarvo::platform::ffmpeg::LazyAudioLibrary audioLibrary;
     tarvo::platform::QtShell shell;
-    tarvo::platform::curl::CurlInternet internet;
-    tarvo::platform::curl::SodiumVerifier verifier;
+    tarvo::platform::curl::LazyInternet internet;
+    tarvo::platform::curl::LazyVerifier verifier;
     tarvo::platform::debian::DpkgPackages packages;
     tarvo::platform::debian::PosixProgramSwap programSwap;
     const std::string executable = QCoreApplication::applicationFilePath().toStdString();
@@ -122,7 +121,7 @@ int main(int argc, char* argv[]) {
     tarvo::DateText dates;
     // Saves in FLAC, Opus, Ogg Vorbis and MP3 encode with a library of their own, so that the
     // encoder dialog's encodings and theirs never touch each other.
-    tarvo::platform::ffmpeg::FfmpegAudioLibrary saveLibrary;
+    tarvo::platform::ffmpeg::LazyAudioLibrary saveLibrary;
     tarvo::SaveProgressView saveProgress;
     tarvo::EncodingSaver saver(saveLibrary, saveProgress, files.programFolder());
 

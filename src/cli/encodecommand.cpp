@@ -11,7 +11,7 @@
 #include "encode/encoderform.h"
 #include "encode/encoderprograms.h"
 #include "encode/progresstext.h"
-#include "platform/ffmpeg/ffmpegaudiolibrary.h"
+#include "platform/ffmpeg/lazyaudiolibrary.h"
 #include "platform/stdfs/stdfilesystem.h"
 
 namespace tarvo::cli {
@@ -65,7 +65,7 @@ std::string ProgressLine(std::int64_t positionBytes, std::int64_t lengthBytes, i
 
 int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& interrupts) {
     platform::StdFileSystem files;
-    platform::ffmpeg::FfmpegAudioLibrary library;
+    platform::ffmpeg::LazyAudioLibrary library;
     EncodeEngine engine(library);
     EncoderForm form;
     applyChoices(request, form);

@@ -18,7 +18,7 @@
 #include "cli/sourcescommand.h"
 #include "mixer/sourcechoice.h"
 #include "platform/dbus/logindinhibitor.h"
-#include "platform/ffmpeg/ffmpegaudiolibrary.h"
+#include "platform/ffmpeg/lazyaudiolibrary.h"
 #include "platform/mci/mciservice.h"
 #include "platform/pulse/pulsemixer.h"
 #include "platform/pulse/pulsesound.h"
@@ -178,7 +178,7 @@ private:
     SharedValues values_;
     SessionState state_;
     CaptureEngine wave_;
-    platform::ffmpeg::FfmpegAudioLibrary saveLibrary_;
+    platform::ffmpeg::LazyAudioLibrary saveLibrary_;
     QuietEncodingProgress saveProgress_;
     EncodingSaver saver_;
     ConsoleSessionView view_;

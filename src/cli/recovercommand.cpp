@@ -5,7 +5,7 @@
 
 #include "capture/captureengine.h"
 #include "capture/recovery.h"
-#include "platform/ffmpeg/ffmpegaudiolibrary.h"
+#include "platform/ffmpeg/lazyaudiolibrary.h"
 #include "platform/mci.h"
 #include "platform/mci/mciservice.h"
 #include "platform/mci/spoolrecovery.h"
@@ -105,7 +105,7 @@ int RunRecover(const RecoverRequest& request, platform::RecordingRecovery& recov
 int RunRecover(const RecoverRequest& request, Console& console) {
     platform::StdFileSystem files;
     platform::mci::SpoolRecovery recovery(files.cacheFolder());
-    platform::ffmpeg::FfmpegAudioLibrary library;
+    platform::ffmpeg::LazyAudioLibrary library;
     QuietEncodingProgress progress;
     EncodingSaver saver(library, progress, files.programFolder());
     return RunRecover(request, recovery, saver, console);

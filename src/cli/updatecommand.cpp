@@ -6,8 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/curl/curlinternet.h"
-#include "platform/curl/sodiumverifier.h"
+#include "platform/curl/lazyinternet.h"
 #include "platform/debian/dpkgpackages.h"
 #include "platform/debian/posixprogramswap.h"
 #include "platform/qt/qteventpump.h"
@@ -111,7 +110,7 @@ int RunUpdate(const UpdateRequest& request, Console& console, const Interrupts& 
     UpdateConfig config = LoadUpdateConfig(store);
     if (request.server) config.server = *request.server;
     if (request.publicKey) config.publicKey = *request.publicKey;
-    platform::curl::CurlInternet internet;
+    platform::curl::LazyInternet internet;
     QEventLoop loop;
 
     if (request.check) {
@@ -159,7 +158,7 @@ int RunUpdate(const UpdateRequest& request, Console& console, const Interrupts& 
                      "; update runs from the folder that holds Tarvo's window program.");
         return 1;
     }
-    platform::curl::SodiumVerifier verifier;
+    platform::curl::LazyVerifier verifier;
     platform::debian::DpkgPackages packages;
     platform::debian::PosixProgramSwap swap;
     platform::QtEventPump pump;

@@ -76,6 +76,21 @@ TEST_F(InstalledTest, LayoutAndVersion) {
     EXPECT_NE(manual.out.find("tarvo-cli"), std::string::npos);
 }
 
+// The installed tarvo-cli carries the FFmpeg module it loads for an encoding.
+TEST_F(InstalledTest, EncodesThroughItsModule) {
+    TestFolder work;
+    const QString wave = QString::fromStdString(work / "tone.wav");
+    const QString wma = QString::fromStdString(work / "tone.wma");
+    ASSERT_EQ(runProcess("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wave, "synth",
+                                 "0.5", "sine", "1000"})
+                  .exitCode,
+              0);
+    const auto encoded = runProcess(QString::fromStdString(usr("bin/tarvo-cli")),
+                                    {"encode", "--format", "wma", wave, wma});
+    EXPECT_EQ(encoded.exitCode, 0) << encoded.out << encoded.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(wma.toStdString()));
+}
+
 // The files the installed tarvo opened (successfully) while it started on the offscreen
 // platform, as strace saw them, once `wanted` is among them (or after 60 seconds).
 std::string openedFilesUntil(const std::string& tarvo, const std::string& home,

@@ -1,6 +1,6 @@
 #include "platform/mci/mciservice.h"
 
-#include "platform/fluidsynth/fluidsequencer.h"
+#include "platform/fluidsynth/lazysequencer.h"
 #include "platform/mci/mciinterpreter.h"
 #include "platform/pulse/pulseaudiobackend.h"
 
@@ -19,8 +19,8 @@ public:
 
 private:
     pulse::PulseAudioBackend audio_;
-    fluidsynth::FluidSequencerBackend sequencer_;
-    MciInterpreter interpreter_;  // last: its devices use the backends
+    fluidsynth::LazySequencerBackend sequencer_;  // FluidSynth, loaded for the first MIDI file
+    MciInterpreter interpreter_;                  // last: its devices use the backends
 };
 
 }  // namespace

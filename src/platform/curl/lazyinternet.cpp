@@ -1,0 +1,111 @@
+#include "platform/curl/lazyinternet.h"
+
+#include <QTimer>
+
+#include "platform/curl/curlmodule.h"
+#include "platform/dl/backendmodule.h"
+
+// The module's bytes, which the build puts into this library.
+extern "C" const unsigned char tarvo_module_curl_start[];
+extern "C" const unsigned char tarvo_module_curl_end[];
+
+namespace tarvo::platform::curl {
+namespace {
+const dl::ModuleImage kModule{"tarvo-curl", tarvo_module_curl_start, tarvo_module_curl_end};
+}  // namespace
+
+LazyInternet::LazyInternet(int timeoutSeconds, int requestLimitSeconds)
+    : timeoutSeconds_(timeoutSeconds), requestLimitSeconds_(requestLimitSeconds) {}
+
+LazyInternet::~LazyInternet() = default;
+
+Internet* LazyInternet::internet() {
+    std::call_once(made_, [this] {
+        if (auto* make = dl::moduleFunction<NewInternet>(kModule, kNewInternet))
+            internet_.reset(make(timeoutSeconds_, requestLimitSeconds_));
+    });
+    return internet_.get();
+}
+
+FetchResult LazyInternet::openUrl(const std::string& url, std::size_t maxBytes) {
+    if (auto* i = internet()) return i->openUrl(url, maxBytes);
+    FetchResult failed;
+    failed.failure = TransferFailure::Other;
+    return failed;
+}
+
+int LazyInternet::openUrlAsync(const std::string& url, std::size_t maxBytes,
+                               std::function<void(const FetchResult&)> onDone) {
+    if (auto* i = internet()) return i->openUrlAsync(url, maxBytes, std::move(onDone));
+    // Told later on this thread, as a fetch would be.
+    QTimer::singleShot(0, [onDone = std::move(onDone)] {
+        FetchResult failed;
+        failed.failure = TransferFailure::Other;
+        if (onDone) onDone(failed);
+    });
+    return 0;
+}
+
+void LazyInternet::cancelFetch(int fetch) {
+    if (internet_) internet_->cancelFetch(fetch);
+}
+
+bool LazyInternet::execute(const std::string& url, const std::string& method,
+                           const BodyLimit& limit, std::function<void(int state)> onState) {
+    if (auto* i = internet()) return i->execute(url, method, limit, std::move(onState));
+    // Ends in state 11 later on this thread, as a failed transfer would.
+    loadFailed_ = true;
+    QTimer::singleShot(0, [onState = std::move(onState)] {
+        if (onState) onState(11);
+    });
+    return true;
+}
+
+std::string LazyInternet::getHeader(const std::string& name) {
+    return internet_ ? internet_->getHeader(name) : std::string();
+}
+
+int LazyInternet::statusCode() {
+    return internet_ ? internet_->statusCode() : 0;
+}
+
+std::vector<std::uint8_t> LazyInternet::getChunk(std::size_t maxBytes) {
+    return internet_ ? internet_->getChunk(maxBytes) : std::vector<std::uint8_t>{};
+}
+
+TransferFailure LazyInternet::failure() {
+    if (internet_) return internet_->failure();
+    return loadFailed_ ? TransferFailure::Other : TransferFailure::None;
+}
+
+std::int64_t LazyInternet::bodyBytesReceived() {
+    return internet_ ? internet_->bodyBytesReceived() : 0;
+}
+
+void LazyInternet::cancel() {
+    if (internet_) internet_->cancel();
+}
+
+LazyVerifier::LazyVerifier() = default;
+LazyVerifier::~LazyVerifier() = default;
+
+SignatureVerifier* LazyVerifier::verifier() {
+    std::call_once(made_, [this] {
+        if (auto* make = dl::moduleFunction<NewVerifier>(kModule, kNewVerifier))
+            verifier_.reset(make());
+    });
+    return verifier_.get();
+}
+
+bool LazyVerifier::isPublicKey(const std::string& publicKey) {
+    auto* v = verifier();
+    return v && v->isPublicKey(publicKey);
+}
+
+SignatureVerdict LazyVerifier::verifyFile(const std::string& path, const std::string& signature,
+                                          const std::string& publicKey) {
+    if (auto* v = verifier()) return v->verifyFile(path, signature, publicKey);
+    return SignatureVerdict{};
+}
+
+}  // namespace tarvo::platform::curl

@@ -1,0 +1,154 @@
+#include "platform/ffmpeg/lazyaudiolibrary.h"
+
+#include "platform/dl/backendmodule.h"
+#include "platform/ffmpeg/ffmpegmodule.h"
+
+// The module's bytes, which the build puts into this library.
+extern "C" const unsigned char tarvo_module_ffmpeg_start[];
+extern "C" const unsigned char tarvo_module_ffmpeg_end[];
+
+namespace tarvo::platform::ffmpeg {
+namespace {
+const dl::ModuleImage kModule{"tarvo-ffmpeg", tarvo_module_ffmpeg_start, tarvo_module_ffmpeg_end};
+}  // namespace
+
+LazyAudioLibrary::LazyAudioLibrary() = default;
+LazyAudioLibrary::~LazyAudioLibrary() = default;
+
+AudioLibrary* LazyAudioLibrary::library() const {
+    std::call_once(made_, [this] {
+        if (auto* make =
+                dl::moduleFunction<NewAudioLibrary>(kModule, kNewAudioLibrary, &loadError_))
+            library_.reset(make());
+    });
+    return library_.get();
+}
+
+bool LazyAudioLibrary::init() {
+    auto* l = library();
+    return l && l->init();
+}
+
+void LazyAudioLibrary::free() {
+    if (auto* l = library()) l->free();
+}
+
+std::int32_t LazyAudioLibrary::errorGetCode() const {
+    auto* l = library();
+    return l ? l->errorGetCode() : kAudioErrorInit;
+}
+
+std::string LazyAudioLibrary::errorDetail() const {
+    auto* l = library();
+    return l ? l->errorDetail() : loadError_;
+}
+
+AudioFileInfo LazyAudioLibrary::fileInfo(const std::string& path) {
+    auto* l = library();
+    return l ? l->fileInfo(path) : AudioFileInfo{};
+}
+
+std::string LazyAudioLibrary::outputCreate(const std::string& target) {
+    auto* l = library();
+    return l ? l->outputCreate(target) : std::string();
+}
+
+bool LazyAudioLibrary::outputCommit(const std::string& temporary, const std::string& target) {
+    auto* l = library();
+    return l && l->outputCommit(temporary, target);
+}
+
+void LazyAudioLibrary::outputDiscard(const std::string& temporary) {
+    if (auto* l = library()) l->outputDiscard(temporary);
+}
+
+AudioHandle LazyAudioLibrary::streamCreateFile(const std::string& path) {
+    auto* l = library();
+    return l ? l->streamCreateFile(path) : 0;
+}
+
+PcmFormat LazyAudioLibrary::channelGetFormat(AudioHandle channel) {
+    auto* l = library();
+    return l ? l->channelGetFormat(channel) : PcmFormat{};
+}
+
+bool LazyAudioLibrary::channelSetFormat(AudioHandle channel, PcmFormat format) {
+    auto* l = library();
+    return l && l->channelSetFormat(channel, format);
+}
+
+std::int64_t LazyAudioLibrary::streamGetLength(AudioHandle channel) {
+    auto* l = library();
+    return l ? l->streamGetLength(channel) : -1;
+}
+
+bool LazyAudioLibrary::channelIsActive(AudioHandle channel) {
+    auto* l = library();
+    return l && l->channelIsActive(channel);
+}
+
+std::int64_t LazyAudioLibrary::channelGetData(AudioHandle channel, void* buffer,
+                                              std::int64_t maxBytes) {
+    auto* l = library();
+    return l ? l->channelGetData(channel, buffer, maxBytes) : -1;
+}
+
+std::int64_t LazyAudioLibrary::channelGetPosition(AudioHandle channel) {
+    auto* l = library();
+    return l ? l->channelGetPosition(channel) : -1;
+}
+
+bool LazyAudioLibrary::channelStop(AudioHandle channel) {
+    auto* l = library();
+    return l && l->channelStop(channel);
+}
+
+bool LazyAudioLibrary::streamFree(AudioHandle channel) {
+    auto* l = library();
+    return l && l->streamFree(channel);
+}
+
+bool LazyAudioLibrary::encodeStart(AudioHandle channel, const std::vector<std::string>& argv,
+                                   unsigned flags) {
+    auto* l = library();
+    return l && l->encodeStart(channel, argv, flags);
+}
+
+bool LazyAudioLibrary::encodeIsActive(AudioHandle channel) {
+    auto* l = library();
+    return l && l->encodeIsActive(channel);
+}
+
+EncoderExit LazyAudioLibrary::encodeStop(AudioHandle channel) {
+    auto* l = library();
+    return l ? l->encodeStop(channel) : EncoderExit{};
+}
+
+void LazyAudioLibrary::encodeAbort(AudioHandle channel) {
+    if (auto* l = library()) l->encodeAbort(channel);
+}
+
+AudioHandle LazyAudioLibrary::fileEncodeOpen(const FileEncoding& encoding,
+                                             const std::string& path) {
+    auto* l = library();
+    return l ? l->fileEncodeOpen(encoding, path) : 0;
+}
+
+bool LazyAudioLibrary::fileEncodeWrite(AudioHandle writer, const void* pcm,
+                                       std::int64_t lengthBytes) {
+    auto* l = library();
+    return l && l->fileEncodeWrite(writer, pcm, lengthBytes);
+}
+
+bool LazyAudioLibrary::fileEncodeClose(AudioHandle writer) {
+    auto* l = library();
+    return l && l->fileEncodeClose(writer);
+}
+
+bool LazyAudioLibrary::wmaEncodeSetTag(AudioHandle writer, const std::string& tag,
+                                       const std::string& text) {
+    auto* l = library();
+    return l && l->wmaEncodeSetTag(writer, tag, text);
+}
+
+}  // namespace tarvo::platform::ffmpeg
