@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "common/writeall.h"
@@ -94,9 +95,10 @@ Spool::Spool(int fd, std::string path, std::string infoPath, const PcmFormat& fo
       path_(std::move(path)),
       infoPath_(std::move(infoPath)),
       format_(format),
-      ring_(std::max<std::size_t>(bufferBytes, 4096)),
-      batchBytes_(std::min(kBatchBytes, ring_.size() / 2)),
-      roomAhead_(ring_.size() + std::max<std::uint32_t>(format.bytesPerSec(), 1)),
+      ringBytes_(std::max<std::size_t>(bufferBytes, 4096)),
+      ring_(std::make_unique_for_overwrite<std::uint8_t[]>(ringBytes_)),
+      batchBytes_(std::min(kBatchBytes, ringBytes_ / 2)),
+      roomAhead_(ringBytes_ + std::max<std::uint32_t>(format.bytesPerSec(), 1)),
       writer_([this] { writerLoop(); }) {}
 
 Spool::~Spool() {
@@ -136,19 +138,19 @@ void Spool::keep() {
 void Spool::append(const std::uint8_t* data, std::size_t lengthBytes) {
     std::unique_lock lock(mutex_);
     while (lengthBytes > 0) {
-        if (used_ == ring_.size()) {
+        if (used_ == ringBytes_) {
             if (writeError_ != 0 || stopping_) {
                 lost_.fetch_add(lengthBytes, std::memory_order_release);
                 return;
             }
             spaceFree_.wait(lock,
-                            [&] { return used_ < ring_.size() || writeError_ != 0 || stopping_; });
+                            [&] { return used_ < ringBytes_ || writeError_ != 0 || stopping_; });
             continue;
         }
-        const std::size_t room = std::min(ring_.size() - used_, ring_.size() - head_);
+        const std::size_t room = std::min(ringBytes_ - used_, ringBytes_ - head_);
         const std::size_t n = std::min(room, lengthBytes);
-        std::memcpy(ring_.data() + head_, data, n);
-        head_ = (head_ + n) % ring_.size();
+        std::memcpy(ring_.get() + head_, data, n);
+        head_ = (head_ + n) % ringBytes_;
         used_ += n;
         data += n;
         lengthBytes -= n;
@@ -218,13 +220,13 @@ std::size_t Spool::readAt(std::uint64_t offsetBytes, std::uint8_t* data,
             if (at >= inFile + used_) break;
             const std::size_t skip = static_cast<std::size_t>(at - inFile);
             std::size_t n = std::min(lengthBytes - done, used_ - skip);
-            std::size_t from = (tail_ + skip) % ring_.size();
+            std::size_t from = (tail_ + skip) % ringBytes_;
             while (n > 0) {
-                const std::size_t run = std::min(n, ring_.size() - from);
-                std::memcpy(data + done, ring_.data() + from, run);
+                const std::size_t run = std::min(n, ringBytes_ - from);
+                std::memcpy(data + done, ring_.get() + from, run);
                 done += run;
                 n -= run;
-                from = (from + run) % ring_.size();
+                from = (from + run) % ringBytes_;
             }
             continue;
         }
@@ -255,14 +257,14 @@ void Spool::writerLoop() {
             reserveAhead(lock, used_);
             // Only the writer moves tail_, and the producer never touches bytes between
             // tail_ and tail_ + used_, so the write runs without the lock.
-            const std::size_t n = std::min(used_, ring_.size() - tail_);
-            const std::uint8_t* from = ring_.data() + tail_;
+            const std::size_t n = std::min(used_, ringBytes_ - tail_);
+            const std::uint8_t* from = ring_.get() + tail_;
             lock.unlock();
             const ssize_t w = ::write(fd_, from, n);
             const int error = errno;
             lock.lock();
             if (w > 0) {
-                tail_ = (tail_ + static_cast<std::size_t>(w)) % ring_.size();
+                tail_ = (tail_ + static_cast<std::size_t>(w)) % ringBytes_;
                 used_ -= static_cast<std::size_t>(w);
                 writtenBytes_ += static_cast<std::uint64_t>(w);
                 writeError_ = 0;

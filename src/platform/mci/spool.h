@@ -97,7 +97,10 @@ private:
     const std::string infoPath_;
     const PcmFormat format_;
 
-    std::vector<std::uint8_t> ring_;
+    // The buffer between the capture and the writer, left uninitialised: only the part a
+    // recording reaches is ever touched.
+    const std::size_t ringBytes_;
+    const std::unique_ptr<std::uint8_t[]> ring_;
     // The writer writes once this much is buffered (or after a short wait): a batch never
     // needs more than half the buffer, so a small buffer does not wait for the timeout.
     const std::size_t batchBytes_;

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "platform/mci.h"
@@ -70,14 +72,17 @@ int writeAll(int fd, const std::uint8_t* data, std::size_t length) {
 
 // Copies `length` bytes read by `read` to the end of `to`; 0 or errno.
 int copyFromReader(const SampleReader& read, int to, std::uint64_t length) {
-    std::vector<std::uint8_t> buffer(1u << 20);
+    // At most 1 MiB, never more than the copy needs, and not cleared first.
+    const std::size_t size =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(length, 1, 1u << 20));
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
     std::uint64_t offset = 0;
     while (offset < length) {
         const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(length - offset, buffer.size()));
-        const std::size_t n = read(offset, buffer.data(), want);
+            static_cast<std::size_t>(std::min<std::uint64_t>(length - offset, size));
+        const std::size_t n = read(offset, buffer.get(), want);
         if (n == 0) return EIO;  // the source is shorter than it should be
-        if (int e = writeAll(to, buffer.data(), n)) return e;
+        if (int e = writeAll(to, buffer.get(), n)) return e;
         offset += n;
     }
     return 0;
