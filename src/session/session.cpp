@@ -421,8 +421,14 @@ TickOutcome::ProgrammedStop Session::programmedStop() {
 }
 
 std::string Session::timesText() const {
-    return "Start time:  " + dates_.format(values_.StartTime) +
-           "\r\nStop time:  " + dates_.format(values_.StopTime);
+    // Both times are shown as local times, so equal instants give equal texts.
+    if (!timesText_ || timesText_->start != values_.StartTime ||
+        timesText_->stop != values_.StopTime || !(timesText_->dates == dates_)) {
+        timesText_ = TimesText{values_.StartTime, values_.StopTime, dates_,
+                               "Start time:  " + dates_.format(values_.StartTime) +
+                                   "\r\nStop time:  " + dates_.format(values_.StopTime)};
+    }
+    return timesText_->text;
 }
 
 void Session::setButtons(std::initializer_list<std::pair<SessionButton, bool>> states) {

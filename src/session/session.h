@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,7 @@ private:
     void finishPlay();
     void programmedStart();
     TickOutcome::ProgrammedStop programmedStop();
+    // "Start time:  …\r\nStop time:  …" of the programmed times, in the user's form.
     std::string timesText() const;
 
     // Sound-activated recording (soundtakes.cpp). Arms the device when the trigger is on,
@@ -209,6 +211,15 @@ private:
     platform::FileSystem& files_;
     SessionView& view_;
     const DateText& dates_;
+    // The times' text as last made and what it was made from: each tick shows it, and the
+    // times and the date form seldom change.
+    struct TimesText {
+        QDateTime start;
+        QDateTime stop;
+        DateText dates;
+        std::string text;
+    };
+    mutable std::optional<TimesText> timesText_;
     std::string iniPath_;
     std::string workingFolder_;
 

@@ -38,6 +38,9 @@ public:
     const QString& dateFormat() const { return dateFormat_; }
     const QString& timeFormat() const { return timeFormat_; }
 
+    // Same formats and locale: the same texts.
+    bool operator==(const DateText&) const = default;
+
 private:
     QString dateFormat_;
     QString timeFormat_;

@@ -76,7 +76,9 @@ TEST(CliRecordFormats, RecordsStraightToEachFormat) {
         EXPECT_EQ(fields[0].toStdString(), c.codec);
         // Opus is always 48 kHz, MP3 the encoder's 44.1 kHz; FLAC keeps the recording's rate
         // and holds exactly 2 s of it.
-        if (fields[0] == "flac") EXPECT_EQ(probe.out, "flac,22050,44100\n");
+        if (fields[0] == "flac") {
+            EXPECT_EQ(probe.out, "flac,22050,44100\n");
+        }
         EXPECT_GT(toneShare(decodedSamples(path), fields[1].toDouble(), kToneHz), 0.8);
     }
 }

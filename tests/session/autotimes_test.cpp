@@ -71,6 +71,24 @@ TEST(AutoTimes, ProgrammedPanelText) {
     }
 }
 
+// The times text follows every change of the times and of the date form (a language
+// change replaces the form in place) from one tick to the next.
+TEST(AutoTimes, TimesTextFollowsTheTimesAndTheDateForm) {
+    SessionRig rig;
+    program(rig, true, true, SessionRig::at(15, 0, 0));
+    rig.session.Tick();
+    EXPECT_EQ(rig.view.timesLabel, kTimes);
+    rig.values.StopTime = SessionRig::at(16, 45, 0);
+    rig.session.Tick();
+    EXPECT_EQ(rig.view.timesLabel,
+              "Start time:  2007-5-1 15:30:00\r\nStop time:  2007-5-1 16:45:00");
+    rig.dates = DateText("M/d/yyyy", "h:mm:ss AP");
+    rig.session.Tick();
+    EXPECT_EQ(rig.view.timesLabel,
+              "Start time:  5/1/2007 3:30:00 PM\r\nStop time:  5/1/2007 4:45:00 PM");
+    EXPECT_NE(rig.view.statistics.find(rig.view.timesLabel), std::string::npos);
+}
+
 // A start time one second ahead: nothing at exactly that time (strictly later is needed),
 // the recording starts at the next tick, once, with its buttons, leaving the slider, Unsaved,
 // the start time and the visualiser alone.
