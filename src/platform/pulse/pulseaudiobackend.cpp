@@ -26,6 +26,9 @@ constexpr pa_usec_t kPlaybackBufferUsec = 100 * 1000;
 // How often a capture without its server fills silence; how soon it tries to reconnect
 // after a failed try: the first wait, doubled after each try up to the last.
 constexpr auto kKeeperTick = std::chrono::milliseconds(100);
+// How often it looks while the stream records and nothing is under way: a choice of source
+// is taken up this soon; a breakdown or a move wakes it at once.
+constexpr auto kCalmKeeperTick = std::chrono::milliseconds(250);
 constexpr auto kFirstRetryDelay = std::chrono::milliseconds(250);
 constexpr auto kLastRetryDelay = std::chrono::milliseconds(2000);
 // A running stream that delivered nothing this long is replaced by a new one.
@@ -196,20 +199,36 @@ private:
         outage_ = Outage{sinceSec, receivedBytes_ / format_.blockAlign()};
     }
 
-    // The keeper: every 100 ms, under the lock and never waiting for the server, it fills
-    // the time without input with silence, drives a new connection and stream after a
-    // breakdown (at once, then after growing waits of at most 2 s), opens a new stream where
-    // a move did not take effect, and lets the follower keep the stream on its source.
+    // The keeper: every 100 ms (every 250 ms while the stream records and nothing is under
+    // way), under the lock and never waiting for the server, it fills the time without input
+    // with silence, drives a new connection and stream after a breakdown (at once, then after
+    // growing waits of at most 2 s), opens a new stream where a move did not take effect, and
+    // lets the follower keep the stream on its source.
     void keep() {
         std::unique_lock wait(keeperMutex_);
-        while (!keeperWake_.wait_for(wait, kKeeperTick, [this] { return stopping_; })) {
+        bool calm = false;
+        for (;;) {
+            keeperWake_.wait_for(wait, calm ? kCalmKeeperTick : kKeeperTick,
+                                 [this] { return stopping_ || keeperDue_; });
+            if (stopping_) return;
+            keeperDue_ = false;
             wait.unlock();
             {
                 PulseContext::Lock lock(context_);
                 step();
+                calm = phase_ == Phase::Running && !outage_ && follower_.settled();
             }
             wait.lock();
         }
+    }
+
+    // With the lock held: the keeper steps now rather than at its next tick.
+    void wakeKeeper() {
+        {
+            std::lock_guard lock(keeperMutex_);
+            keeperDue_ = true;
+        }
+        keeperWake_.notify_one();
     }
 
     // With the lock held: one step of the keeper.
@@ -360,12 +379,14 @@ private:
         if (selected_ && index_ != PA_INVALID_INDEX) selected_->removeStream(index_);
         index_ = PA_INVALID_INDEX;
         follower_.detach();
+        wakeKeeper();
     }
 
     static void onMoved(pa_stream*, void* self) {
         auto* me = static_cast<PulseCapture*>(self);
         me->follower_.onMoved();
         me->noteSource();
+        me->wakeKeeper();
     }
 
     static void onRead(pa_stream* stream, std::size_t, void* self) {
@@ -456,6 +477,7 @@ private:
     std::mutex keeperMutex_;
     std::condition_variable keeperWake_;
     bool stopping_ = false;
+    bool keeperDue_ = false;  // under keeperMutex_: step at once
     std::thread keeper_;
 };
 

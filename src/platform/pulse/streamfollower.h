@@ -25,9 +25,10 @@ class SelectedSource;
 // displaced: it records what the server gives it (its default source, followed as the
 // default changes; every such move is told as the target gone) until the target is back,
 // and then it is moved back. A move made by another program while the stream is on its
-// target and that source is still there is respected: the new source becomes the target. A move the server accepts but does not carry out (PipeWire 0.3 keeps a stream that
-// records a monitor where it is) is noticed after kMoveTimeout: tick() then asks its owner
-// to open a new stream on the target.
+// target and that source is still there is respected: the new source becomes the target.
+// A move the server accepts but does not carry out (PipeWire 0.3 keeps a stream that records
+// a monitor where it is) is noticed after kMoveTimeout: tick() then asks its owner to open a
+// new stream on the target.
 //
 // Every call is made with the main loop's lock held and returns at once: questions to the
 // server are sent and their answers handled in callbacks. change() may be read from any
@@ -55,6 +56,10 @@ public:
     // The source recorded from now; empty without a stream.
     std::string current() const { return current_; }
     mci::SourceChange change() const;
+
+    // Nothing under way: no move waiting to be seen, not displaced, no question out, so
+    // that tick() has nothing due until the selection changes.
+    bool settled() const { return moveTarget_.empty() && !displaced_ && questions_.empty(); }
 
     static constexpr auto kMoveTimeout = std::chrono::milliseconds(1500);
     static constexpr auto kLookInterval = std::chrono::milliseconds(500);
