@@ -115,7 +115,7 @@ TEST(CliRecord, TwoSecondsOfTheToneInTheFormatAsked) {
         EXPECT_EQ(wave->bitsPerSample, c.bits);
         // Exactly 2 s x rate sample frames, not what the last tick found.
         EXPECT_EQ(wave->dataSize, 2u * c.rate * c.channels * c.bits / 8);
-        EXPECT_GT(toneShare(wave->firstChannel(), c.rate, kToneHz), 0.8);
+        EXPECT_GT(toneShare(wave->firstChannel(), c.rate, kToneHz), 0.8) << r.out << r.err;
         const auto stats = statisticsLines(r.out);
         ASSERT_FALSE(stats.empty()) << r.out;
         EXPECT_LE(static_cast<double>(stats.size()), wallSeconds + 2)

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -100,21 +101,27 @@ inline std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
-// Share of the signal's power at `frequencyHz` (Goertzel over the whole signal): near 1 for a
-// pure tone of that frequency, near 0 for anything else.
+// Share of the signal's power at `frequencyHz`: near 1 for a pure tone of that frequency, near 0
+// for anything else. Measured by Goertzel over 50 ms blocks and summed, so the tone counts
+// whole across a phase step (a test tone player that underran for a moment) as long as each
+// block holds it.
 inline double toneShare(const std::vector<double>& samples, double rateHz, double frequencyHz) {
-    if (samples.empty()) return 0;
     const double w = 2 * std::numbers::pi * frequencyHz / rateHz;
     const double coeff = 2 * std::cos(w);
-    double s1 = 0, s2 = 0, energy = 0;
-    for (double x : samples) {
-        const double s0 = x + coeff * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-        energy += x * x;
+    const auto block = std::max<std::size_t>(1, static_cast<std::size_t>(rateHz / 20));
+    double tonePower = 0, energy = 0;
+    for (std::size_t at = 0; at < samples.size(); at += block) {
+        const std::size_t end = std::min(samples.size(), at + block);
+        double s1 = 0, s2 = 0;
+        for (std::size_t i = at; i < end; ++i) {
+            const double s0 = samples[i] + coeff * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+            energy += samples[i] * samples[i];
+        }
+        tonePower += 2 * (s1 * s1 + s2 * s2 - coeff * s1 * s2) / static_cast<double>(end - at);
     }
-    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
-    return energy > 0 ? 2 * power / (static_cast<double>(samples.size()) * energy) : 0;
+    return energy > 0 ? tonePower / energy : 0;
 }
 
 }  // namespace tarvo::testing
