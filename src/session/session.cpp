@@ -319,7 +319,9 @@ TickOutcome Session::Tick() {
     }
     view_.setStatisticsText(state_.StatisticsText);
     if (view_.optionsTimesLabel() != times) view_.setOptionsTimesLabel(times);
-    if (!inProgrammedSteps_ && !encoding_) {
+    // The clock is read only for a programmed recording still to start or stop: a local
+    // time costs a look at the time zone file.
+    if (!inProgrammedSteps_ && !encoding_ && !values_.RecordImmediately && !state_.ProgrammedDone) {
         inProgrammedSteps_ = true;
         const QDateTime now = clock_.now();
         if (now > values_.StartTime && !state_.ProgrammedDone && !values_.RecordImmediately &&

@@ -18,6 +18,7 @@ void DropoutDetector::restart() {
     anchored_ = false;
     haveBaseline_ = false;
     window_.clear();
+    floors_.clear();
 }
 
 DropoutDetector::Fill DropoutDetector::observe(double nowSec, std::uint64_t receivedFrames) {
@@ -29,12 +30,15 @@ DropoutDetector::Fill DropoutDetector::observe(double nowSec, std::uint64_t rece
     }
     const double shortfall =
         anchorFrames_ + (nowSec - anchorSec_) * rate_ - static_cast<double>(receivedFrames);
-    window_.emplace_back(nowSec, shortfall);
+    const std::uint64_t number = readings_++;
+    window_.emplace_back(nowSec, number);
+    while (!floors_.empty() && floors_.back().second >= shortfall) floors_.pop_back();
+    floors_.emplace_back(number, shortfall);
     // Judge only a full window: the last second of readings, none older.
     if (nowSec - window_.front().first < kWindowSec) return {};
     while (window_.size() > 1 && nowSec - window_[1].first >= kWindowSec) window_.pop_front();
-    double floor = shortfall;
-    for (const auto& [sec, value] : window_) floor = std::min(floor, value);
+    while (floors_.front().first < window_.front().second) floors_.pop_front();
+    const double floor = floors_.front().second;
 
     const double elapsed = std::max(0.0, nowSec - lastEvalSec_);
     lastEvalSec_ = nowSec;
@@ -50,7 +54,7 @@ DropoutDetector::Fill DropoutDetector::observe(double nowSec, std::uint64_t rece
     }
     const auto frames = static_cast<std::uint64_t>(std::llround(rise));
     // The silence is received from now on: the readings so far are short by that much less.
-    for (auto& reading : window_) reading.second -= static_cast<double>(frames);
+    for (auto& candidate : floors_) candidate.second -= static_cast<double>(frames);
     const bool continues = nowSec - lastFillSec_ <= kSameDropoutSec;
     lastFillSec_ = nowSec;
     return {frames, continues};

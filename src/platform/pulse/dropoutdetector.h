@@ -44,7 +44,13 @@ private:
     double baselineFrames_ = 0;  // the settled shortfall: queues and clock drift
     double lastEvalSec_ = 0;
     double lastFillSec_ = -1e300;
-    std::deque<std::pair<double, double>> window_;  // (seconds, shortfall) of the last second
+    // The readings of the last second, as (seconds, number); the number counts readings
+    // since the start.
+    std::deque<std::pair<double, std::uint64_t>> window_;
+    std::uint64_t readings_ = 0;
+    // The window's floor candidates, as (number, shortfall): each later and larger than the
+    // one before, so the first is the window's floor (a sliding minimum, O(1) a reading).
+    std::deque<std::pair<std::uint64_t, double>> floors_;
 };
 
 }  // namespace tarvo::platform::pulse

@@ -393,8 +393,11 @@ private:
         auto* me = static_cast<PulseCapture*>(self);
         if (stream != me->stream_) return;
         if (me->outage_) me->endOutage();
-        me->lastInputSec_ = nowSec();
-        while (pa_stream_readable_size(stream) > 0) {
+        const double now = nowSec();
+        me->lastInputSec_ = now;
+        // Peeked until nothing is left: one library call fewer per fragment than asking for
+        // the readable size first.
+        for (;;) {
             const void* data = nullptr;
             std::size_t length = 0;
             if (pa_stream_peek(stream, &data, &length) < 0) {
@@ -410,13 +413,13 @@ private:
             }
             pa_stream_drop(stream);
         }
-        me->checkDropouts();
+        me->checkDropouts(now);
     }
 
-    // With everything queued on the client read: is input missing by the clock?
-    void checkDropouts() {
+    // With everything queued on the client read at `now`: is input missing by the clock?
+    void checkDropouts(double now) {
         const DropoutDetector::Fill fill =
-            dropouts_.observe(nowSec(), receivedBytes_ / format_.blockAlign());
+            dropouts_.observe(now, receivedBytes_ / format_.blockAlign());
         if (fill.frames > 0) deliverSilence(fill.frames * format_.blockAlign(), fill.continuesLast);
     }
 
