@@ -10,6 +10,8 @@
 #include <map>
 #include <mutex>
 
+#include "common/writeall.h"
+
 namespace tarvo::platform::dl {
 namespace {
 
@@ -26,18 +28,10 @@ void* openImage(const ModuleImage& module, std::string& error) {
         error = std::string("cannot make a memory file: ") + std::strerror(errno);
         return nullptr;
     }
-    const unsigned char* data = module.begin;
-    std::size_t left = static_cast<std::size_t>(module.end - module.begin);
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = std::string("cannot write its memory file: ") + std::strerror(errno);
-            ::close(fd);
-            return nullptr;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
+    if (!WriteAll(fd, module.begin, static_cast<std::size_t>(module.end - module.begin))) {
+        error = std::string("cannot write its memory file: ") + std::strerror(errno);
+        ::close(fd);
+        return nullptr;
     }
     // The loader knows a loaded object by the path it was opened with: the memory file stays
     // open, so that no later module gets the same path.
