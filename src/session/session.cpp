@@ -324,9 +324,8 @@ TickOutcome Session::Tick() {
     if (!inProgrammedSteps_ && !encoding_ && !values_.RecordImmediately && !state_.ProgrammedDone) {
         inProgrammedSteps_ = true;
         const QDateTime now = clock_.now();
-        if (now > values_.StartTime && !state_.ProgrammedDone && !values_.RecordImmediately &&
-            !state_.ProgrammedRunning)
-            programmedStart();
+        if (now > values_.StartTime && !state_.ProgrammedRunning) programmedStart();
+        // The start may have ended the programmed recording or switched it off.
         if (now > values_.StopTime && !state_.ProgrammedDone && !values_.RecordImmediately)
             outcome.programmedStop = programmedStop();
         inProgrammedSteps_ = false;

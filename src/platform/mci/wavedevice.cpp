@@ -557,14 +557,14 @@ std::uint32_t WaveAudioDevice::status(const MciCommand& command, std::string& re
             reply = capture_ && capture_->waitingForInput() ? "waiting" : "ok";
             break;
         case StatusItem::SpaceLeft: {
+            if (state_ != State::Recording && state_ != State::Paused) break;
             struct statvfs disk {};
             // Through the spool's descriptor when there is one: no path to walk each tick.
-            const auto look = [&] {
-                return spool_ ? ::fstatvfs(spool_->fileDescriptor(), &disk) == 0
-                              : ::statvfs(spoolFolder_.c_str(), &disk) == 0;
-            };
-            if ((state_ == State::Recording || state_ == State::Paused) && look()) {
-                const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+            const int looked = spool_ ? ::fstatvfs(spool_->fileDescriptor(), &disk)
+                                      : ::statvfs(spoolFolder_.c_str(), &disk);
+            if (looked == 0) {
+                const std::uint64_t free =
+                    static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
                 reply = std::to_string((spool_ ? spool_->appendableBytes(free) : free) /
                                        format_.bytesPerSec());
             }
