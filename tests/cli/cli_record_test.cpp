@@ -1,5 +1,3 @@
-#include <algorithm>
-#include <vector>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -7,6 +5,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <vector>
 
 #include "cli/clirun.h"
 #include "platform/qt/qtsettingsstore.h"
