@@ -1,8 +1,11 @@
 #include "visualiser/visualiserinput.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <utility>
+
+#include "common/float4.h"
 
 namespace tarvo {
 
@@ -98,13 +101,38 @@ std::int32_t VisualiserInput::ReverseBits(std::int32_t index, std::uint8_t bits)
 
 void VisualiserInput::SpectrumTransform(const std::array<std::int16_t, kPoints>& samples,
                                         std::array<float, kPoints>& specReal) {
-    for (int i = 0; i < kPoints; ++i) {
-        specReal[bitRev_[i]] = static_cast<float>(samples[i]);
-        specImag_[bitRev_[i]] = 0.0f;
-    }
+    for (int i = 0; i < kPoints; ++i) specReal[bitRev_[i]] = static_cast<float>(samples[i]);
     float* re = specReal.data();
     float* im = specImag_.data();
-    for (int half = 1; half < kPoints; half *= 2) {
+    // Stage of half-size 1: its factor is exactly 1 + 0i and every imaginary part is still
+    // 0, so each butterfly is a sum and a difference, the very values the general form
+    // rounds to; the imaginary parts stay +0.
+    for (int start = 0; start < kPoints; start += 2) {
+        const float a = re[start];
+        const float b = re[start + 1];
+        re[start] = a + b;
+        re[start + 1] = a - b;
+    }
+    std::fill(specImag_.begin(), specImag_.end(), 0.0f);
+    // Stage of half-size 2 in the general form, one butterfly at a time.
+    const auto butterfly = [](float wr, float wi, float& re0, float& im0, float& re1,
+                              float& im1) {
+        const float tr = wr * re1 - wi * im1;
+        const float ti = wi * re1 + wr * im1;
+        re1 = re0 - tr;
+        im1 = im0 - ti;
+        re0 = re0 + tr;
+        im0 = im0 + ti;
+    };
+    for (int start = 0; start < kPoints; start += 4) {
+        for (int n = 0; n < 2; ++n) {
+            butterfly(twiddleReal_[1 + n], twiddleImag_[1 + n], re[start + n], im[start + n],
+                      re[start + 2 + n], im[start + 2 + n]);
+        }
+    }
+    // From half-size 4 on, four neighbouring butterflies at once: the same operations in
+    // the same order, so every value is rounded as in the one-at-a-time form.
+    for (int half = 4; half < kPoints; half *= 2) {
         const float* wr = twiddleReal_.data() + half - 1;
         const float* wi = twiddleImag_.data() + half - 1;
         for (int start = 0; start < kPoints; start += 2 * half) {
@@ -112,13 +140,19 @@ void VisualiserInput::SpectrumTransform(const std::array<std::int16_t, kPoints>&
             float* im0 = im + start;
             float* re1 = re0 + half;
             float* im1 = im0 + half;
-            for (int n = 0; n < half; ++n) {
-                const float tr = wr[n] * re1[n] - wi[n] * im1[n];
-                const float ti = wi[n] * re1[n] + wr[n] * im1[n];
-                re1[n] = re0[n] - tr;
-                im1[n] = im0[n] - ti;
-                re0[n] = re0[n] + tr;
-                im0[n] = im0[n] + ti;
+            for (int n = 0; n < half; n += 4) {
+                const Float4 w = load4(wr + n);
+                const Float4 v = load4(wi + n);
+                const Float4 r1 = load4(re1 + n);
+                const Float4 i1 = load4(im1 + n);
+                const Float4 r0 = load4(re0 + n);
+                const Float4 i0 = load4(im0 + n);
+                const Float4 tr = w * r1 - v * i1;
+                const Float4 ti = v * r1 + w * i1;
+                store4(re1 + n, r0 - tr);
+                store4(im1 + n, i0 - ti);
+                store4(re0 + n, r0 + tr);
+                store4(im0 + n, i0 + ti);
             }
         }
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "encode/layer1/float4.h"
+#include "common/float4.h"
 #include "encode/layer1/polyphaseanalysis.h"
 
 namespace tarvo::layer1 {

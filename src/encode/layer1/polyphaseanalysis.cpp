@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "encode/layer1/float4.h"
+#include "common/float4.h"
 
 namespace tarvo::layer1 {
 

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "encode/layer1/float4.h"
+#include "common/float4.h"
 
 namespace tarvo::layer1 {
 

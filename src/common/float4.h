@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace tarvo::layer1 {
+namespace tarvo {
 
 // Four floats that arithmetic operators work on lane by lane, each lane rounded exactly as
 // the same scalar operation would be; the compiler maps them onto the target's vector
@@ -27,4 +27,4 @@ inline void store4(int* to, Int4 v) {
     std::memcpy(to, &v, sizeof v);
 }
 
-}  // namespace tarvo::layer1
+}  // namespace tarvo
