@@ -26,7 +26,12 @@ constexpr pa_usec_t kShortestFragmentUs = 5'000;
 constexpr pa_usec_t kLongestFragmentUs = 100'000;
 constexpr auto kReconnectInterval = std::chrono::seconds(2);
 
+// The follower's tick: kFollowTickUs while a move or a question of it is under way, and
+// kSettledTickUs while it is settled. Settled, the tick only notices a source chosen for the
+// program that the mixer did not move the stream to (the mixer moves running streams itself,
+// and the stream's moved callback tells the follower at once), so it can be rare.
 constexpr pa_usec_t kFollowTickUs = 250'000;
+constexpr pa_usec_t kSettledTickUs = 1'000'000;
 
 struct Input {
     explicit Input(pulse::SelectedSource* chosen) : selected(chosen), follower(chosen) {}
@@ -160,16 +165,22 @@ void onStreamState(pa_stream* stream, void* userdata) {
     pa_threaded_mainloop_signal(in->loop, 0);
 }
 
+// A move may start questions and moves of the follower's own, which its tick times: the
+// next tick comes at the shorter interval.
 void onStreamMoved(pa_stream*, void* userdata) {
-    static_cast<Input*>(userdata)->follower.onMoved();
+    auto* in = static_cast<Input*>(userdata);
+    in->follower.onMoved();
+    if (in->followTimer)
+        pa_context_rttime_restart(in->context, in->followTimer, pa_rtclock_now() + kFollowTickUs);
 }
 
-// On the main loop, every kFollowTickUs while the stream runs: the follower keeps it on its
-// source. A move the server did not carry out has the next added block open a new stream.
+// On the main loop while the stream runs: the follower keeps it on its source. A move the
+// server did not carry out has the next added block open a new stream.
 void onFollowTick(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* userdata) {
     auto* in = static_cast<Input*>(userdata);
     if (in->follower.tick()) in->failed = true;
-    pa_context_rttime_restart(in->context, event, pa_rtclock_now() + kFollowTickUs);
+    const pa_usec_t interval = in->follower.settled() ? kSettledTickUs : kFollowTickUs;
+    pa_context_rttime_restart(in->context, event, pa_rtclock_now() + interval);
 }
 
 // With the lock held: a new record stream for `in` on `context` from `source` (null: the
