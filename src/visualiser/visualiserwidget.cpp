@@ -218,6 +218,9 @@ void VisualiserWidget::drawSpectrumColumns(int step, int columnUnits) {
     const int h = scopeBuff_.height();
     const int bottom = h_ - 1;
     const QRgb fore = 0xff000000u | kForeColour;
+    // The pixels are reached once: every scanLine() call would check the image for sharing.
+    uchar* const pixels = scopeBuff_.bits();
+    const qsizetype stride = scopeBuff_.bytesPerLine();
     for (int x = 0; x < 256; x += step) {
         const int v = static_cast<int>(std::lround(LineHeight(specReal_, x, d_)));
         const int left = std::max(0, x * w / 256);
@@ -225,7 +228,7 @@ void VisualiserWidget::drawSpectrumColumns(int step, int columnUnits) {
         const int top = std::max(0, bottom - v);
         const int last = std::min(h - 1, bottom);
         for (int y = top; y <= last && left <= right; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(scopeBuff_.scanLine(y));
+            auto* row = reinterpret_cast<QRgb*>(pixels + y * stride);
             std::fill(row + left, row + right + 1, fore);
         }
     }
