@@ -4,10 +4,13 @@
 #include <pulse/rtclock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -42,14 +45,27 @@ struct Input {
     WaveFormat format{};
     WaveIn::BlockDone onDone;
     bool started = false;
-    bool failed = false;
+    // Set on the main loop when the stream breaks down, read by addBuffer without its lock.
+    std::atomic<bool> failed = false;
     std::chrono::steady_clock::time_point lastTry{};  // the last reconnect attempt
-    std::deque<WaveHeader*> queue;
+    // The queued blocks and the headers in it. The caller's calls that only queue and
+    // withdraw blocks take this lock alone, not the main loop's, which the loop holds
+    // while it hands a fragment over and long after: they do not wait for the loop.
+    // Each block has the number of blocks added before it, so that a fragment goes only
+    // into blocks added before it arrived.
+    struct Queued {
+        WaveHeader* header;
+        std::uint64_t ordinal;
+    };
+    std::mutex queueMutex;
+    std::deque<Queued> queue;
+    std::uint64_t added = 0;
     pulse::SelectedSource* selected = nullptr;  // knows the stream while it runs
     std::uint32_t index = PA_INVALID_INDEX;
     pulse::StreamFollower follower;
     pa_time_event* followTimer = nullptr;
-    std::uint32_t fragmentBytes = 0;  // asked of the server; 0: kFragmentUs
+    // Asked of the server (0: kFragmentUs); under PulseWaveIn's call lock.
+    std::uint32_t fragmentBytes = 0;
 
     // With the lock held: a started input takes samples, one not started has its stream
     // corked, so that the server sends nothing and nothing wakes for it.
@@ -60,7 +76,7 @@ struct Input {
             pa_operation_unref(op);
     }
 
-    // With the lock held: the fragment size that fits blocks of `blockBytes`.
+    // The fragment size that fits blocks of `blockBytes`.
     std::uint32_t fragmentFor(std::uint32_t blockBytes) const {
         pa_sample_spec spec{};
         spec.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
@@ -86,38 +102,55 @@ struct Input {
             pa_operation_unref(op);
     }
 
-    void finish(WaveHeader* h) {
+    // With the queue's lock held: the first block leaves the queue, done. Its notification
+    // gets a copy of the header, made now: once the lock is let go the caller may withdraw
+    // and reuse the header before the notification runs.
+    WaveHeader popDone() {
+        WaveHeader* h = queue.front().header;
+        queue.pop_front();
         h->flags = (h->flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
-        if (onDone) onDone(*h);
+        return *h;
     }
 
+    // With the main loop's lock held.
     void returnAll() {
-        while (!queue.empty()) {
-            WaveHeader* h = queue.front();
-            queue.pop_front();
-            finish(h);
+        for (;;) {
+            WaveHeader done;
+            {
+                std::lock_guard lock(queueMutex);
+                if (queue.empty()) return;
+                done = popDone();
+            }
+            if (onDone) onDone(done);
         }
     }
 
-    // `data` null: a hole in the stream, recorded as silence.
+    // On the main loop. `data` null: a hole in the stream, recorded as silence.
     void deliver(const std::uint8_t* data, std::size_t lengthBytes) {
         if (!started) return;
         const std::uint8_t silence = format.bitsPerSample == 8 ? 0x80 : 0x00;
+        // The blocks added before the first look; `added` only grows.
+        std::uint64_t arrivedAfter = std::numeric_limits<std::uint64_t>::max();
         std::size_t offset = 0;
-        while (offset < lengthBytes && !queue.empty()) {
-            WaveHeader* h = queue.front();
-            const std::size_t n = std::min<std::size_t>(h->bufferLengthBytes - h->bytesRecorded,
-                                                        lengthBytes - offset);
-            if (data)
-                std::memcpy(h->data + h->bytesRecorded, data + offset, n);
-            else
-                std::memset(h->data + h->bytesRecorded, silence, n);
-            h->bytesRecorded += static_cast<std::uint32_t>(n);
-            offset += n;
-            if (h->bytesRecorded == h->bufferLengthBytes) {
-                queue.pop_front();
-                finish(h);
+        while (offset < lengthBytes) {
+            WaveHeader done;
+            {
+                std::lock_guard lock(queueMutex);
+                arrivedAfter = std::min(arrivedAfter, added);
+                if (queue.empty() || queue.front().ordinal >= arrivedAfter) return;
+                WaveHeader* h = queue.front().header;
+                const std::size_t n = std::min<std::size_t>(
+                    h->bufferLengthBytes - h->bytesRecorded, lengthBytes - offset);
+                if (data)
+                    std::memcpy(h->data + h->bytesRecorded, data + offset, n);
+                else
+                    std::memset(h->data + h->bytesRecorded, silence, n);
+                h->bytesRecorded += static_cast<std::uint32_t>(n);
+                offset += n;
+                if (h->bytesRecorded < h->bufferLengthBytes) return;
+                done = popDone();
             }
+            if (onDone) onDone(done);
         }
     }
 
@@ -264,6 +297,9 @@ bool acceptedFormat(const WaveFormat& f) {
 }  // namespace
 
 struct PulseWaveIn::Impl {
+    // Taken by every call first, then the main loop's lock where a call needs it, then an
+    // input's queue lock: guards what follows, and each input's fragment length.
+    std::mutex mutex;
     std::string applicationName;
     pulse::SelectedSource* selected = nullptr;
     std::unique_ptr<pulse::PulseContext> pulse;  // made at the first open
@@ -290,6 +326,7 @@ PulseWaveIn::PulseWaveIn(std::string applicationName, pulse::SelectedSource* sel
 }
 
 PulseWaveIn::~PulseWaveIn() {
+    std::lock_guard calls(impl_->mutex);
     if (!impl_->pulse) return;
     pulse::PulseContext::Lock lock(*impl_->pulse);
     for (auto& [handle, in] : impl_->inputs) {
@@ -301,6 +338,7 @@ PulseWaveIn::~PulseWaveIn() {
 
 WaveInResult PulseWaveIn::open(WaveInHandle* handle, std::uint32_t deviceId,
                                const WaveFormat& format, BlockDone onBlockDone) {
+    std::lock_guard calls(impl_->mutex);
     *handle = 0;
     if (deviceId != 0) return WAVEIN_BAD_DEVICE;
     if (!acceptedFormat(format)) return WAVEIN_BAD_FORMAT;
@@ -328,6 +366,7 @@ WaveInResult PulseWaveIn::open(WaveInHandle* handle, std::uint32_t deviceId,
 }
 
 WaveInResult PulseWaveIn::start(WaveInHandle handle) {
+    std::lock_guard calls(impl_->mutex);
     if (!impl_->pulse) return WAVEIN_INVALID_HANDLE;
     pulse::PulseContext::Lock lock(*impl_->pulse);
     Input* in = impl_->find(handle);
@@ -338,10 +377,11 @@ WaveInResult PulseWaveIn::start(WaveInHandle handle) {
 
 WaveInResult PulseWaveIn::prepareHeader(WaveInHandle handle, WaveHeader* header,
                                         std::uint32_t headerSizeBytes) {
-    if (!impl_->pulse) return WAVEIN_INVALID_HANDLE;
-    pulse::PulseContext::Lock lock(*impl_->pulse);
-    if (!impl_->find(handle)) return WAVEIN_INVALID_HANDLE;
+    std::lock_guard calls(impl_->mutex);
+    Input* in = impl_->find(handle);
+    if (!in) return WAVEIN_INVALID_HANDLE;
     if (auto r = Impl::checkHeader(header, headerSizeBytes); r != WAVEIN_OK) return r;
+    std::lock_guard queued(in->queueMutex);
     if (header->flags & kWaveHeaderInQueue) return WAVEIN_STILL_QUEUED;
     header->flags |= kWaveHeaderPrepared;
     return WAVEIN_OK;
@@ -349,35 +389,46 @@ WaveInResult PulseWaveIn::prepareHeader(WaveInHandle handle, WaveHeader* header,
 
 WaveInResult PulseWaveIn::addBuffer(WaveInHandle handle, WaveHeader* header,
                                     std::uint32_t headerSizeBytes) {
-    if (!impl_->pulse) return WAVEIN_INVALID_HANDLE;
-    pulse::PulseContext::Lock lock(*impl_->pulse);
+    std::lock_guard calls(impl_->mutex);
     Input* in = impl_->find(handle);
     if (!in) return WAVEIN_INVALID_HANDLE;
     if (auto r = Impl::checkHeader(header, headerSizeBytes); r != WAVEIN_OK) return r;
-    if (!(header->flags & kWaveHeaderPrepared)) return WAVEIN_UNPREPARED;
-    if (header->flags & kWaveHeaderInQueue) return WAVEIN_STILL_QUEUED;
-    if (!reconnect(*impl_->pulse, *in)) return WAVEIN_ERROR;
+    {
+        std::lock_guard queued(in->queueMutex);
+        if (!(header->flags & kWaveHeaderPrepared)) return WAVEIN_UNPREPARED;
+        if (header->flags & kWaveHeaderInQueue) return WAVEIN_STILL_QUEUED;
+    }
+    // The main loop's lock only when the stream needs work: usually a block just joins the
+    // queue.
+    if (in->failed || in->fragmentFor(header->bufferLengthBytes) != in->fragmentBytes) {
+        pulse::PulseContext::Lock lock(*impl_->pulse);
+        if (!reconnect(*impl_->pulse, *in)) return WAVEIN_ERROR;
+        in->fitFragments(header->bufferLengthBytes);
+    }
+    std::lock_guard queued(in->queueMutex);
     header->bytesRecorded = 0;
     header->flags = (header->flags & ~kWaveHeaderDone) | kWaveHeaderInQueue;
-    in->fitFragments(header->bufferLengthBytes);
-    in->queue.push_back(header);
+    in->queue.push_back({header, in->added++});
     return WAVEIN_OK;
 }
 
 WaveInResult PulseWaveIn::unprepareHeader(WaveInHandle handle, WaveHeader* header,
                                           std::uint32_t headerSizeBytes) {
-    if (!impl_->pulse) return WAVEIN_INVALID_HANDLE;
-    pulse::PulseContext::Lock lock(*impl_->pulse);
+    std::lock_guard calls(impl_->mutex);
     Input* in = impl_->find(handle);
     if (!in) return WAVEIN_INVALID_HANDLE;
     if (auto r = Impl::checkHeader(header, headerSizeBytes); r != WAVEIN_OK) return r;
+    std::lock_guard queued(in->queueMutex);
     auto& q = in->queue;
-    q.erase(std::remove(q.begin(), q.end(), header), q.end());
+    q.erase(std::remove_if(q.begin(), q.end(),
+                           [header](const Input::Queued& b) { return b.header == header; }),
+            q.end());
     header->flags &= ~(kWaveHeaderInQueue | kWaveHeaderPrepared);
     return WAVEIN_OK;
 }
 
 WaveInResult PulseWaveIn::reset(WaveInHandle handle) {
+    std::lock_guard calls(impl_->mutex);
     if (!impl_->pulse) return WAVEIN_INVALID_HANDLE;
     pulse::PulseContext::Lock lock(*impl_->pulse);
     Input* in = impl_->find(handle);
@@ -388,6 +439,7 @@ WaveInResult PulseWaveIn::reset(WaveInHandle handle) {
 }
 
 WaveInResult PulseWaveIn::close(WaveInHandle handle) {
+    std::lock_guard calls(impl_->mutex);
     if (!impl_->pulse) return WAVEIN_INVALID_HANDLE;
     pulse::PulseContext::Lock lock(*impl_->pulse);
     auto it = impl_->inputs.find(handle);
