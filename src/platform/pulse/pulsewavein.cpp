@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -50,16 +49,11 @@ struct Input {
     std::chrono::steady_clock::time_point lastTry{};  // the last reconnect attempt
     // The queued blocks and the headers in it. The caller's calls that only queue and
     // withdraw blocks take this lock alone, not the main loop's, which the loop holds
-    // while it hands a fragment over and long after: they do not wait for the loop.
-    // Each block has the number of blocks added before it, so that a fragment goes only
-    // into blocks added before it arrived.
-    struct Queued {
-        WaveHeader* header;
-        std::uint64_t ordinal;
-    };
+    // while it hands a fragment over and long after: they do not wait for the loop. A
+    // fragment is handed over under this lock as a whole, so it goes only into blocks
+    // added before it arrived.
     std::mutex queueMutex;
-    std::deque<Queued> queue;
-    std::uint64_t added = 0;
+    std::deque<WaveHeader*> queue;
     pulse::SelectedSource* selected = nullptr;  // knows the stream while it runs
     std::uint32_t index = PA_INVALID_INDEX;
     pulse::StreamFollower follower;
@@ -102,55 +96,38 @@ struct Input {
             pa_operation_unref(op);
     }
 
-    // With the queue's lock held: the first block leaves the queue, done. Its notification
-    // gets a copy of the header, made now: once the lock is let go the caller may withdraw
-    // and reuse the header before the notification runs.
-    WaveHeader popDone() {
-        WaveHeader* h = queue.front().header;
+    // With the queue's lock held: the first block leaves the queue, done, and its
+    // notification runs (it only hands the notification on).
+    void finishFront() {
+        WaveHeader* h = queue.front();
         queue.pop_front();
         h->flags = (h->flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
-        return *h;
+        if (onDone) onDone(*h);
     }
 
     // With the main loop's lock held.
     void returnAll() {
-        for (;;) {
-            WaveHeader done;
-            {
-                std::lock_guard lock(queueMutex);
-                if (queue.empty()) return;
-                done = popDone();
-            }
-            if (onDone) onDone(done);
-        }
+        std::lock_guard lock(queueMutex);
+        while (!queue.empty()) finishFront();
     }
 
     // On the main loop. `data` null: a hole in the stream, recorded as silence.
     void deliver(const std::uint8_t* data, std::size_t lengthBytes) {
         if (!started) return;
         const std::uint8_t silence = format.bitsPerSample == 8 ? 0x80 : 0x00;
-        // The blocks added before the first look; `added` only grows.
-        std::uint64_t arrivedAfter = std::numeric_limits<std::uint64_t>::max();
+        std::lock_guard lock(queueMutex);
         std::size_t offset = 0;
-        while (offset < lengthBytes) {
-            WaveHeader done;
-            {
-                std::lock_guard lock(queueMutex);
-                arrivedAfter = std::min(arrivedAfter, added);
-                if (queue.empty() || queue.front().ordinal >= arrivedAfter) return;
-                WaveHeader* h = queue.front().header;
-                const std::size_t n = std::min<std::size_t>(
-                    h->bufferLengthBytes - h->bytesRecorded, lengthBytes - offset);
-                if (data)
-                    std::memcpy(h->data + h->bytesRecorded, data + offset, n);
-                else
-                    std::memset(h->data + h->bytesRecorded, silence, n);
-                h->bytesRecorded += static_cast<std::uint32_t>(n);
-                offset += n;
-                if (h->bytesRecorded < h->bufferLengthBytes) return;
-                done = popDone();
-            }
-            if (onDone) onDone(done);
+        while (offset < lengthBytes && !queue.empty()) {
+            WaveHeader* h = queue.front();
+            const std::size_t n = std::min<std::size_t>(h->bufferLengthBytes - h->bytesRecorded,
+                                                        lengthBytes - offset);
+            if (data)
+                std::memcpy(h->data + h->bytesRecorded, data + offset, n);
+            else
+                std::memset(h->data + h->bytesRecorded, silence, n);
+            h->bytesRecorded += static_cast<std::uint32_t>(n);
+            offset += n;
+            if (h->bytesRecorded == h->bufferLengthBytes) finishFront();
         }
     }
 
@@ -408,7 +385,7 @@ WaveInResult PulseWaveIn::addBuffer(WaveInHandle handle, WaveHeader* header,
     std::lock_guard queued(in->queueMutex);
     header->bytesRecorded = 0;
     header->flags = (header->flags & ~kWaveHeaderDone) | kWaveHeaderInQueue;
-    in->queue.push_back({header, in->added++});
+    in->queue.push_back(header);
     return WAVEIN_OK;
 }
 
@@ -420,9 +397,7 @@ WaveInResult PulseWaveIn::unprepareHeader(WaveInHandle handle, WaveHeader* heade
     if (auto r = Impl::checkHeader(header, headerSizeBytes); r != WAVEIN_OK) return r;
     std::lock_guard queued(in->queueMutex);
     auto& q = in->queue;
-    q.erase(std::remove_if(q.begin(), q.end(),
-                           [header](const Input::Queued& b) { return b.header == header; }),
-            q.end());
+    q.erase(std::remove(q.begin(), q.end(), header), q.end());
     header->flags &= ~(kWaveHeaderInQueue | kWaveHeaderPrepared);
     return WAVEIN_OK;
 }

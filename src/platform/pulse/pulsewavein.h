@@ -19,9 +19,8 @@ class SelectedSource;
 // first open (and again after it was lost); a connection or stream that is not ready within
 // 5 seconds fails the open. An input whose server went away, or whose move the server did
 // not carry out, gets a new stream when a block is added (at most one try every 2 s; the
-// add fails meanwhile). Notifications run on the connection's thread, each with a copy of
-// the header made as its block came back. Queuing, withdrawing and preparing blocks never
-// wait for that thread's work.
+// add fails meanwhile). Notifications run on the connection's thread. Queuing, withdrawing
+// and preparing blocks never wait for that thread's work.
 // An input that is not started (before start, after reset) has its stream corked: the
 // server sends it nothing. The server hands samples over in fragments of the length of the
 // block added last (kept between 5 and 100 ms), so a block costs one wake-up.
