@@ -76,7 +76,7 @@ TEST(EndSignalExecutable, TermDuringAQuestionWritesSettingsAndKeepsTheRecording)
 TEST(EndSignalExecutable, TermWhileRecordingKeepsTheRecording) {
     tarvo::testing::testApp();
     tarvo::testing::VirtualDisplay display;
-    ASSERT_TRUE(display.running()) << "Xvfb is missing";
+    ASSERT_TRUE(display.running()) << "Xvfb or dbus-daemon is missing";
     ProgramHome home;
 
     QProcess tarvo;
@@ -110,7 +110,7 @@ TEST(EndSignalExecutable, TermWhileRecordingKeepsTheRecording) {
 TEST(EndSignalExecutable, TermDuringAStartUpMessageBoxEndsTheProgram) {
     tarvo::testing::testApp();
     tarvo::testing::VirtualDisplay display;
-    ASSERT_TRUE(display.running()) << "Xvfb is missing";
+    ASSERT_TRUE(display.running()) << "Xvfb or dbus-daemon is missing";
     ProgramHome home;
     QProcess tarvo;
     ASSERT_TRUE(startProgram(tarvo, display.environment(home.environment()),

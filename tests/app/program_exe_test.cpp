@@ -122,7 +122,7 @@ TEST(ProgramArguments, DoubleDashOpensAFileNamedLikeAnOption) {
 TEST(ProgramWindow, PlayOfAnOpenedFileDoesNotHoldTheWindow) {
     tarvo::testing::testApp();
     tarvo::testing::VirtualDisplay display;
-    ASSERT_TRUE(display.running()) << "Xvfb is missing";
+    ASSERT_TRUE(display.running()) << "Xvfb or dbus-daemon is missing";
     ProgramHome home;
     const std::string file = home.root.path().toStdString() + "/long.wav";
     writeWave(file, 30);

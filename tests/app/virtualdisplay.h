@@ -3,12 +3,21 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryDir>
+#include <fstream>
 #include <string>
 
 namespace tarvo::testing {
 
-// A private X server (Xvfb) for one test, ended with the object, and xdotool to find and
-// drive windows on it as a person would with the keyboard.
+// A private X server (Xvfb) and session bus for one test, ended with the object, and xdotool
+// to find and drive windows on it as a person would with the keyboard.
+//
+// The session bus stands in for the desktop's. Without one, the toolkit's accessibility
+// bridge has D-Bus autolaunch a bus when the first widget is built: libdbus forks the
+// threaded program and works in the child before it executes the launcher, and in the
+// sanitizer build that child can deadlock on an allocator lock another thread held at the
+// fork, which leaves the program waiting for ever. The private bus offers no services, so
+// nothing is started on it.
 class VirtualDisplay {
 public:
     VirtualDisplay() {
@@ -16,20 +25,25 @@ public:
                       {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
         if (!server_.waitForStarted(10000) || !server_.waitForReadyRead(20000)) return;
         number_ = QString::fromUtf8(server_.readLine()).trimmed();
+        startSessionBus();
     }
     ~VirtualDisplay() {
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) server_.kill();
+        for (QProcess* p : {&bus_, &server_}) {
+            if (p->state() == QProcess::NotRunning) continue;
+            p->terminate();
+            if (!p->waitForFinished(5000)) p->kill();
+        }
     }
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-    // False when Xvfb is missing or did not start.
-    bool running() const { return !number_.isEmpty(); }
+    // False when Xvfb or the session bus (dbus-daemon) is missing or did not start.
+    bool running() const { return !number_.isEmpty() && !busAddress_.isEmpty(); }
 
-    // `env` with this display, on Qt's X11 platform.
+    // `env` with this display and session bus, on Qt's X11 platform.
     QProcessEnvironment environment(QProcessEnvironment env) const {
         env.insert("DISPLAY", ":" + number_);
+        env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress_);
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.remove("WAYLAND_DISPLAY");
         return env;
@@ -63,8 +77,28 @@ public:
     }
 
 private:
+    // A session bus listening in a folder of its own, with no service files and a policy
+    // that lets every peer in.
+    void startSessionBus() {
+        if (!busFolder_.isValid()) return;
+        const QString config = busFolder_.filePath("session.conf");
+        std::ofstream(config.toStdString())
+            << "<busconfig><type>session</type><listen>unix:dir="
+            << busFolder_.path().toStdString()
+            << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+               "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+        bus_.start("dbus-daemon",
+                   {"--config-file=" + config, "--nofork", "--nopidfile", "--print-address=1"});
+        if (!bus_.waitForStarted(10000) || !bus_.waitForReadyRead(20000)) return;
+        busAddress_ = QString::fromUtf8(bus_.readLine()).trimmed();
+    }
+
     QProcess server_;
     QString number_;
+    QTemporaryDir busFolder_;
+    QProcess bus_;
+    QString busAddress_;
 };
 
 }  // namespace tarvo::testing
