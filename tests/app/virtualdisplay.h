@@ -21,11 +21,10 @@ namespace tarvo::testing {
 class VirtualDisplay {
 public:
     VirtualDisplay() {
-        server_.start("Xvfb",
-                      {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        if (!server_.waitForStarted(10000) || !server_.waitForReadyRead(20000)) return;
-        number_ = QString::fromUtf8(server_.readLine()).trimmed();
-        startSessionBus();
+        number_ = startAndReadLine(
+            server_, "Xvfb",
+            {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        if (!number_.isEmpty()) startSessionBus();
     }
     ~VirtualDisplay() {
         for (QProcess* p : {&bus_, &server_}) {
@@ -83,15 +82,22 @@ private:
         if (!busFolder_.isValid()) return;
         const QString config = busFolder_.filePath("session.conf");
         std::ofstream(config.toStdString())
-            << "<busconfig><type>session</type><listen>unix:dir="
-            << busFolder_.path().toStdString()
+            << "<busconfig><type>session</type><listen>unix:dir=" << busFolder_.path().toStdString()
             << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-        bus_.start("dbus-daemon",
-                   {"--config-file=" + config, "--nofork", "--nopidfile", "--print-address=1"});
-        if (!bus_.waitForStarted(10000) || !bus_.waitForReadyRead(20000)) return;
-        busAddress_ = QString::fromUtf8(bus_.readLine()).trimmed();
+        busAddress_ = startAndReadLine(
+            bus_, "dbus-daemon",
+            {"--config-file=" + config, "--nofork", "--nopidfile", "--print-address=1"});
+    }
+
+    // Starts `program` in `process`; the first line it prints, trimmed (empty when it did
+    // not start within 10 s or print within 20 s).
+    static QString startAndReadLine(QProcess& process, const QString& program,
+                                    const QStringList& args) {
+        process.start(program, args);
+        if (!process.waitForStarted(10000) || !process.waitForReadyRead(20000)) return {};
+        return QString::fromUtf8(process.readLine()).trimmed();
     }
 
     QProcess server_;
