@@ -115,8 +115,7 @@ void VisualiserInput::SpectrumTransform(const std::array<std::int16_t, kPoints>&
     }
     std::fill(specImag_.begin(), specImag_.end(), 0.0f);
     // Stage of half-size 2 in the general form, one butterfly at a time.
-    const auto butterfly = [](float wr, float wi, float& re0, float& im0, float& re1,
-                              float& im1) {
+    const auto butterfly = [](float wr, float wi, float& re0, float& im0, float& re1, float& im1) {
         const float tr = wr * re1 - wi * im1;
         const float ti = wi * re1 + wr * im1;
         re1 = re0 - tr;
