@@ -429,10 +429,11 @@ void RecordRun::checkLength() {
 
 void RecordRun::stopAndSave(int status) {
     if (session_.Stop() == CaptureOutcome::Failed) status = 1;
-    const std::string primary = request_.output.empty()
-                                    ? session_.automaticSavePath(automaticSaveName(
-                                          values_.StartTime, values_.StopTime, dates_))
-                                    : request_.output;
+    const std::string primary =
+        request_.output.empty()
+            ? session_.automaticSavePath(automaticSaveName(values_.StartTime, values_.StopTime,
+                                                           dates_, values_.AutoSaveFormat))
+            : request_.output;
     saveAndFinish(primary, status);
 }
 

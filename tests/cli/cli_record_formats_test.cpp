@@ -136,5 +136,29 @@ TEST(CliRecordFormats, AutomaticSaveInTheStoredFormat) {
         0);
 }
 
+// --seconds with --auto-save saves in the stored automatic-save format as well: the generated
+// name ends in .flac and the file is FLAC holding the length asked for.
+TEST(CliRecordFormats, TimedAutomaticSaveInTheStoredFormat) {
+    CliSandbox sandbox;
+    {
+        platform::QtSettingsStore store(sandbox.config().toStdString() + "/tarvo/settings.ini");
+        SharedValues values;
+        values.AutoSaveFormat = SaveFormat::Flac;
+        SaveSettingsStore(store, values);
+    }
+    const CliResult r = sandbox.run({"record", "--seconds", "1", "--auto-save"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const QStringList files = QDir(sandbox.work()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+    const std::string name = files.front().toStdString();
+    EXPECT_TRUE(name.starts_with("From_") && name.ends_with(".flac")) << name;
+    EXPECT_EQ(lines(r.out).back(), "Saved " + sandbox.workFile(name));
+    const std::string path = sandbox.workFile(name);
+    EXPECT_EQ(runProgram("flac", {"-t", "-s", QString::fromStdString(path)}).exitCode, 0);
+    const std::vector<double> samples = decodedSamples(path);
+    EXPECT_EQ(samples.size(), 22050u);
+    EXPECT_GT(toneShare(samples, 22050, kToneHz), 0.8);
+}
+
 }  // namespace
 }  // namespace tarvo::testing
