@@ -123,6 +123,7 @@ int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& 
         return 1;
     }
     showProgress(lastPosition, lastLength, true);
+    for (const std::string& note : EncodeNoteLines(outcome)) console.note(note);
     console.note("written as: " + WrittenFormatText(outcome.written));
     console.result("Encoded " + request.output);
     return 0;

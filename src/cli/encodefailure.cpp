@@ -5,6 +5,7 @@
 #include "cli/console.h"
 #include "encode/audioerrortext.h"
 #include "encode/commandline.h"
+#include "encode/encodemessages.h"
 
 namespace tarvo::cli {
 namespace {
@@ -119,8 +120,30 @@ std::string EncodeFailureLine(const EncodeOutcome& o) {
                         ? ", so " + quoted(o.output) + " was not written; check the input file."
                         : "; " + quoted(o.output) +
                               " holds the audio up to there; check the input file.");
+        case EncodeStatus::TooShort:
+            return quoted(o.source) + " is too short to be encoded as " + TypeName(o.type) + " (" +
+                   SecondsText(o.sourceSeconds) + " s), so " + quoted(o.output) +
+                   " was not written; give a longer input, or choose --format flac or wma.";
     }
     return {};
+}
+
+std::vector<std::string> EncodeNoteLines(const EncodeOutcome& o) {
+    std::vector<std::string> notes;
+    if (o.statedSeconds > 0) {
+        notes.push_back(quoted(o.source) + " ends early: its header states " +
+                        SecondsText(o.statedSeconds) + " s, but only " +
+                        SecondsText(o.presentSeconds) +
+                        " s of audio are there; that part was encoded.");
+    }
+    if (o.roundedSamples > 0) {
+        notes.push_back(
+            "FLAC holds at most 24 bits a sample: " + std::to_string(o.roundedSamples) + " " +
+            (o.sourceFloating ? std::string("floating-point samples")
+                              : "of the " + std::to_string(o.sourceBits) + "-bit samples") +
+            " of " + quoted(o.source) + " were rounded to 24 bits.");
+    }
+    return notes;
 }
 
 }  // namespace tarvo::cli

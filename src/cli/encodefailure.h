@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "encode/encodeoutcome.h"
 
@@ -11,5 +12,8 @@ namespace tarvo::cli {
 // "tarvo-cli: " before it. The window shows the encoder dialog's own texts instead
 // (EncodeMessageText). Empty for Started and Completed.
 std::string EncodeFailureLine(const EncodeOutcome& outcome);
+// One line each for what the source of a completed encoding turned out to hold: an end short
+// of the length its header states, samples a FLAC file holds rounded to 24 bits.
+std::vector<std::string> EncodeNoteLines(const EncodeOutcome& outcome);
 
 }  // namespace tarvo::cli

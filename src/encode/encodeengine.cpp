@@ -45,6 +45,7 @@ std::string expectedCodec(const std::string& type) {
 
 struct EncodeEngine::Job {
     EncoderKind kind = EncoderKind::None;
+    int sourceRateHz = 0;
     EncodeOutcome outcome;  // the request; finish() fills in how it went
     platform::AudioHandle channel = 0;
     platform::AudioHandle writer = 0;
@@ -121,6 +122,13 @@ EncodeOutcome EncodeEngine::EncodeFile(const std::string& source, const std::str
     }
     if (library_.streamGetLength(channel_) == 0) return refuse(EncodeStatus::NothingToEncode);
     o.plan = plan;
+    // FLAC keeps up to 24 bits of each sample: a deeper source is read as 32-bit samples.
+    if (plan.kind == EncoderKind::Writer && plan.codec == platform::FileCodec::Flac) {
+        const platform::SourceSamples samples = library_.channelGetSource(channel_);
+        o.sourceBits = samples.bits;
+        o.sourceFloating = samples.floating;
+        if (samples.bits > 16 && library_.channelSetSampleBits(channel_, 32)) o.keptBits = 24;
+    }
     if (plan.kind != EncoderKind::None &&
         (plan.format.sampleRateHz != sourceFormat.sampleRateHz ||
          plan.format.channels != sourceFormat.channels) &&
@@ -146,6 +154,7 @@ EncodeOutcome EncodeEngine::EncodeFile(const std::string& source, const std::str
     }
     auto job = std::make_unique<Job>();
     job->kind = plan.kind;
+    job->sourceRateHz = sourceFormat.sampleRateHz;
     job->channel = channel_;
     if (plan.kind == EncoderKind::Process) {
         std::vector<std::string> argv{program};
@@ -165,9 +174,12 @@ EncodeOutcome EncodeEngine::EncodeFile(const std::string& source, const std::str
             return refuse(EncodeStatus::OutputNotCreated);
         }
     } else if (plan.kind == EncoderKind::Writer) {
-        const platform::FileEncoding encoding{plan.codec, plan.format.sampleRateHz,
-                                              plan.format.channels, plan.bitrateKbps * 1000,
-                                              plan.compressionLevel};
+        const platform::FileEncoding encoding{plan.codec,
+                                              plan.format.sampleRateHz,
+                                              plan.format.channels,
+                                              plan.bitrateKbps * 1000,
+                                              plan.compressionLevel,
+                                              o.keptBits};
         job->writer = library_.fileEncodeOpen(encoding, SafeFileArgument(temporary));
         if (job->writer == 0) {
             o.errorCode = library_.errorGetCode();
@@ -301,10 +313,25 @@ EncodeOutcome EncodeEngine::finish(Job& job, bool readFailed, bool writeFailed,
     } else if (!failed) {
         o.status = EncodeStatus::Completed;
     }
+    noteSource(job, o, !cancelled && !readFailed && !writeFailed && decoded > 0);
     library_.streamFree(job.channel);
     if (!o.wma) library_.free();
     keepOutput(job, o);
     return o;
+}
+
+// What the source turned out to hold: an end short of what its header states, samples a
+// 24-bit FLAC file holds rounded, and its length.
+void EncodeEngine::noteSource(Job& job, EncodeOutcome& o, bool readToEnd) {
+    const platform::SourceSamples samples = library_.channelGetSource(job.channel);
+    if (job.sourceRateHz <= 0) return;
+    const double rate = job.sourceRateHz;
+    o.sourceSeconds = static_cast<double>(samples.decodedFrames) / rate;
+    if (readToEnd && samples.statedFrames > samples.decodedFrames) {
+        o.statedSeconds = static_cast<double>(samples.statedFrames) / rate;
+        o.presentSeconds = o.sourceSeconds;
+    }
+    if (o.keptBits == 24) o.roundedSamples = samples.samplesBeyond24Bits;
 }
 
 // A completed encoding, or the part of the source read before a read failed, replaces the
@@ -315,7 +342,10 @@ void EncodeEngine::keepOutput(Job& job, EncodeOutcome& o) {
     if (wanted) verifyOutput(o, job.temporary);
     if (!wanted || o.written.codec.empty()) {
         library_.outputDiscard(job.temporary);
-        if (o.status == EncodeStatus::Completed) o.status = EncodeStatus::OutputInvalid;
+        if (o.status == EncodeStatus::Completed) {
+            o.status = o.sourceSeconds < kTooShortSeconds ? EncodeStatus::TooShort
+                                                          : EncodeStatus::OutputInvalid;
+        }
         return;
     }
     if (!library_.outputCommit(job.temporary, o.output)) {

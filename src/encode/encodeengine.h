@@ -16,11 +16,11 @@ namespace tarvo {
 
 // The encoding engine: decodes a source file through the audio library and feeds a
 // command-line encoder, our MPEG Layer I encoder or one of the library's file writers (WMA,
-// FLAC, Opus), in blocks of 262,144 bytes. Preparation (opening the source, checking the settings, starting the encoder) runs
-// on the caller's thread and returns its outcome; the block loop runs in a worker thread that
-// posts progress after every block. Every encoder writes a temporary file beside the output
-// (AudioLibrary::outputCreate); an encoding completes only when that file decodes as the
-// target's codec, and only then is it synced and renamed over the output, so a failed or
+// FLAC, Opus), in blocks of 262,144 bytes. Preparation (opening the source, checking the settings,
+// starting the encoder) runs on the caller's thread and returns its outcome; the block loop runs in
+// a worker thread that posts progress after every block. Every encoder writes a temporary file
+// beside the output (AudioLibrary::outputCreate); an encoding completes only when that file decodes
+// as the target's codec, and only then is it synced and renamed over the output, so a failed or
 // cancelled encoding never touches an existing output. The outcome of a completed encoding
 // holds what the file was read back as; outcomes and command-line texts name the output. The
 // engine shows nothing: the caller turns outcomes into texts (encodemessages.h). Signals are
@@ -29,6 +29,10 @@ class EncodeEngine : public QObject {
     Q_OBJECT
 public:
     static constexpr std::int64_t kBlockBytes = 262144;
+    // A source shorter than this whose encoder leaves no file that reads back as the type is
+    // too short for it (TooShort), not a broken encoder: an MPEG audio file of one or two
+    // frames is not recognised as one.
+    static constexpr double kTooShortSeconds = 0.5;
 
     explicit EncodeEngine(platform::AudioLibrary& library, QObject* parent = nullptr);
     ~EncodeEngine() override;  // cancels a running encoding and waits for its worker
@@ -74,6 +78,7 @@ private:
     void startWorker(std::unique_ptr<Job> job);
     void run(Job& job);
     EncodeOutcome finish(Job& job, bool readFailed, bool writeFailed, std::int64_t decoded);
+    void noteSource(Job& job, EncodeOutcome& outcome, bool readToEnd);
     void keepOutput(Job& job, EncodeOutcome& outcome);
     void verifyOutput(EncodeOutcome& outcome, const std::string& file);
     void workerDone(const EncodeOutcome& outcome);

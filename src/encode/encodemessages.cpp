@@ -1,5 +1,7 @@
 #include "encode/encodemessages.h"
 
+#include <cstdio>
+
 #include "encode/audioerrortext.h"
 #include "encode/commandline.h"
 
@@ -80,8 +82,48 @@ std::string EncodeMessageText(const EncodeOutcome& o) {
                                              inQuotes(o.output) + " was not written."
                                        : inQuotes(o.output) + " holds the audio up to there."),
                               o.detail);
+        case EncodeStatus::TooShort:
+            return inQuotes(o.source) + " is too short to be encoded as " + TypeName(o.type) +
+                   " (" + SecondsText(o.sourceSeconds) + " s). Nothing was written.";
     }
     return {};
+}
+
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    std::string shown = text;
+    while (shown.back() == '0') shown.pop_back();
+    if (shown.back() == '.') shown += '0';
+    return shown;
+}
+
+std::string TypeName(const std::string& type) {
+    if (type == "MP3C" || type == "MP3V" || type == "MP3A") return "MP3";
+    if (type == "OGGC" || type == "OGGV") return "Ogg Vorbis";
+    if (type == "OPUS") return "Opus";
+    return type;
+}
+
+std::vector<std::string> EncodeSourceNotes(const EncodeOutcome& o) {
+    std::vector<std::string> notes;
+    if (o.statedSeconds > 0) {
+        notes.push_back(inQuotes(o.source) + " ends early: its header states " +
+                        SecondsText(o.statedSeconds) + " s, but only " +
+                        SecondsText(o.presentSeconds) +
+                        " s of audio are there. That part was encoded.");
+    }
+    if (o.roundedSamples > 0) {
+        const std::string count = std::to_string(o.roundedSamples);
+        notes.push_back(o.sourceFloating
+                            ? "A FLAC file holds at most 24 bits a sample: " + count +
+                                  " floating-point samples of " + inQuotes(o.source) +
+                                  " were rounded to 24 bits."
+                            : "A FLAC file holds at most 24 bits a sample: " + count + " of the " +
+                                  std::to_string(o.sourceBits) + "-bit samples of " +
+                                  inQuotes(o.source) + " were rounded to 24 bits.");
+    }
+    return notes;
 }
 
 int EncodeMessageStyle(const EncodeOutcome& o) {
@@ -90,10 +132,14 @@ int EncodeMessageStyle(const EncodeOutcome& o) {
 
 void ShowEncodeOutcome(platform::Dialogs& dialogs, const EncodeOutcome& o) {
     const std::string text = EncodeMessageText(o);
-    if (o.status == EncodeStatus::Started || o.status == EncodeStatus::Completed ||
-        o.status == EncodeStatus::Cancelled) {
+    if (o.status == EncodeStatus::Completed) {
+        // One box for each thing the source turned out to hold.
+        for (const std::string& note : EncodeSourceNotes(o)) {
+            dialogs.messageBox(note, platform::MB_OK, "Tarvo");
+        }
         return;
     }
+    if (o.status == EncodeStatus::Started || o.status == EncodeStatus::Cancelled) return;
     dialogs.messageBox(text, EncodeMessageStyle(o), "Tarvo");
 }
 

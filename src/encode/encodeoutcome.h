@@ -33,6 +33,8 @@ enum class EncodeStatus {
     ReadFailed,         // detail: reading the source failed part way; when what was read
                         // decodes (written.codec not empty) the output holds it, otherwise
                         // nothing was written
+    TooShort,           // sourceSeconds: the source is too short for the encoder to make a
+                        // file of the type that can be read back; nothing was written
 };
 
 // What the written file holds, read back from it after the encoding.
@@ -59,6 +61,14 @@ struct EncodeOutcome {
     std::string commandLine;     // the encoder's command line as text
     platform::EncoderExit exit;  // EncoderFailed
     WrittenFormat written;       // Completed
+    // What the source turned out to hold, told beside a completed encoding (and ReadFailed):
+    double statedSeconds = 0;         // > 0: the source ends early; its header states this length
+    double presentSeconds = 0;        //   and this much audio was there and was encoded
+    int sourceBits = 16;              // FLAC: SourceSamples::bits of the source
+    bool sourceFloating = false;      // FLAC: the source's samples are floating point
+    int keptBits = 16;                // FLAC: bits of each sample the file holds (16 or 24)
+    std::int64_t roundedSamples = 0;  // FLAC: samples stored rounded to 24 bits
+    double sourceSeconds = 0;         // TooShort: the source's length
     bool succeeded() const { return status == EncodeStatus::Completed; }
 };
 

@@ -26,10 +26,29 @@ enum AudioError : std::int32_t {
     kAudioErrorUnknown = -1,
 };
 
-// Decoded audio is always signed 16-bit little-endian interleaved PCM.
+// Decoded audio is signed 16-bit little-endian interleaved PCM, or signed 32-bit where a
+// channel was set to it (channelSetSampleBits).
 struct PcmFormat {
     int sampleRateHz = 0;
     int channels = 0;
+};
+
+// What a channel's source holds beyond its rate and channel count
+// (AudioLibrary::channelGetSource).
+struct SourceSamples {
+    // Bits of each source sample a lossless target can keep: 8 to 32 for integer samples of a
+    // lossless codec (PCM, FLAC, ...), 24 for floating-point samples of a lossless codec (the
+    // most a FLAC file holds), 16 for lossy codecs.
+    int bits = 16;
+    bool floating = false;  // the lossless source's samples are floating point
+    // Sample frames (at the source's rate) the file's header states, -1 when it states none or
+    // only an estimate from the bitrate; and the frames decoded so far. A decoded end short of
+    // the stated length is a file that ends early (cut off while it was written or copied).
+    std::int64_t statedFrames = -1;
+    std::int64_t decodedFrames = 0;
+    // Samples handed out in 32-bit form (channelSetSampleBits 32) whose lowest 8 bits were not
+    // all zero: a 24-bit target stores them rounded.
+    std::int64_t samplesBeyond24Bits = 0;
 };
 
 // How an encoder process ended (AudioLibrary::encodeStop).
@@ -56,7 +75,8 @@ struct AudioFileInfo {
 // The codecs the library writes itself (fileEncodeOpen).
 enum class FileCodec {
     Wma,   // Windows Media Audio version 2 in an ASF file
-    Flac,  // FLAC in a native FLAC file, lossless from the 16-bit samples it is given
+    Flac,  // FLAC in a native FLAC file, lossless from the 16-bit samples it is given, or
+           // 24 bits of each 32-bit sample (FileEncoding::bitsPerSample)
     Opus,  // Opus in an Ogg file, variable bitrate
 };
 
@@ -67,6 +87,9 @@ struct FileEncoding {
     int channels = 0;          // WMA 1-2; FLAC and Opus 1-8
     int bitrateBps = 0;        // WMA 24000-512000; Opus 6000-256000 (the average); not FLAC
     int compressionLevel = 5;  // FLAC 0 (fastest) to 8 (smallest file); not WMA, Opus
+    // FLAC: 16 (fileEncodeWrite takes 16-bit samples) or 24 (it takes signed 32-bit samples
+    // and the file keeps their upper 24 bits); 16 for WMA and Opus.
+    int bitsPerSample = 16;
 };
 
 // Flags of encodeStart.
@@ -76,8 +99,8 @@ enum EncodeFlags : unsigned {
 };
 
 // The audio library: decodes any audio file to 16-bit PCM, feeds command-line encoders and
-// writes WMA, FLAC and Opus files. Lengths and positions count bytes of decoded PCM in the channel's output
-// format. All calls come from one thread at a time, except encodeAbort.
+// writes WMA, FLAC and Opus files. Lengths and positions count bytes of decoded PCM in the
+// channel's output format. All calls come from one thread at a time, except encodeAbort.
 //
 // Outputs are never written in place: an encoding writes a temporary file made by
 // outputCreate, and only a complete, checked file replaces its target (outputCommit), so a
@@ -112,13 +135,28 @@ public:
     virtual void outputDiscard(const std::string& temporary) = 0;
 
     // Opens a file for decoding; 0 on failure. The output format starts as the source's own
-    // rate and channel count.
+    // rate and channel count. Only regular files and devices are opened: a named pipe or a
+    // socket is refused (kAudioErrorFileOpen, errorDetail says so) rather than waited on. A
+    // big-endian WAVE file (RIFX) is read with its samples in their right byte order.
     virtual AudioHandle streamCreateFile(const std::string& path) = 0;
     // The channel's output format; {0, 0} for an unknown handle.
     virtual PcmFormat channelGetFormat(AudioHandle channel) = 0;
     // Converts the decoded audio to another rate and channel count (resampling, downmixing
     // or duplicating channels). Only before the first read; false otherwise.
     virtual bool channelSetFormat(AudioHandle channel, PcmFormat format) = 0;
+    // The source's sample depth, stated length and decoded frames; defaults for an unknown
+    // handle.
+    virtual SourceSamples channelGetSource(AudioHandle channel) {
+        (void)channel;
+        return {};
+    }
+    // 16 (the default) or 32: the channel delivers signed 32-bit samples (the source's
+    // significant bits at the top; lengths and positions count their bytes). Only before the
+    // first read; false otherwise or for another depth.
+    virtual bool channelSetSampleBits(AudioHandle channel, int bits) {
+        (void)channel;
+        return bits == 16;
+    }
     // Decoded length in bytes (an estimate until the end was reached when the container does
     // not state it exactly); -1 on failure.
     virtual std::int64_t streamGetLength(AudioHandle channel) = 0;
@@ -151,7 +189,8 @@ public:
     // the wait. The channel must still be stopped or freed.
     virtual void encodeAbort(AudioHandle channel) = 0;
 
-    // Creates a writer of the encoding's codec for 16-bit PCM of its rate and channel count;
+    // Creates a writer of the encoding's codec for PCM of its rate, channel count and sample
+    // depth (16-bit; 32-bit for a 24-bit FLAC file);
     // 0 on failure (kAudioErrorCreate when the file cannot be created, kAudioErrorIllegalParam
     // for a format, bitrate or level the encoder does not take, kAudioErrorNotAvailable when
     // the codec is missing from the installed FFmpeg).

@@ -162,6 +162,8 @@ std::string SaveEncodingFailure(const EncodeOutcome& o, SaveFormat format,
                    (o.written.codec.empty()
                         ? std::string()
                         : "; " + quoted(target) + " holds the recording only up to there");
+        case EncodeStatus::TooShort:
+            return "the recording is too short to be encoded as " + name + "; save as WAVE instead";
         case EncodeStatus::NoSource:
         case EncodeStatus::OutputIsSource:
         case EncodeStatus::SourceUnopenable:

@@ -124,7 +124,7 @@ TEST(CliConsole, EncodeFailuresAreOneLine) {
     o.commandLine = "/usr/bin/lame -b 128 - \"out.mp3\"";
     o.program = "lame";
     for (int s = static_cast<int>(EncodeStatus::Cancelled);
-         s <= static_cast<int>(EncodeStatus::ReadFailed); ++s) {
+         s <= static_cast<int>(EncodeStatus::TooShort); ++s) {
         o.status = static_cast<EncodeStatus>(s);
         o.errorCode = o.status == EncodeStatus::SourceUnopenable ? platform::kAudioErrorFileOpen
                                                                  : platform::kAudioErrorCreate;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 extern "C" {
@@ -13,6 +14,7 @@ extern "C" {
 }
 
 #include "platform/ffmpeg/avhandles.h"
+#include "platform/ffmpeg/wavheader.h"
 
 namespace tarvo::platform::ffmpeg {
 
@@ -25,6 +27,61 @@ struct SwrFreer {
     void operator()(SwrContext* s) const { swr_free(&s); }
 };
 
+// The big-endian PCM decoder for a little-endian one; AV_CODEC_ID_NONE when the codec has
+// no byte order of its own (8-bit) or no big-endian twin.
+AVCodecID bigEndianTwin(AVCodecID id) {
+    switch (id) {
+        case AV_CODEC_ID_PCM_S16LE:
+            return AV_CODEC_ID_PCM_S16BE;
+        case AV_CODEC_ID_PCM_S24LE:
+            return AV_CODEC_ID_PCM_S24BE;
+        case AV_CODEC_ID_PCM_S32LE:
+            return AV_CODEC_ID_PCM_S32BE;
+        case AV_CODEC_ID_PCM_F32LE:
+            return AV_CODEC_ID_PCM_F32BE;
+        case AV_CODEC_ID_PCM_F64LE:
+            return AV_CODEC_ID_PCM_F64BE;
+        default:
+            return AV_CODEC_ID_NONE;
+    }
+}
+
+bool isByteOrderFree(AVCodecID id) {
+    return id == AV_CODEC_ID_PCM_U8 || id == AV_CODEC_ID_PCM_S8 || id == AV_CODEC_ID_PCM_ALAW ||
+           id == AV_CODEC_ID_PCM_MULAW || id == AV_CODEC_ID_PCM_S16BE ||
+           id == AV_CODEC_ID_PCM_S24BE || id == AV_CODEC_ID_PCM_S32BE ||
+           id == AV_CODEC_ID_PCM_F32BE || id == AV_CODEC_ID_PCM_F64BE;
+}
+
+// The bits of each sample a lossless target keeps, from the opened decoder.
+void describeSamples(const AVCodecContext* c, SourceSamples& samples) {
+    const AVCodecDescriptor* d = avcodec_descriptor_get(c->codec_id);
+    const bool lossless =
+        d && (d->props & AV_CODEC_PROP_LOSSLESS) && !(d->props & AV_CODEC_PROP_LOSSY);
+    samples.bits = 16;
+    samples.floating = false;
+    if (!lossless) return;
+    switch (av_get_packed_sample_fmt(c->sample_fmt)) {
+        case AV_SAMPLE_FMT_U8:
+            samples.bits = 8;
+            break;
+        case AV_SAMPLE_FMT_S32:
+        case AV_SAMPLE_FMT_S64:
+            samples.bits =
+                c->bits_per_raw_sample > 16 && c->bits_per_raw_sample <= 32
+                    ? c->bits_per_raw_sample
+                    : (c->bits_per_raw_sample > 0 && c->bits_per_raw_sample <= 16 ? 16 : 32);
+            break;
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_DBL:
+            samples.bits = 24;
+            samples.floating = true;
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 struct AudioDecoder::Impl {
@@ -36,6 +93,8 @@ struct AudioDecoder::Impl {
     int streamIndex = -1;
     PcmFormat source;
     PcmFormat output;
+    int outputBits = 16;
+    SourceSamples samples;  // bits, floating, statedFrames; counted while decoding
     // Input side the converter was set up for; a change mid-stream rebuilds it.
     int swrInRate = 0;
     int swrInFormat = -1;
@@ -53,7 +112,10 @@ struct AudioDecoder::Impl {
 
     ~Impl() { av_channel_layout_uninit(&swrInLayout); }
 
-    int frameBytes() const { return output.channels * 2; }
+    int frameBytes() const { return output.channels * (outputBits / 8); }
+    AVSampleFormat outputSampleFormat() const {
+        return outputBits == 32 ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16;
+    }
 
     bool setupConverter(const AVFrame* f) {
         AVChannelLayout inLayout{};
@@ -70,12 +132,16 @@ struct AudioDecoder::Impl {
             return true;
         }
         if (swr) flushConverter();
+        // The same number of channels keeps the source's own order: nothing is remixed.
         AVChannelLayout outLayout{};
-        av_channel_layout_default(&outLayout, output.channels);
+        if (inLayout.nb_channels != output.channels || inLayout.order != AV_CHANNEL_ORDER_NATIVE ||
+            av_channel_layout_copy(&outLayout, &inLayout) < 0) {
+            av_channel_layout_default(&outLayout, output.channels);
+        }
         SwrContext* raw = nullptr;
-        int rc =
-            swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, output.sampleRateHz, &inLayout,
-                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+        int rc = swr_alloc_set_opts2(&raw, &outLayout, outputSampleFormat(), output.sampleRateHz,
+                                     &inLayout, static_cast<AVSampleFormat>(f->format),
+                                     f->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&outLayout);
         swr.reset(raw);
         if (rc < 0 || swr_init(swr.get()) < 0) {
@@ -108,7 +174,20 @@ struct AudioDecoder::Impl {
             return false;
         }
         pending.resize(old + static_cast<std::size_t>(got) * frameBytes());
+        if (outputBits == 32) countBeyond24Bits(out, got);
         return true;
+    }
+
+    // Counts the converted 32-bit samples whose lowest 8 bits are not zero.
+    void countBeyond24Bits(const std::uint8_t* converted, int frames) {
+        const std::size_t count = static_cast<std::size_t>(frames) * output.channels;
+        std::int64_t beyond = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::int32_t sample;
+            std::memcpy(&sample, converted + 4 * i, 4);
+            beyond += (sample & 0xFF) != 0;
+        }
+        samples.samplesBeyond24Bits += beyond;
     }
 
     void flushConverter() {
@@ -126,6 +205,7 @@ struct AudioDecoder::Impl {
                 return true;
             }
             if (rc < 0) return false;
+            samples.decodedFrames += frame->nb_samples;
             bool ok = setupConverter(frame.get()) && convert(frame.get());
             av_frame_unref(frame.get());
             if (!ok) return false;
@@ -195,6 +275,18 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open(const std::string& path, std::i
         return nullptr;
     }
     AVStream* stream = fmt->streams[index];
+    // A RIFX file holds big-endian samples; FFmpeg's WAVE reader may name them little-endian.
+    std::optional<WaveLayout> wave;
+    if (std::strcmp(fmt->iformat->name, "wav") == 0) wave = readWaveLayout(path);
+    if (wave && wave->bigEndian && !isByteOrderFree(stream->codecpar->codec_id)) {
+        const AVCodecID twin = bigEndianTwin(stream->codecpar->codec_id);
+        decoder = twin == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(twin);
+        if (!decoder) {
+            error = kAudioErrorFormat;
+            return nullptr;
+        }
+        stream->codecpar->codec_id = twin;
+    }
     impl->codec.reset(avcodec_alloc_context3(decoder));
     if (!impl->codec) {
         error = kAudioErrorMemory;
@@ -219,6 +311,12 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open(const std::string& path, std::i
     } else if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) {
         impl->sourceFrames = av_rescale_q(fmt->duration, {1, AV_TIME_BASE}, {1, rate});
     }
+    describeSamples(impl->codec.get(), impl->samples);
+    // FFmpeg cuts a WAVE file's length to what is there; the header tells what was meant.
+    if (wave && wave->blockAlign > 0 && wave->statedDataBytes != 0 &&
+        wave->statedDataBytes != kUnknownWaveLength) {
+        impl->samples.statedFrames = wave->statedDataBytes / wave->blockAlign;
+    }
     error = kAudioOk;
     return std::unique_ptr<AudioDecoder>(new AudioDecoder(std::move(impl)));
 }
@@ -234,6 +332,16 @@ bool AudioDecoder::setOutputFormat(PcmFormat format) {
     }
     impl_->output = format;
     return true;
+}
+
+bool AudioDecoder::setSampleBits(int bits) {
+    if (impl_->started || (bits != 16 && bits != 32)) return false;
+    impl_->outputBits = bits;
+    return true;
+}
+
+SourceSamples AudioDecoder::source() const {
+    return impl_->samples;
 }
 
 std::int64_t AudioDecoder::lengthBytes() const {

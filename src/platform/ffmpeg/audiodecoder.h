@@ -9,8 +9,9 @@
 namespace tarvo::platform::ffmpeg {
 
 // One audio file decoded with libavformat/libavcodec and converted with libswresample to
-// signed 16-bit interleaved PCM in the output format (the source's own rate and channels
-// unless changed before the first read).
+// signed 16-bit (or 32-bit, setSampleBits) interleaved PCM in the output format (the source's
+// own rate and channels unless changed before the first read). A big-endian WAVE file (RIFX)
+// is decoded with the big-endian PCM decoder of its sample format.
 class AudioDecoder {
 public:
     // Opens the first audio stream of the file; nullptr and error (AudioError) on failure.
@@ -22,6 +23,11 @@ public:
     PcmFormat outputFormat() const;
     // False once data was read or for a format out of range (1..8 channels, 1..384000 Hz).
     bool setOutputFormat(PcmFormat format);
+    // 16 or 32; false once data was read or for another depth.
+    bool setSampleBits(int bits);
+    // The source's sample depth, stated length and decoded frames (AudioLibrary::
+    // channelGetSource).
+    SourceSamples source() const;
     // Estimated from the container's duration; exact (equal to the position) after the end.
     std::int64_t lengthBytes() const;
     std::int64_t positionBytes() const;

@@ -58,8 +58,16 @@ std::unique_ptr<EncoderProcess> EncoderProcess::start(const std::vector<std::str
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // A process group of its own: Ctrl+C in a terminal reaches only this program, which
+    // decides whether the encoder is stopped (encodeAbort), not the encoder itself.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0].c_str(), actions.get(), nullptr, args.data(), environ);
+    const int rc =
+        posix_spawn(&pid, argv[0].c_str(), actions.get(), &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     close(fds[0]);
     if (rc != 0) {
         close(fds[1]);

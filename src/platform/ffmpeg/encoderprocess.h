@@ -12,7 +12,8 @@ namespace tarvo::platform::ffmpeg {
 
 // A command-line encoder started with an argument vector (no shell): its standard input is
 // a stream this object writes, its standard output is discarded and its error output is kept
-// in an unnamed temporary file whose last lines stop() returns.
+// in an unnamed temporary file whose last lines stop() returns. It runs in a process group of
+// its own, so a terminal's Ctrl+C goes to this program only.
 class EncoderProcess {
 public:
     // nullptr when the program could not be started.

@@ -1,14 +1,32 @@
 #include "platform/ffmpeg/ffmpegaudiolibrary.h"
 
+#include <sys/stat.h>
+
 #include "platform/ffmpeg/audiodecoder.h"
 #include "platform/ffmpeg/encoderprocess.h"
 #include "platform/ffmpeg/fileinfo.h"
+#include "platform/ffmpeg/filewriter.h"
 #include "platform/ffmpeg/libavlog.h"
 #include "platform/ffmpeg/outputfile.h"
 #include "platform/ffmpeg/wavheader.h"
-#include "platform/ffmpeg/filewriter.h"
 
 namespace tarvo::platform::ffmpeg {
+
+namespace {
+
+// Why `path` is not opened for reading: a named pipe or a socket would wait for a writer (or
+// a peer) that may never come. Empty for a regular file, a device, or a name that does not
+// exist (the decoder says that).
+std::string unreadableKind(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    if (S_ISFIFO(st.st_mode)) return "it is a named pipe (FIFO), not a file";
+    if (S_ISSOCK(st.st_mode)) return "it is a socket, not a file";
+    if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
+    return {};
+}
+
+}  // namespace
 
 struct FfmpegAudioLibrary::Channel {
     std::unique_ptr<AudioDecoder> decoder;
@@ -110,6 +128,10 @@ void FfmpegAudioLibrary::outputDiscard(const std::string& temporary) {
 
 AudioHandle FfmpegAudioLibrary::streamCreateFile(const std::string& path) {
     if (!initialised_) return failWith<AudioHandle>(kAudioErrorInit, 0);
+    if (std::string kind = unreadableKind(path); !kind.empty()) {
+        errorDetail_ = std::move(kind);
+        return failWith<AudioHandle>(kAudioErrorFileOpen, 0);
+    }
     std::int32_t code = kAudioOk;
     TakeLibavErrors();
     auto decoder = AudioDecoder::open(path, code);
@@ -138,6 +160,21 @@ bool FfmpegAudioLibrary::channelSetFormat(AudioHandle handle, PcmFormat format) 
         return fail(kAudioErrorIllegalParam);
     }
     if (!ch->decoder->setOutputFormat(format)) return fail(kAudioErrorPosition);
+    error_ = kAudioOk;
+    return true;
+}
+
+SourceSamples FfmpegAudioLibrary::channelGetSource(AudioHandle handle) {
+    auto ch = channel(handle);
+    return ch ? ch->decoder->source() : SourceSamples{};
+}
+
+bool FfmpegAudioLibrary::channelSetSampleBits(AudioHandle handle, int bits) {
+    auto ch = channel(handle);
+    if (!ch) return false;
+    if (ch->encoder) return fail(kAudioErrorAlready);
+    if (bits != 16 && bits != 32) return fail(kAudioErrorIllegalParam);
+    if (!ch->decoder->setSampleBits(bits)) return fail(kAudioErrorPosition);
     error_ = kAudioOk;
     return true;
 }
@@ -277,11 +314,9 @@ bool FfmpegAudioLibrary::fileEncodeWrite(AudioHandle handle, const void* pcm,
                                          std::int64_t lengthBytes) {
     auto it = writers_.find(handle);
     if (it == writers_.end()) return fail(kAudioErrorHandle);
-    const std::int64_t frameBytes = 2 * it->second->channels();
+    const std::int64_t frameBytes = it->second->sampleBytes() * it->second->channels();
     if (lengthBytes < 0 || lengthBytes % frameBytes != 0) return fail(kAudioErrorIllegalParam);
-    if (!it->second->write(static_cast<const std::int16_t*>(pcm), lengthBytes / frameBytes)) {
-        return fail(kAudioErrorUnknown);
-    }
+    if (!it->second->write(pcm, lengthBytes / frameBytes)) return fail(kAudioErrorUnknown);
     error_ = kAudioOk;
     return true;
 }

@@ -32,6 +32,8 @@ public:
     AudioHandle streamCreateFile(const std::string& path) override;
     PcmFormat channelGetFormat(AudioHandle channel) override;
     bool channelSetFormat(AudioHandle channel, PcmFormat format) override;
+    SourceSamples channelGetSource(AudioHandle channel) override;
+    bool channelSetSampleBits(AudioHandle channel, int bits) override;
     std::int64_t streamGetLength(AudioHandle channel) override;
     bool channelIsActive(AudioHandle channel) override;
     std::int64_t channelGetData(AudioHandle channel, void* buffer, std::int64_t maxBytes) override;

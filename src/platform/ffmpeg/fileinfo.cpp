@@ -1,5 +1,6 @@
 #include "platform/ffmpeg/fileinfo.h"
 
+#include <algorithm>
 #include <memory>
 
 extern "C" {
@@ -16,6 +17,32 @@ namespace {
 struct InputCloser {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
 };
+
+// A stated rate above what uncompressed 32-bit samples would take is no rate: Vorbis, for
+// one, writes 0xFFFFFFFF (unset) as its nominal bitrate when it has none.
+bool plausible(std::int64_t bitrateBps, const AVCodecParameters* par) {
+    const std::int64_t most =
+        static_cast<std::int64_t>(par->sample_rate) * std::max(par->ch_layout.nb_channels, 1) * 32;
+    return bitrateBps > 0 && (most <= 0 || bitrateBps <= most);
+}
+
+// The stream's stated bitrate; else the container's; else the file's size over its length.
+std::int64_t statedBitrate(AVFormatContext* format, int index) {
+    const AVStream* stream = format->streams[index];
+    const AVCodecParameters* par = stream->codecpar;
+    if (plausible(par->bit_rate, par)) return par->bit_rate;
+    if (plausible(format->bit_rate, par)) return format->bit_rate;
+    double seconds = 0;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    } else if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
+        seconds = static_cast<double>(format->duration) / AV_TIME_BASE;
+    }
+    const std::int64_t bytes = format->pb ? avio_size(format->pb) : -1;
+    if (seconds <= 0 || bytes <= 0) return 0;
+    const auto average = static_cast<std::int64_t>(static_cast<double>(bytes) * 8 / seconds);
+    return plausible(average, par) ? average : 0;
+}
 
 }  // namespace
 
@@ -40,7 +67,7 @@ AudioFileInfo ReadFileInfo(const std::string& path) {
     info.codec = avcodec_get_name(par->codec_id);
     info.sampleRateHz = par->sample_rate;
     info.channels = par->ch_layout.nb_channels;
-    info.bitrateBps = par->bit_rate > 0 ? par->bit_rate : format->bit_rate;
+    info.bitrateBps = statedBitrate(format.get(), index);
     return info;
 }
 

@@ -60,6 +60,20 @@ AVSampleFormat sampleFormatFor(const AVCodec* encoder) {
 
 constexpr int kVariableFrameSamples = 4096;  // per frame where the encoder takes any size
 
+// The channel layout Opus's multichannel mapping (family 1, the Vorbis channel order) takes
+// for 1 to 8 channels; libopus refuses others, such as FFmpeg's default 2.1 for three.
+void opusLayout(AVChannelLayout* layout, int channels) {
+    static constexpr std::uint64_t kMasks[] = {AV_CH_LAYOUT_MONO,         AV_CH_LAYOUT_STEREO,
+                                               AV_CH_LAYOUT_SURROUND,     AV_CH_LAYOUT_QUAD,
+                                               AV_CH_LAYOUT_5POINT0_BACK, AV_CH_LAYOUT_5POINT1_BACK,
+                                               AV_CH_LAYOUT_6POINT1,      AV_CH_LAYOUT_7POINT1};
+    if (channels >= 1 && channels <= 8 &&
+        av_channel_layout_from_mask(layout, kMasks[channels - 1]) == 0) {
+        return;
+    }
+    av_channel_layout_default(layout, channels);
+}
+
 }  // namespace
 
 struct FileWriter::Impl {
@@ -108,10 +122,21 @@ struct FileWriter::Impl {
     }
 
     // Copies `count` frames of interleaved samples into `frame` from position `buffered` on.
-    void take(const std::int16_t* interleaved, int count) {
+    void take(const void* samples, int count) {
+        const auto* interleaved = static_cast<const std::int16_t*>(samples);
         if (sampleFormat == AV_SAMPLE_FMT_S16) {
             std::memcpy(frame->data[0] + static_cast<std::ptrdiff_t>(buffered) * channels * 2,
-                        interleaved, static_cast<std::size_t>(count) * channels * 2);
+                        samples, static_cast<std::size_t>(count) * channels * 2);
+        } else if (sampleFormat == AV_SAMPLE_FMT_S32) {
+            // The encoder keeps the upper 24 bits by shifting; rounded first, so that a sample
+            // it cannot hold goes to the nearest value it can.
+            const auto* in = static_cast<const std::int32_t*>(samples);
+            auto* out = reinterpret_cast<std::int32_t*>(frame->data[0]) +
+                        static_cast<std::ptrdiff_t>(buffered) * channels;
+            for (int i = 0; i < count * channels; ++i) {
+                const std::int64_t rounded = (static_cast<std::int64_t>(in[i]) + 0x80) & ~0xFFLL;
+                out[i] = static_cast<std::int32_t>(std::min<std::int64_t>(rounded, 0x7FFFFF00LL));
+            }
         } else if (sampleFormat == AV_SAMPLE_FMT_FLT) {
             auto* out = reinterpret_cast<float*>(frame->data[0]) +
                         static_cast<std::ptrdiff_t>(buffered) * channels;
@@ -119,7 +144,8 @@ struct FileWriter::Impl {
         } else {
             for (int ch = 0; ch < channels; ++ch) {
                 auto* plane = reinterpret_cast<float*>(frame->extended_data[ch]) + buffered;
-                for (int i = 0; i < count; ++i) plane[i] = interleaved[i * channels + ch] / 32768.0f;
+                for (int i = 0; i < count; ++i)
+                    plane[i] = interleaved[i * channels + ch] / 32768.0f;
             }
         }
     }
@@ -148,8 +174,8 @@ std::unique_ptr<FileWriter> FileWriter::open(const FileEncoding& e, const std::s
         error = kAudioErrorNotAvailable;
         return nullptr;
     }
-    const bool bitrateOk =
-        spec.maxBitrate == 0 || (e.bitrateBps >= spec.minBitrate && e.bitrateBps <= spec.maxBitrate);
+    const bool bitrateOk = spec.maxBitrate == 0 ||
+                           (e.bitrateBps >= spec.minBitrate && e.bitrateBps <= spec.maxBitrate);
     const bool levelOk =
         e.codec != FileCodec::Flac || (e.compressionLevel >= 0 && e.compressionLevel <= 8);
     if (e.sampleRateHz < spec.minRate || e.sampleRateHz > spec.maxRate || e.channels < 1 ||
@@ -157,7 +183,14 @@ std::unique_ptr<FileWriter> FileWriter::open(const FileEncoding& e, const std::s
         error = kAudioErrorIllegalParam;
         return nullptr;
     }
-    impl->sampleFormat = sampleFormatFor(spec.encoder);
+    const bool deep = e.codec == FileCodec::Flac && e.bitsPerSample == 24;
+    if (e.bitsPerSample != 16 && !deep) {
+        error = kAudioErrorIllegalParam;
+        return nullptr;
+    }
+    impl->sampleFormat =
+        deep ? (takes(spec.encoder, AV_SAMPLE_FMT_S32) ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_NONE)
+             : sampleFormatFor(spec.encoder);
     if (impl->sampleFormat == AV_SAMPLE_FMT_NONE) {
         error = kAudioErrorNotAvailable;
         return nullptr;
@@ -176,7 +209,13 @@ std::unique_ptr<FileWriter> FileWriter::open(const FileEncoding& e, const std::s
     AVCodecContext* c = impl->codec.get();
     c->sample_fmt = impl->sampleFormat;
     c->sample_rate = e.sampleRateHz;
-    av_channel_layout_default(&c->ch_layout, e.channels);
+    if (e.codec == FileCodec::Opus) {
+        opusLayout(&c->ch_layout, e.channels);
+    } else {
+        av_channel_layout_default(&c->ch_layout, e.channels);
+    }
+    // The encoder keeps the upper 24 bits of each 32-bit sample.
+    if (deep) c->bits_per_raw_sample = 24;
     if (spec.maxBitrate > 0) c->bit_rate = e.bitrateBps;
     if (e.codec == FileCodec::Flac) c->compression_level = e.compressionLevel;
     c->time_base = {1, e.sampleRateHz};
@@ -226,7 +265,13 @@ bool FileWriter::setTag(const std::string& tag, const std::string& text) {
     return av_dict_set(&w.output->metadata, tag.c_str(), text.c_str(), 0) >= 0;
 }
 
-bool FileWriter::write(const std::int16_t* interleaved, std::int64_t frames) {
+int FileWriter::sampleBytes() const {
+    return impl_->sampleFormat == AV_SAMPLE_FMT_S32 ? 4 : 2;
+}
+
+bool FileWriter::write(const void* samples, std::int64_t frames) {
+    const auto* interleaved = static_cast<const std::uint8_t*>(samples);
+    const std::ptrdiff_t frameBytes = static_cast<std::ptrdiff_t>(sampleBytes()) * impl_->channels;
     Impl& w = *impl_;
     if (w.closed || w.failed || !w.writeHeader()) return false;
     while (frames > 0) {
@@ -236,7 +281,7 @@ bool FileWriter::write(const std::int16_t* interleaved, std::int64_t frames) {
         }
         const int take = static_cast<int>(std::min<std::int64_t>(frames, w.frameSize - w.buffered));
         w.take(interleaved, take);
-        interleaved += static_cast<std::ptrdiff_t>(take) * w.channels;
+        interleaved += take * frameBytes;
         frames -= take;
         w.buffered += take;
         if (w.buffered == w.frameSize && !w.sendBuffered()) {

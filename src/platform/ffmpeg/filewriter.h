@@ -9,7 +9,9 @@
 namespace tarvo::platform::ffmpeg {
 
 // An audio file written with one of libavcodec's encoders and libavformat's muxers from 16-bit
-// interleaved PCM: WMA version 2 in ASF, FLAC in its own container, Opus (libopus) in Ogg.
+// interleaved PCM (32-bit for a 24-bit FLAC file): WMA version 2 in ASF, FLAC in its own
+// container, Opus (libopus) in Ogg. Channels are labelled with the layout the format's own
+// mapping gives their count (Opus: the Vorbis order that its multichannel mapping takes).
 // Samples are collected into the encoder's frames; the last frame goes out short where the
 // encoder takes that (FLAC, Opus: no padding reaches the file) and padded with silence
 // otherwise (WMA). The header (with the tags) is written when the tag section is closed or the
@@ -25,10 +27,12 @@ public:
     FileWriter& operator=(const FileWriter&) = delete;
 
     bool setTag(const std::string& tag, const std::string& text);
-    bool write(const std::int16_t* interleaved, std::int64_t frames);
+    // `frames` sample frames of sampleBytes() a sample.
+    bool write(const void* interleaved, std::int64_t frames);
     // Encodes what is buffered, drains the encoder and writes the trailer.
     bool close();
     int channels() const;
+    int sampleBytes() const;  // 2, or 4 for a 24-bit FLAC file
 
 private:
     struct Impl;

@@ -77,6 +77,16 @@ bool LazyAudioLibrary::channelSetFormat(AudioHandle channel, PcmFormat format) {
     return l && l->channelSetFormat(channel, format);
 }
 
+SourceSamples LazyAudioLibrary::channelGetSource(AudioHandle channel) {
+    auto* l = library();
+    return l ? l->channelGetSource(channel) : SourceSamples{};
+}
+
+bool LazyAudioLibrary::channelSetSampleBits(AudioHandle channel, int bits) {
+    auto* l = library();
+    return l && l->channelSetSampleBits(channel, bits);
+}
+
 std::int64_t LazyAudioLibrary::streamGetLength(AudioHandle channel) {
     auto* l = library();
     return l ? l->streamGetLength(channel) : -1;

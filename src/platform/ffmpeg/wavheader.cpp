@@ -1,6 +1,7 @@
 #include "platform/ffmpeg/wavheader.h"
 
 #include <cstring>
+#include <fstream>
 
 namespace tarvo::platform::ffmpeg {
 
@@ -15,7 +16,52 @@ void put16(std::uint8_t* at, std::uint16_t value) {
     at[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
+std::uint32_t get32(const std::uint8_t* at, bool bigEndian) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        value |= static_cast<std::uint32_t>(at[bigEndian ? 3 - i : i]) << (8 * i);
+    }
+    return value;
+}
+
+constexpr int kMaxChunks = 64;  // chunks looked through before "data"
+
 }  // namespace
+
+std::optional<WaveLayout> readWaveLayout(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::uint8_t riff[12];
+    if (!in.read(reinterpret_cast<char*>(riff), sizeof riff)) return std::nullopt;
+    WaveLayout layout;
+    if (std::memcmp(riff, "RIFX", 4) == 0) {
+        layout.bigEndian = true;
+    } else if (std::memcmp(riff, "RIFF", 4) != 0) {
+        return std::nullopt;
+    }
+    if (std::memcmp(riff + 8, "WAVE", 4) != 0) return std::nullopt;
+    bool format = false;
+    for (int chunk = 0; chunk < kMaxChunks; ++chunk) {
+        std::uint8_t header[8];
+        if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
+        const std::uint32_t size = get32(header + 4, layout.bigEndian);
+        if (std::memcmp(header, "data", 4) == 0) {
+            if (!format) return std::nullopt;
+            layout.statedDataBytes = size;
+            return layout;
+        }
+        if (std::memcmp(header, "fmt ", 4) == 0 && size >= 16) {
+            std::uint8_t fmt[16];
+            if (!in.read(reinterpret_cast<char*>(fmt), sizeof fmt)) return std::nullopt;
+            layout.blockAlign = static_cast<std::uint16_t>(
+                layout.bigEndian ? (fmt[12] << 8) | fmt[13] : (fmt[13] << 8) | fmt[12]);
+            format = true;
+            in.seekg(static_cast<std::streamoff>(size - 16 + (size & 1)), std::ios::cur);
+        } else {
+            in.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
+        }
+    }
+    return std::nullopt;
+}
 
 std::array<std::uint8_t, 44> waveHeader(int sampleRateHz, int channels,
                                         std::uint32_t dataLengthBytes) {

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace tarvo::platform::ffmpeg {
 
@@ -11,5 +13,15 @@ namespace tarvo::platform::ffmpeg {
 inline constexpr std::uint32_t kUnknownWaveLength = 0xFFFFFFFFu;
 std::array<std::uint8_t, 44> waveHeader(int sampleRateHz, int channels,
                                         std::uint32_t dataLengthBytes);
+
+// What the header of a RIFF WAVE file (or its big-endian form, RIFX) says about its samples.
+struct WaveLayout {
+    bool bigEndian = false;             // "RIFX": every field and sample is big-endian
+    std::uint32_t statedDataBytes = 0;  // the "data" chunk's size as the header gives it
+    std::uint16_t blockAlign = 0;       // bytes per sample frame ("fmt " chunk)
+};
+// Reads the chunks of `path` up to "data"; nullopt when it is no RIFF or RIFX WAVE file or
+// its "fmt " chunk does not come before "data".
+std::optional<WaveLayout> readWaveLayout(const std::string& path);
 
 }  // namespace tarvo::platform::ffmpeg
