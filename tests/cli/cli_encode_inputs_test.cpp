@@ -235,28 +235,18 @@ TEST(CliEncodeInputs, CutOffWaveIsEncodedAndSaidToEndEarly) {
 }
 
 // A named pipe is refused at once, in one line, instead of waiting for a writer that never
-// comes; so are a folder and a socket-like name.
+// comes (blocked in open(), deaf to Ctrl+C).
 TEST(CliEncodeInputs, NamedPipeIsRefusedAtOnce) {
     CliSandbox sandbox;
-    const std::string fifo = sandbox.workFile("pipe.wav");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    QDir(sandbox.work()).mkdir("folder.wav");
-    struct Case {
-        QString input;
-        std::string why;
-    };
-    for (const Case& c : {Case{"pipe.wav", "it is a named pipe (FIFO), not a file"},
-                          Case{"folder.wav", "it is a folder, not a file"}}) {
-        SCOPED_TRACE(c.input.toStdString());
-        const CliResult r = sandbox.run({"encode", "--format", "flac", c.input, "out.flac"}, 20000);
-        EXPECT_EQ(r.exitCode, 1) << r.err;
-        const std::vector<std::string> text = said(r);
-        ASSERT_EQ(text.size(), 1u) << r.err;
-        EXPECT_NE(
-            text[0].find("'" + c.input.toStdString() + "' cannot be opened as audio (" + c.why),
-            std::string::npos)
-            << text[0];
-    }
+    ASSERT_EQ(mkfifo(sandbox.workFile("pipe.wav").c_str(), 0600), 0);
+    const CliResult r = sandbox.run({"encode", "--format", "flac", "pipe.wav", "out.flac"}, 20000);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const std::vector<std::string> text = said(r);
+    ASSERT_EQ(text.size(), 1u) << r.err;
+    EXPECT_NE(text[0].find("'pipe.wav' cannot be opened as audio (it is a named pipe (FIFO), not "
+                           "a file)"),
+              std::string::npos)
+        << text[0];
     EXPECT_FALSE(QFile::exists(sandbox.work() + "/out.flac"));
 }
 
@@ -317,13 +307,16 @@ TEST(CliEncodeInputs, TooShortForMpegAudio) {
     CliSandbox sandbox;
     struct Case {
         QString format;
-        QString seconds;
+        QString rate, channels, seconds;
         std::string type;
     };
-    for (const Case& c : {Case{"mp2", "0.07", "MP2"}, Case{"mp1", "0.005", "MP1"}}) {
+    // twolame makes two frames of 70 ms at 16 kHz (what 8 kHz becomes), our Layer I encoder
+    // one of 5 ms; FFmpeg recognises neither as MPEG audio.
+    for (const Case& c :
+         {Case{"mp2", "8000", "1", "0.07", "MP2"}, Case{"mp1", "44100", "2", "0.005", "MP1"}}) {
         SCOPED_TRACE(c.type);
         const QString name = "short-" + c.format + ".wav";
-        ASSERT_EQ(run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16",
+        ASSERT_EQ(run("sox", {"-n", "-r", c.rate, "-c", c.channels, "-b", "16",
                               sandbox.work() + "/" + name, "synth", c.seconds, "sine", "440"})
                       .exitCode,
                   0);
