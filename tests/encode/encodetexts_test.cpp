@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <sstream>
+#include <tuple>
 
 #include "encode/audioerrortext.h"
 #include "encode/commandline.h"
@@ -220,10 +221,9 @@ TEST(EncodePlan, FlacAndOpusBounds) {
         bool usable;
     };
     const std::vector<Case> cases{
-        {"FLAC", "0", true},    {"FLAC", "8", true},    {"FLAC", "9", false},
-        {"FLAC", "-1", false},  {"FLAC", "", false},    {"OPUS", "6", true},
-        {"OPUS", "100", true},  {"OPUS", "256", true},  {"OPUS", "5", false},
-        {"OPUS", "257", false}, {"OPUS", "96k", false},
+        {"FLAC", "0", true},  {"FLAC", "8", true},    {"FLAC", "9", false},   {"FLAC", "-1", false},
+        {"FLAC", "", false},  {"OPUS", "6", true},    {"OPUS", "100", true},  {"OPUS", "256", true},
+        {"OPUS", "5", false}, {"OPUS", "257", false}, {"OPUS", "96k", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type + " '" + c.field + "'");
@@ -238,13 +238,64 @@ TEST(EncodePlan, FlacAndOpusBounds) {
             o.value = plan.unusableValue;
             EXPECT_EQ(EncodeMessageText(o),
                       "The encoder setting " +
-                          std::string(c.type == "FLAC" ? "compression level" : "bitrate") +
-                          " (\"" + c.field + "\") cannot be used. Choose the format and its "
+                          std::string(c.type == "FLAC" ? "compression level" : "bitrate") + " (\"" +
+                          c.field +
+                          "\") cannot be used. Choose the format and its "
                           "settings again.");
             continue;
         }
         EXPECT_EQ(plan.kind, EncoderKind::Writer);
         EXPECT_EQ(plan.format.sampleRateHz, c.type == "FLAC" ? 22050 : 48000);
         EXPECT_EQ(plan.format.channels, 6);
+    }
+}
+
+// What a completed encoding's source turned out to hold is told one text each, in the words the
+// language files translate; a source with nothing to tell gives none.
+TEST(EncodeMessages, SourceNotesAndTooShort) {
+    EncodeOutcome o;
+    o.status = EncodeStatus::Completed;
+    o.source = "in.wav";
+    o.output = "out.flac";
+    o.type = "FLAC";
+    EXPECT_TRUE(EncodeSourceNotes(o).empty());
+
+    o.statedSeconds = 600;
+    o.presentSeconds = 1.1;
+    o.roundedSamples = 12;
+    o.sourceFloating = true;
+    EXPECT_EQ(EncodeSourceNotes(o),
+              (std::vector<std::string>{
+                  "\"in.wav\" ends early: its header states 600.0 s, but only 1.1 s of audio are "
+                  "there. That part was encoded.",
+                  "A FLAC file holds at most 24 bits a sample: 12 floating-point samples of "
+                  "\"in.wav\" were rounded to 24 bits."}));
+    o.statedSeconds = 0;
+    o.sourceFloating = false;
+    o.sourceBits = 32;
+    EXPECT_EQ(EncodeSourceNotes(o),
+              (std::vector<std::string>{"A FLAC file holds at most 24 bits a sample: 12 of the "
+                                        "32-bit samples of \"in.wav\" were rounded to 24 bits."}));
+
+    o = {};
+    o.status = EncodeStatus::TooShort;
+    o.source = "in.wav";
+    for (const auto& [type, seconds, text] :
+         std::vector<std::tuple<std::string, double, std::string>>{
+             {"MP2", 0.07,
+              "\"in.wav\" is too short to be encoded as MP2 (0.07 s). Nothing was "
+              "written."},
+             {"MP1", 0.005,
+              "\"in.wav\" is too short to be encoded as MP1 (0.005 s). Nothing was "
+              "written."},
+             {"MP3C", 0.25,
+              "\"in.wav\" is too short to be encoded as MP3 (0.25 s). Nothing was "
+              "written."},
+             {"OGGV", 0.1,
+              "\"in.wav\" is too short to be encoded as Ogg Vorbis (0.1 s). Nothing "
+              "was written."}}) {
+        o.type = type;
+        o.sourceSeconds = seconds;
+        EXPECT_EQ(EncodeMessageText(o), text);
     }
 }
