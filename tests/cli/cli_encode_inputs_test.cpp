@@ -206,6 +206,21 @@ TEST(CliEncodeInputs, BigEndianWaveIsReadInItsByteOrder) {
     for (std::int16_t s : samples) peak = std::max<std::int32_t>(peak, std::abs(s));
     EXPECT_LT(peak, 600);
     EXPECT_GT(peak, 400);
+
+    // 24-bit samples in a RIFX file FFmpeg does not read: refused in one line that says so.
+    ASSERT_EQ(run("sox", {"-n", "-r", "22050", "-c", "1", "-b", "24", "-B",
+                          sandbox.work() + "/big24.wav", "synth", "0.2", "sine", "440"})
+                  .exitCode,
+              0);
+    const CliResult r = sandbox.run({"encode", "--format", "flac", "big24.wav", "big24.flac"});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::vector<std::string> text = said(r);
+    ASSERT_EQ(text.size(), 1u) << r.err;
+    EXPECT_NE(text[0].find("'big24.wav' cannot be opened as audio (it is a big-endian WAVE file "
+                           "(RIFX) in a sample format that is not read;"),
+              std::string::npos)
+        << text[0];
+    EXPECT_FALSE(QFile::exists(sandbox.work() + "/big24.flac"));
 }
 
 // A WAVE file cut off after 1.1 s of the 600 s its header states is encoded as far as it goes,

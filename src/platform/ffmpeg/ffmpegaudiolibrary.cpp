@@ -26,6 +26,10 @@ std::string unreadableKind(const std::string& path) {
     return {};
 }
 
+constexpr const char* kBigEndianRefused =
+    "it is a big-endian WAVE file (RIFX) in a sample format that is not read; convert it to a "
+    "little-endian WAVE file first";
+
 }  // namespace
 
 struct FfmpegAudioLibrary::Channel {
@@ -136,7 +140,12 @@ AudioHandle FfmpegAudioLibrary::streamCreateFile(const std::string& path) {
     TakeLibavErrors();
     auto decoder = AudioDecoder::open(path, code);
     errorDetail_ = TakeLibavErrors();
-    if (!decoder) return failWith<AudioHandle>(code, 0);
+    if (!decoder) {
+        if (const auto wave = readWaveLayout(path); wave && wave->bigEndian) {
+            errorDetail_ = kBigEndianRefused;
+        }
+        return failWith<AudioHandle>(code, 0);
+    }
     auto ch = std::make_shared<Channel>();
     ch->decoder = std::move(decoder);
     std::lock_guard lock(mutex_);

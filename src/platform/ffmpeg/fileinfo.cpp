@@ -40,8 +40,8 @@ std::int64_t statedBitrate(AVFormatContext* format, int index) {
     }
     const std::int64_t bytes = format->pb ? avio_size(format->pb) : -1;
     if (seconds <= 0 || bytes <= 0) return 0;
-    const auto average = static_cast<std::int64_t>(static_cast<double>(bytes) * 8 / seconds);
-    return plausible(average, par) ? average : 0;
+    // Headers count too: a short file's average may exceed the bound above.
+    return static_cast<std::int64_t>(static_cast<double>(bytes) * 8 / seconds);
 }
 
 }  // namespace
