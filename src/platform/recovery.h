@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/audiolibrary.h"
-
 namespace tarvo::platform {
+
+struct PcmSamples;  // platform/audiolibrary.h
 
 // A recording left behind by a run of the program that did not end cleanly (crash,
 // kill, power cut): its samples are still in the recording service's spool.

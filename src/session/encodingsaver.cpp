@@ -80,6 +80,11 @@ std::string EncodingSaver::refusal(SaveFormat format) {
 CompressedSaveResult EncodingSaver::saveSamples(std::shared_ptr<const platform::PcmSamples> samples,
                                                 SaveFormat format, const std::string& target) {
     if (std::string why = refusal(format); !why.empty()) return failed(std::move(why));
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folderOf(target), ec)) {
+        return failed("no file can be created in " + quoted(folderOf(target)) +
+                      "; check that the folder exists and is writable");
+    }
     return encode({}, std::move(samples), format, target);
 }
 

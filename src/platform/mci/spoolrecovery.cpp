@@ -14,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/audiolibrary.h"
 #include "platform/mci.h"
 #include "platform/mci/wavefile.h"
 
