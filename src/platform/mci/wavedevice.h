@@ -48,7 +48,9 @@ class Spool;
 // "status spaceleft" gives the seconds of recording in the current format that the spool
 // folder's disk still has room for, while recording or paused (empty otherwise).
 // "save" writes a plain RIFF WAVE file, or an RF64 file (same name) when the recording is
-// too long for WAVE: its reply then says "rf64".
+// too long for WAVE: its reply then says "rf64". heldRecording() hands the recording out to
+// be saved the same way on another thread. Closing the input ("stop", "play", "seek",
+// "close") never waits for a stalled spool disk: what the disk has not taken stays in memory.
 //
 // Level. Every block of input is measured while the input is open (recording, paused,
 // armed): "status level" answers "PEAK RMS CLIPPED BLOCKS", e.g. "-6.0 -9.1 0 2": PEAK and
@@ -63,9 +65,11 @@ class Spool;
 // dBFS, 2000 ms, 0 = no stop) sets what the next "record armed" uses. "record armed" opens
 // the input without recording ("status mode" says "armed"): each block is compared with
 // the threshold while the last PREROLL of input is kept in a memory ring allocated once
-// (at most 30 s). The first frame that reaches the threshold (in any channel) starts the
-// recording: a new spool receives the PREROLL before that frame (less when the input has
-// not been open that long), then the rest of the input, contiguously. With a silence time,
+// (at most 30 s), and the recording's spool is made, empty, its buffer larger than the
+// PREROLL. The first frame that reaches the threshold (in any channel) starts the
+// recording: the spool receives the PREROLL before that frame (less when the input has not
+// been open that long), then the rest of the input, contiguously, with no file made and no
+// wait for the disk on the audio thread. With a silence time,
 // the recording ends by itself once that long has passed below the threshold, the quiet
 // part kept: "status mode" turns "stopped", the input stays open and watched (and the ring
 // filled), and a further "record armed" arms again for a new recording, once the one held
