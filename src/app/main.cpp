@@ -124,6 +124,8 @@ int main(int argc, char* argv[]) {
     tarvo::platform::ffmpeg::LazyAudioLibrary saveLibrary;
     tarvo::SaveProgressView saveProgress;
     tarvo::EncodingSaver saver(saveLibrary, saveProgress, files.programFolder());
+    // WAVE saves copy the recording on a worker behind the same dialog.
+    wave.setSaveWaiter(&saveProgress);
 
     // The main window's visualiser is stored with style 0: it draws nothing until the user
     // double-clicks it to choose a style.

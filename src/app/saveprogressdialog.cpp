@@ -14,8 +14,7 @@ constexpr int kSteps = 1000;
 
 }  // namespace
 
-SaveProgressDialog::SaveProgressDialog(EncodeEngine& engine, const QString& what, QWidget* parent)
-    : QDialog(parent), engine_(engine) {
+SaveProgressDialog::SaveProgressDialog(const QString& what, QWidget* parent) : QDialog(parent) {
     setObjectName("frmSaveProgress");
     setWindowTitle("Tarvo");
     setWindowModality(Qt::ApplicationModal);
@@ -35,16 +34,38 @@ SaveProgressDialog::SaveProgressDialog(EncodeEngine& engine, const QString& what
     cancel_->setFocus();
     setMinimumWidth(420);
     connect(cancel_, &QPushButton::clicked, this, &SaveProgressDialog::cancel);
-    connect(&engine_, &EncodeEngine::progress, this, [this](qint64 position, qint64 length) {
-        if (length > 0) bar_->setValue(static_cast<int>(position * kSteps / length));
+}
+
+SaveProgressDialog::SaveProgressDialog(EncodeEngine& engine, const QString& what, QWidget* parent)
+    : SaveProgressDialog(what, parent) {
+    running_ = [&engine] { return engine.isEncoding(); };
+    stop_ = [&engine] { engine.Exit(); };
+    connect(&engine, &EncodeEngine::progress, this, &SaveProgressDialog::showProgress);
+    connect(&engine, &EncodeEngine::finished, this, [this] {
+        if (loop_) loop_->quit();
     });
+}
+
+SaveProgressDialog::SaveProgressDialog(SaveJob& job, const QString& what, QWidget* parent)
+    : SaveProgressDialog(what, parent) {
+    running_ = [&job] { return job.running(); };
+    stop_ = [&job] { job.cancel(); };
+    connect(&job, &SaveJob::progress, this, &SaveProgressDialog::showProgress);
+    connect(&job, &SaveJob::finished, this, [this] {
+        if (loop_) loop_->quit();
+    });
+}
+
+void SaveProgressDialog::showProgress(qint64 position, qint64 length) {
+    if (length > 0) bar_->setValue(static_cast<int>(position * kSteps / length));
 }
 
 void SaveProgressDialog::runUntilFinished() {
     QEventLoop loop;
-    connect(&engine_, &EncodeEngine::finished, &loop, &QEventLoop::quit);
+    loop_ = &loop;
     show();
-    if (engine_.isEncoding()) loop.exec();
+    if (running_()) loop.exec();
+    loop_ = nullptr;
     hide();
 }
 
@@ -53,14 +74,19 @@ void SaveProgressDialog::reject() {
 }
 
 void SaveProgressDialog::cancel() {
-    if (!engine_.isEncoding() || !cancel_->isEnabled()) return;
+    if (!running_() || !cancel_->isEnabled()) return;
     cancel_->setEnabled(false);
     label_->setText(tr("Cancelling the save..."));
-    engine_.Exit();
+    stop_();
 }
 
 void SaveProgressView::follow(EncodeEngine& engine, const std::string& what) {
     SaveProgressDialog dialog(engine, QString::fromStdString(what), QApplication::activeWindow());
+    dialog.runUntilFinished();
+}
+
+void SaveProgressView::wait(SaveJob& job, const std::string& what) {
+    SaveProgressDialog dialog(job, QString::fromStdString(what), QApplication::activeWindow());
     dialog.runUntilFinished();
 }
 

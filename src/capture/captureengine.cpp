@@ -234,10 +234,37 @@ CaptureOutcome CaptureEngine::SaveCapture(const std::string& name) {
         target = ShortPathOf(name);
         if (target.empty()) target = name;
     }
-    std::string reply;
-    const bool saved = mci.send("save capture " + target, kIgnoredBuffer,
-                                {"Saving file failed, file name was: " + name}, &reply);
-    if (saved && reply == "rf64") dialogs_.messageBox(Rf64Notice(name), platform::MB_OK, kTitle);
+    const std::string failure = "Saving file failed, file name was: " + name;
+    bool rf64 = false;
+    bool saved = false;
+    if (const std::shared_ptr<platform::MciRecording> held = mci_.heldRecording("capture")) {
+        SaveJob job([&](const SaveJob::Progress& progress) {
+            return held->saveWave(target, progress, rf64);
+        });
+        job.start();
+        QuietSaveWaiter quiet;
+        (saveWaiter_ ? *saveWaiter_ : static_cast<SaveWaiter&>(quiet))
+            .wait(job, "Saving the recording as WAVE to " + name);
+        // The wait ended before the save when the program is ending: the save stops, the target
+        // stays as it was, and the shutdown says what becomes of the recording.
+        const bool cutShort = job.running();
+        if (cutShort) job.cancel();
+        saved = !cutShort && job.result() == 0;
+        if (saved) {
+            held->markSaved(rf64);
+        } else {
+            ++failures_;
+            if (!cutShort)
+                mci.show(job.stopped() ? "Saving file was cancelled, file name was: " + name +
+                                             "\r\nNothing was written; the recording is kept."
+                                       : failure);
+        }
+    } else {
+        std::string reply;
+        saved = mci.send("save capture " + target, kIgnoredBuffer, {failure}, &reply);
+        rf64 = saved && reply == "rf64";
+    }
+    if (saved && rf64) dialogs_.messageBox(Rf64Notice(name), platform::MB_OK, kTitle);
     if (saved && blank) {
         session_.ShortSaveName = target;
         session_.LongSaveName = name;
@@ -250,6 +277,20 @@ std::uint32_t CaptureEngine::SaveWaveCopy(const std::string& path) {
     const std::uint32_t code = mci_.mciSendString("save capture " + path, nullptr, kNoBuffer);
     if (code != 0) ++failures_;
     return code;
+}
+
+CaptureEngine::HeldSamples CaptureEngine::RecordingSamples() {
+    const std::shared_ptr<platform::MciRecording> held = mci_.heldRecording("capture");
+    if (!held) return {};
+    auto samples = std::make_shared<platform::PcmSamples>();
+    samples->sampleRateHz = static_cast<int>(held->samplesPerSec());
+    samples->channels = held->channels();
+    samples->bitsPerSample = held->bitsPerSample();
+    samples->lengthBytes = held->lengthBytes();
+    samples->read = [held](std::uint64_t at, std::uint8_t* data, std::size_t n) {
+        return held->readAt(at, data, n);
+    };
+    return {std::move(samples), [held] { held->markSaved(false); }};
 }
 
 std::string CaptureEngine::Rf64Notice(const std::string& name) {

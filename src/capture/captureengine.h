@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "capture/inputwatch.h"
 #include "capture/levelwatch.h"
+#include "capture/savejob.h"
+#include "platform/audiolibrary.h"
 #include "platform/dialogs.h"
 #include "platform/filesystem.h"
 #include "platform/mci.h"
@@ -73,10 +77,25 @@ public:
     // failed, file name was: <name>" with the requested name. Done when the file was
     // written. When the recording was too long for a WAVE file and the device wrote RF64
     // (its reply to the save), Rf64Notice(name) is shown once after the save.
+    // Where the MCI service hands out the recording (Mci::heldRecording), the file is
+    // written on a worker thread while the save waiter (setSaveWaiter; else one that shows
+    // nothing) keeps the user interface going; its Cancel leaves the target as it was and
+    // shows «Saving file was cancelled, file name was: NAME», CR LF, «Nothing was written;
+    // the recording is kept.», and the save counts as failed.
     CaptureOutcome SaveCapture(const std::string& name);
+    // The waiter WAVE saves show their progress with; null: QuietSaveWaiter. Not owned.
+    void setSaveWaiter(SaveWaiter* waiter) { saveWaiter_ = waiter; }
     // "save capture <path>" without a message and without the short-name fields: the WAVE
     // copy a save in a compressed format encodes. Returns 0 or the MciError code.
     std::uint32_t SaveWaveCopy(const std::string& path);
+    // The recording the device holds now, as samples a compressed save encodes straight from
+    // its spool (Mci::heldRecording), and what marks it saved once that save succeeded. No
+    // samples where the service hands out no recording (the caller then uses SaveWaveCopy).
+    struct HeldSamples {
+        std::shared_ptr<const platform::PcmSamples> samples;
+        std::function<void()> markSaved;
+    };
+    HeldSamples RecordingSamples();
     // «The recording is longer than a WAVE file can hold (4 GB), so NAME was saved as RF64,
     // the 64-bit form of WAVE that FFmpeg, sox and most sound editors read.»
     static std::string Rf64Notice(const std::string& name);
@@ -151,6 +170,7 @@ private:
     SessionState& session_;
     bool faultTold_ = false;
     int failures_ = 0;
+    SaveWaiter* saveWaiter_ = nullptr;
     InputWatch input_{mci_};
     LevelWatch level_{mci_};
 };

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "platform/audiolibrary.h"
 #include "settings/saveformat.h"
 
 namespace tarvo {
@@ -37,6 +39,15 @@ public:
     // `format` is one of the compressed formats (not WAVE).
     virtual CompressedSaveResult save(const WaveWriter& writeWave, SaveFormat format,
                                       const std::string& target) = 0;
+    // The same, the recording encoded straight from `samples` (its spool): no WAVE copy is
+    // written, so the target's disk needs room for the compressed file only. A saver that
+    // cannot read samples so returns Failed with an empty reason, and the caller saves
+    // through a WAVE copy instead.
+    virtual CompressedSaveResult saveSamples(std::shared_ptr<const platform::PcmSamples> samples,
+                                             SaveFormat format, const std::string& target) {
+        (void)samples, (void)format, (void)target;
+        return {};
+    }
 };
 
 // The message for a failed compressed save of `name`, the first line as for WAVE: «Saving

@@ -110,11 +110,17 @@ bool RecoveryPrompt::SaveAs(const platform::UnsavedRecording& recording, const s
             dialogs_.messageBox(CaptureEngine::Rf64Notice(name), platform::MB_OK, kTitle);
         return true;
     }
-    const CompressedSaveResult result = saver_.save(
-        [this, &recording](const std::string& wavePath) {
-            return recovery_.writeWave(recording.id, wavePath);
-        },
-        format, name);
+    // Encoded straight from the spool; through a WAVE copy only where that cannot be read so.
+    CompressedSaveResult result;
+    if (auto samples = recovery_.samples(recording.id))
+        result = saver_.saveSamples(std::move(samples), format, name);
+    if (result.status == CompressedSaveResult::Status::Failed && result.reason.empty()) {
+        result = saver_.save(
+            [this, &recording](const std::string& wavePath) {
+                return recovery_.writeWave(recording.id, wavePath);
+            },
+            format, name);
+    }
     if (result.status == CompressedSaveResult::Status::Cancelled) return false;
     if (!result.saved()) {
         dialogs_.messageBox(CompressedSaveFailureText(name, result.reason) +

@@ -511,9 +511,8 @@ std::string RecordRun::saveToFirst(const std::vector<std::string>& targets) {
     for (const std::string& target : targets) {
         const SaveFormat format = SaveFormatOfName(target).value_or(SaveFormat::Wave);
         if (format != SaveFormat::Wave) {
-            const CompressedSaveResult result = saver_.save(
-                [this](const std::string& wavePath) { return wave_.SaveWaveCopy(wavePath); },
-                format, target);
+            const CompressedSaveResult result =
+                SaveRecordingCompressed(wave_, saver_, format, target);
             if (result.saved()) return target;
             if (saveFailure_.empty()) saveFailure_ = result.reason;
             continue;

@@ -74,9 +74,17 @@ int RunRecover(const RecoverRequest& request, platform::RecordingRecovery& recov
     const std::string target = ec ? request.output : absolute.lexically_normal().string();
     const SaveFormat format = SaveFormatOfName(request.output).value_or(SaveFormat::Wave);
     if (format != SaveFormat::Wave) {
-        const CompressedSaveResult result = saver.save(
-            [&](const std::string& wavePath) { return recovery.writeWave(chosen.id, wavePath); },
-            format, request.output);
+        // Encoded straight from the spool; through a WAVE copy only where that cannot be read so.
+        CompressedSaveResult result;
+        if (auto samples = recovery.samples(chosen.id))
+            result = saver.saveSamples(std::move(samples), format, request.output);
+        if (result.status == CompressedSaveResult::Status::Failed && result.reason.empty()) {
+            result = saver.save(
+                [&](const std::string& wavePath) {
+                    return recovery.writeWave(chosen.id, wavePath);
+                },
+                format, request.output);
+        }
         if (!result.saved()) {
             console.note(
                 "the recording could not be saved to " + target + ": " +

@@ -90,7 +90,9 @@ EncodeOutcome EncodeEngine::prepare(const std::string& source, const std::string
         o.status = EncodeStatus::OutputIsSource;
         return o;
     }
-    channel_ = library_.streamCreateFile(SafeFileArgument(source));
+    channel_ = samples_ ? library_.streamCreateSamples(std::move(samples_))
+                        : library_.streamCreateFile(SafeFileArgument(source));
+    samples_.reset();
     if (channel_ == 0) {
         o.status = EncodeStatus::SourceUnopenable;
         o.errorCode = library_.errorGetCode();
@@ -192,6 +194,15 @@ EncodeOutcome EncodeEngine::EncodeFile(const std::string& source, const std::str
     job->temporary = std::move(temporary);
     emit started(length);
     startWorker(std::move(job));
+    return o;
+}
+
+EncodeOutcome EncodeEngine::EncodeSamples(std::shared_ptr<const platform::PcmSamples> samples,
+                                          const std::string& name, const std::string& type,
+                                          const std::string& output, const EncodeInputs& inputs) {
+    samples_ = std::move(samples);
+    EncodeOutcome o = EncodeFile(name, type, output, inputs);
+    samples_.reset();  // when preparing stopped before opening them
     return o;
 }
 

@@ -46,6 +46,11 @@ public:
     // to the source, unusable settings, missing encoder), and nothing was written.
     EncodeOutcome EncodeFile(const std::string& source, const std::string& type,
                              const std::string& output, const EncodeInputs& inputs);
+    // EncodeFile with samples the program holds as the source (a recording, encoded without
+    // a copy on disk); `name` stands for them in the outcome.
+    EncodeOutcome EncodeSamples(std::shared_ptr<const platform::PcmSamples> samples,
+                                const std::string& name, const std::string& type,
+                                const std::string& output, const EncodeInputs& inputs);
     // What EncodeFile would refuse before opening anything: Busy, NoSource, or
     // UnusableSetting (setting, value); Started when none of them applies. Lets a dialog say
     // so before it asks for the output's name.
@@ -86,6 +91,8 @@ private:
     platform::AudioLibrary& library_;
     EncodeOutcome last_;
     platform::AudioHandle channel_ = 0;  // the last encoding's source channel
+    // EncodeSamples' source, read by prepare() instead of the file named.
+    std::shared_ptr<const platform::PcmSamples> samples_;
     std::unique_ptr<Job> job_;
     std::thread worker_;
     std::atomic<bool> cancel_{false};

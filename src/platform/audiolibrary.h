@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,21 @@ struct SourceSamples {
     // Samples handed out in 32-bit form (channelSetSampleBits 32) whose lowest 8 bits were not
     // all zero: a 24-bit target stores them rounded.
     std::int64_t samplesBeyond24Bits = 0;
+};
+
+// Samples the program holds (a recording in its spool), opened for decoding as a file is
+// (AudioLibrary::streamCreateSamples): interleaved little-endian PCM, unsigned 8-bit or
+// signed 16-bit.
+struct PcmSamples {
+    int sampleRateHz = 0;
+    int channels = 0;
+    int bitsPerSample = 16;
+    std::uint64_t lengthBytes = 0;
+    // Reads up to `lengthBytes` bytes at `offsetBytes` into `data`; the count read, fewer only
+    // at the end. Called on the thread that reads the channel.
+    std::function<std::size_t(std::uint64_t offsetBytes, std::uint8_t* data,
+                              std::size_t lengthBytes)>
+        read;
 };
 
 // How an encoder process ended (AudioLibrary::encodeStop).
@@ -139,6 +157,12 @@ public:
     // socket is refused (kAudioErrorFileOpen, errorDetail says so) rather than waited on. A
     // big-endian WAVE file (RIFX) is read with its samples in their right byte order.
     virtual AudioHandle streamCreateFile(const std::string& path) = 0;
+    // Opens samples for decoding as streamCreateFile opens a file holding them (the same
+    // output format, length and reads), so that an encoding takes them without a copy on
+    // disk; 0 on failure. A library that cannot read samples so returns 0 (kAudioErrorFileOpen).
+    virtual AudioHandle streamCreateSamples(std::shared_ptr<const PcmSamples> /*samples*/) {
+        return 0;
+    }
     // The channel's output format; {0, 0} for an unknown handle.
     virtual PcmFormat channelGetFormat(AudioHandle channel) = 0;
     // Converts the decoded audio to another rate and channel count (resampling, downmixing

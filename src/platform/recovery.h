@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tarvo::platform {
+
+struct PcmSamples;  // platform/audiolibrary.h
 
 // A recording left behind by a run of the program that did not end cleanly (crash,
 // kill, power cut): its samples are still in the recording service's spool.
@@ -44,6 +47,11 @@ public:
     // Writes the recording as a WAVE file `fileName` as save() does, but keeps it found: the
     // copy a save in another format encodes, after which discard() forgets the recording.
     virtual std::uint32_t writeWave(const std::string& id, const std::string& fileName) = 0;
+
+    // The recording's samples, read from where they were left, for an encoding that needs no
+    // WAVE copy; null for an id not found (and where the service offers no such reading).
+    // They stay readable until the recording is saved, discarded or this object goes.
+    virtual std::shared_ptr<const PcmSamples> samples(const std::string& /*id*/) { return nullptr; }
 
     // Deletes the recording for good; false when it could not be deleted.
     virtual bool discard(const std::string& id) = 0;

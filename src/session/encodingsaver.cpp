@@ -66,15 +66,31 @@ EncodingSaver::EncodingSaver(platform::AudioLibrary& library, EncodingProgress& 
       programFolder_(WithTrailingSeparator(std::move(programFolder))),
       engine_(library) {}
 
-CompressedSaveResult EncodingSaver::save(const WaveWriter& writeWave, SaveFormat format,
-                                         const std::string& target) {
+std::string EncodingSaver::refusal(SaveFormat format) {
     const std::string type = SaveEncodeType(format);
-    if (type.empty()) return failed("WAVE needs no encoding");
+    if (type.empty()) return "WAVE needs no encoding";
     if (engine_.isEncoding())
-        return failed("another save is still being encoded; wait until it has finished");
+        return "another save is still being encoded; wait until it has finished";
     const std::string program = EncoderProgramName(type);
     if (!program.empty() && FindEncoderProgram(program, programFolder_).empty())
-        return failed(missingProgram(program, programFolder_));
+        return missingProgram(program, programFolder_);
+    return {};
+}
+
+CompressedSaveResult EncodingSaver::saveSamples(std::shared_ptr<const platform::PcmSamples> samples,
+                                                SaveFormat format, const std::string& target) {
+    if (std::string why = refusal(format); !why.empty()) return failed(std::move(why));
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folderOf(target), ec)) {
+        return failed("no file can be created in " + quoted(folderOf(target)) +
+                      "; check that the folder exists and is writable");
+    }
+    return encode({}, std::move(samples), format, target);
+}
+
+CompressedSaveResult EncodingSaver::save(const WaveWriter& writeWave, SaveFormat format,
+                                         const std::string& target) {
+    if (std::string why = refusal(format); !why.empty()) return failed(std::move(why));
     // The copy is named after the target, so that a copy left by a crash says whose it was.
     const std::string wave = library_.outputCreate(WithSaveExtension(target, SaveFormat::Wave));
     if (wave.empty()) {
@@ -85,20 +101,33 @@ CompressedSaveResult EncodingSaver::save(const WaveWriter& writeWave, SaveFormat
         library_.outputDiscard(wave);
         return failed(waveCopyFailure(code, target));
     }
-    CompressedSaveResult result = encode(wave, format, target);
+    CompressedSaveResult result = encode(wave, nullptr, format, target);
     // An encoding cut short by the program's end may still read the copy: the open file stays
     // readable after its name is gone.
     library_.outputDiscard(wave);
     return result;
 }
 
-CompressedSaveResult EncodingSaver::encode(const std::string& wave, SaveFormat format,
-                                           const std::string& target) {
+CompressedSaveResult EncodingSaver::encode(const std::string& wave,
+                                           std::shared_ptr<const platform::PcmSamples> samples,
+                                           SaveFormat format, const std::string& target) {
     const std::string type = SaveEncodeType(format);
+    const bool fromSamples = samples != nullptr;
+    // What failed reading, as the reason says it.
+    const auto why = [&](const EncodeOutcome& o) {
+        if (!fromSamples || o.status != EncodeStatus::ReadFailed)
+            return SaveEncodingFailure(o, format, target);
+        return "reading the recording failed before its end" +
+               (o.written.codec.empty()
+                    ? std::string("; nothing was written")
+                    : "; " + quoted(target) + " holds the recording only up to there");
+    };
+    const EncodeInputs inputs = EncoderForm::defaultInputs(type, programFolder_);
     const EncodeOutcome start =
-        engine_.EncodeFile(wave, type, target, EncoderForm::defaultInputs(type, programFolder_));
-    if (start.status != EncodeStatus::Started)
-        return failed(SaveEncodingFailure(start, format, target));
+        fromSamples
+            ? engine_.EncodeSamples(std::move(samples), "the recording", type, target, inputs)
+            : engine_.EncodeFile(wave, type, target, inputs);
+    if (start.status != EncodeStatus::Started) return failed(why(start));
     progress_.follow(engine_,
                      "Saving the recording as " + SaveFormatName(format) + " to " + target);
     if (engine_.isEncoding()) {
@@ -111,7 +140,21 @@ CompressedSaveResult EncodingSaver::encode(const std::string& wave, SaveFormat f
     if (outcome.succeeded()) return {CompressedSaveResult::Status::Saved, {}};
     if (outcome.status == EncodeStatus::Cancelled)
         return {CompressedSaveResult::Status::Cancelled, {}};
-    return failed(SaveEncodingFailure(outcome, format, target));
+    return failed(why(outcome));
+}
+
+CompressedSaveResult SaveRecordingCompressed(CaptureEngine& wave, CompressedSaver& saver,
+                                             SaveFormat format, const std::string& target) {
+    const CaptureEngine::HeldSamples held = wave.RecordingSamples();
+    if (held.samples) {
+        CompressedSaveResult result = saver.saveSamples(held.samples, format, target);
+        if (result.saved()) held.markSaved();
+        // An empty reason: the saver cannot read samples so.
+        if (result.status != CompressedSaveResult::Status::Failed || !result.reason.empty())
+            return result;
+    }
+    return saver.save([&wave](const std::string& wavePath) { return wave.SaveWaveCopy(wavePath); },
+                      format, target);
 }
 
 std::string SaveEncodingFailure(const EncodeOutcome& o, SaveFormat format,

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "capture/captureengine.h"
 #include "capture/compressedsaver.h"
 #include "encode/encodeengine.h"
 #include "encode/encodeoutcome.h"
@@ -26,8 +27,9 @@ public:
     void follow(EncodeEngine& engine, const std::string& what) override;
 };
 
-// CompressedSaver over an encoding engine of its own: the WAVE copy goes to a hidden
-// temporary file beside the target (AudioLibrary::outputCreate), which the engine encodes
+// CompressedSaver over an encoding engine of its own: the engine encodes the recording's
+// samples (saveSamples), or a WAVE copy in a hidden temporary file beside the target
+// (AudioLibrary::outputCreate; save), into the target
 // with the encoder dialog's defaults for the format: FLAC level 5, Opus 96 kbit/s VBR, Ogg
 // Vorbis VBR quality 5, MP3 128 kbit/s CBR (44.1 kHz, joint stereo). An encoder program that
 // is missing is told before anything is written. `library` serves only this saver (the
@@ -40,17 +42,30 @@ public:
 
     CompressedSaveResult save(const WaveWriter& writeWave, SaveFormat format,
                               const std::string& target) override;
+    // Encodes straight from the samples (AudioLibrary::streamCreateSamples).
+    CompressedSaveResult saveSamples(std::shared_ptr<const platform::PcmSamples> samples,
+                                     SaveFormat format, const std::string& target) override;
 
 private:
-    // The outcome of the engine's encoding, its source the WAVE copy.
-    CompressedSaveResult encode(const std::string& wave, SaveFormat format,
-                                const std::string& target);
+    // Why a save in `format` cannot begin (busy, encoder program missing); empty when it can.
+    std::string refusal(SaveFormat format);
+    // The outcome of the engine's encoding, from the WAVE copy `wave` or, with `samples`,
+    // from them.
+    CompressedSaveResult encode(const std::string& wave,
+                                std::shared_ptr<const platform::PcmSamples> samples,
+                                SaveFormat format, const std::string& target);
 
     platform::AudioLibrary& library_;
     EncodingProgress& progress_;
     const std::string programFolder_;
     EncodeEngine engine_;
 };
+
+// Saves the recording `wave` holds in a compressed `format` through `saver`: straight from
+// its spool (CaptureEngine::RecordingSamples, marked saved once written), else through a
+// WAVE copy (CaptureEngine::SaveWaveCopy).
+CompressedSaveResult SaveRecordingCompressed(CaptureEngine& wave, CompressedSaver& saver,
+                                             SaveFormat format, const std::string& target);
 
 // Why a save's encoding did not complete, for CompressedSaveResult::reason; `target` is the
 // file the user asked for (the outcome names the temporary WAVE copy as its source).

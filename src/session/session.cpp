@@ -1,6 +1,7 @@
 #include "session/session.h"
 
 #include "encode/encoderwindow.h"
+#include "session/encodingsaver.h"
 #include "session/savenames.h"
 #include "settings/settings.h"
 #include "visualiser/visualiser.h"
@@ -486,10 +487,18 @@ Session::SaveOutcome Session::saveThroughDialog(const char* waveFilter, const ch
 }
 
 CaptureOutcome Session::saveRecording(const std::string& name, SaveFormat format) {
-    if (format == SaveFormat::Wave) return wave_.SaveCapture(name);
+    if (format == SaveFormat::Wave) {
+        // The copy runs on a worker while the event loop goes on: the timer's ticks skip the
+        // steps that would save or start anything meanwhile.
+        encoding_ = true;
+        const CaptureOutcome outcome = wave_.SaveCapture(name);
+        encoding_ = false;
+        return outcome;
+    }
     encoding_ = true;
-    const CompressedSaveResult result = saver_.save(
-        [this](const std::string& wavePath) { return wave_.SaveWaveCopy(wavePath); }, format, name);
+    // Encoded straight from the spool; through a WAVE copy beside the target only where the
+    // samples cannot be had so.
+    const CompressedSaveResult result = SaveRecordingCompressed(wave_, saver_, format, name);
     encoding_ = false;
     if (result.saved()) return CaptureOutcome::Done;
     // The program is ending: the shutdown keeps the recording and says nothing more.

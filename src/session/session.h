@@ -254,7 +254,8 @@ private:
     int lastTakeNumber_ = 0;
     std::vector<std::string> takeLines_;  // the last takes saved, for the panel
     std::string soundEndLine_;            // why it ended, for the panel
-    // A compressed save is being encoded: the programmed steps wait for its end.
+    // A save is under way (copied on a worker or encoded): the programmed steps wait for its
+    // end.
     bool encoding_ = false;
 };
 

@@ -6,14 +6,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "encode/audiotools.h"
 #include "platform/ffmpeg/ffmpegaudiolibrary.h"
+#include "platform/mci.h"
 
 namespace tarvo {
 namespace {
@@ -70,6 +74,42 @@ TEST(SaveProgress, EscapeCancelsTheSave) {
     EXPECT_EQ(result.status, CompressedSaveResult::Status::Cancelled) << result.reason;
     EXPECT_LT(clock.elapsed(), 15000);
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A WAVE save's job behind the same dialog: the bar follows the copy's progress, and the
+// Cancel button stops the job, which ends as stopped; the dialog then closes.
+TEST(SaveProgress, CancelStopsAWaveSaveJob) {
+    static int argc = 1;
+    static char name[] = "saveprogress_test";
+    static char* argv[] = {name, nullptr};
+    if (!qApp) new QApplication(argc, argv);
+    // A copy that reports a quarter done and goes on until it is told to stop.
+    SaveJob job([](const SaveJob::Progress& progress) {
+        while (progress(250, 1000)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return std::uint32_t{platform::MCIERR_FILE_NOT_SAVED};
+    });
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<SaveProgressDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) return;
+        auto* bar = dialog->findChild<QProgressBar*>();
+        if (bar->value() == 0) return;  // until the first report arrived
+        watch.stop();
+        seen = true;
+        EXPECT_EQ(bar->value(), bar->maximum() / 4);
+        EXPECT_EQ(dialog->findChild<QLabel*>()->text().toStdString(),
+                  "Saving the recording as WAVE to /tmp/take.wav");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cmdCancelSave"), Qt::LeftButton);
+    });
+    watch.start(20);
+    job.start();
+    SaveProgressView view;
+    view.wait(job, "Saving the recording as WAVE to /tmp/take.wav");
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(job.running());
+    EXPECT_TRUE(job.stopped());
+    EXPECT_EQ(job.result(), platform::MCIERR_FILE_NOT_SAVED);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_mci.h"
@@ -391,6 +395,144 @@ TEST(CaptureEngineFiles, ShortPathOfAndFileExists) {
     EXPECT_FALSE(e.wave.FileExists(""));
     EXPECT_TRUE(CaptureEngine::HasBlank(existing));
     EXPECT_FALSE(CaptureEngine::HasBlank("/tmp/take.wav"));
+}
+
+}  // namespace
+}  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+// A held recording whose save runs until the test lets it end: it reports progress while it
+// waits, and ends early when a report is refused.
+class GatedRecording : public platform::MciRecording {
+public:
+    std::uint32_t saveWave(const std::string& path, const Progress& progress, bool& rf64) override {
+        savedTo = path;
+        savingThread = std::this_thread::get_id();
+        while (!open.load()) {
+            if (!progress(1, 2)) return platform::MCIERR_FILE_NOT_SAVED;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        rf64 = true;
+        return code;
+    }
+    void markSaved(bool rf64) override { marked = rf64 ? "rf64" : "wave"; }
+    std::uint32_t samplesPerSec() const override { return 44100; }
+    std::uint16_t channels() const override { return 2; }
+    std::uint16_t bitsPerSample() const override { return 16; }
+    std::uint64_t lengthBytes() const override { return 4; }
+    std::size_t readAt(std::uint64_t, std::uint8_t*, std::size_t) const override { return 0; }
+
+    std::atomic<bool> open{false};
+    std::uint32_t code = 0;
+    std::string savedTo;
+    std::thread::id savingThread;
+    std::string marked;
+};
+
+class HoldingMci : public FakeMci {
+public:
+    std::shared_ptr<platform::MciRecording> heldRecording(std::string_view alias) override {
+        asked.emplace_back(alias);
+        return recording;
+    }
+    std::shared_ptr<GatedRecording> recording = std::make_shared<GatedRecording>();
+    Strings asked;
+};
+
+// A waiter that runs the event loop, as the progress dialog does, and does what the test says
+// in its first pass (open the gate from a timer, or cancel).
+class TestWaiter : public SaveWaiter {
+public:
+    void wait(SaveJob& job, const std::string& what) override {
+        shown.push_back(what);
+        if (onWait) onWait(job);
+        QEventLoop loop;
+        QObject::connect(&job, &SaveJob::finished, &loop, &QEventLoop::quit);
+        if (job.running()) loop.exec();
+    }
+    std::function<void(SaveJob&)> onWait;
+    Strings shown;
+};
+
+// A WAVE save of a recording the service hands out is copied on a worker: the save can end
+// only because the user-interface thread goes on running its timers meanwhile. The file
+// counts as saved (the RF64 notice, the device told), and a blank name is recorded for Reset.
+TEST(CaptureEngineSave, WaveSaveRunsOnAWorkerWhileTheEventLoopGoesOn) {
+    int argc = 1;
+    char name0[] = "test";
+    char* argv[] = {name0, nullptr};
+    QCoreApplication app(argc, argv);
+    HoldingMci mci;
+    FakeDialogs dialogs;
+    platform::StdFileSystem files;
+    SharedValues values;
+    SessionState session;
+    CaptureEngine wave(mci, dialogs, files, values, session);
+    TestWaiter waiter;
+    wave.setSaveWaiter(&waiter);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        // The gate opens only after the event loop has ticked a few times during the save.
+        if (++ticks == 5) mci.recording->open.store(true);
+    });
+    timer.start(1);
+    QTemporaryDir dir;
+    const std::string name = dir.filePath("my take.wav").toStdString();
+
+    EXPECT_EQ(wave.SaveCapture(name), CaptureOutcome::Done);
+
+    EXPECT_EQ(mci.asked, Strings{"capture"});
+    EXPECT_GE(ticks, 5);
+    EXPECT_NE(mci.recording->savingThread, std::this_thread::get_id());
+    EXPECT_EQ(mci.recording->savedTo, name);
+    EXPECT_EQ(waiter.shown, Strings{"Saving the recording as WAVE to " + name});
+    EXPECT_EQ(mci.recording->marked, "rf64");
+    EXPECT_EQ(dialogs.messages(), Strings{CaptureEngine::Rf64Notice(name)});
+    EXPECT_TRUE(session.SavedUnderShortName);
+    EXPECT_EQ(session.LongSaveName, name);
+    // No "save capture" string went to the service: the worker wrote the file.
+    EXPECT_TRUE(mci.log.empty());
+}
+
+// Cancel stops the copy and keeps the recording unsaved, saying so; a failing copy shows the
+// save's failure. Neither marks the recording saved or records a name for Reset.
+TEST(CaptureEngineSave, CancelledAndFailedWaveSaves) {
+    int argc = 1;
+    char name0[] = "test";
+    char* argv[] = {name0, nullptr};
+    QCoreApplication app(argc, argv);
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "failed");
+        HoldingMci mci;
+        FakeDialogs dialogs;
+        platform::StdFileSystem files;
+        SharedValues values;
+        SessionState session;
+        CaptureEngine wave(mci, dialogs, files, values, session);
+        TestWaiter waiter;
+        if (cancel) {
+            waiter.onWait = [](SaveJob& job) { job.cancel(); };
+        } else {
+            mci.recording->code = platform::MCIERR_DISK_FULL;
+            mci.recording->open.store(true);
+        }
+        wave.setSaveWaiter(&waiter);
+        QTemporaryDir dir;
+        const std::string name = dir.filePath("some take.wav").toStdString();
+
+        EXPECT_EQ(wave.SaveCapture(name), CaptureOutcome::Failed);
+
+        EXPECT_EQ(wave.failures(), 1);
+        EXPECT_EQ(mci.recording->marked, "");
+        EXPECT_FALSE(session.SavedUnderShortName);
+        EXPECT_EQ(dialogs.messages(),
+                  cancel ? Strings{"Saving file was cancelled, file name was: " + name +
+                                   "\r\nNothing was written; the recording is kept."}
+                         : Strings{"Saving file failed, file name was: " + name});
+    }
 }
 
 }  // namespace

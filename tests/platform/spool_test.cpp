@@ -52,6 +52,34 @@ TEST(Spool, ProducerThroughSmallBufferKeepsEveryByte) {
               countingBytes(2'999'500, 501));
 }
 
+// Once released (the input closing) a producer never waits for the writer: what finds the
+// buffer full is held in memory, readable at once and written in order behind the buffer.
+// After hold() a full buffer makes the producer wait again, and nothing is out of order.
+TEST(Spool, ReleasedProducerKeepsOverflowInOrder) {
+    tarvo::testing::TestFolder folder;
+    auto spool = Spool::create(folder.path(), kFormat, 4096);
+    ASSERT_TRUE(spool);
+    const std::vector<std::uint8_t> data = countingBytes(0, 1'000'003);
+    spool->release();
+    std::size_t at = 0;
+    for (std::size_t step = 1; at < 600'000; step = step * 7 % 99991 + 1) {
+        const std::size_t n = std::min(step, data.size() - at);
+        spool->append(data.data() + at, n);
+        at += n;
+    }
+    // Everything appended is readable before the writer has caught up, overflow included.
+    std::vector<std::uint8_t> back(at);
+    ASSERT_EQ(spool->readAt(0, back.data(), back.size()), at);
+    EXPECT_EQ(back, std::vector<std::uint8_t>(data.begin(), data.begin() + at));
+    spool->hold();
+    spool->append(data.data() + at, data.size() - at);
+    EXPECT_EQ(spool->lengthBytes(), data.size());
+    ASSERT_TRUE(spool->drain());
+    EXPECT_EQ(spool->overflowBytes(), 0u);
+    EXPECT_EQ(spool->lostBytes(), 0u);
+    EXPECT_EQ(readFile(spool->path()), data);
+}
+
 // Two spools of one process get different names; destroying one removes only its files.
 TEST(Spool, NamesAreUniqueAndFilesGoWithTheSpool) {
     tarvo::testing::TestFolder folder;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/mci.h"
 #include "platform/mci/mcicommand.h"
@@ -399,6 +401,77 @@ TEST_F(WaveDeviceTest, SaveWhileRecording) {
     EXPECT_EQ(std::vector<std::uint8_t>(paused.begin() + 44, paused.end()), countingBytes(0, 4000));
 }
 
+// A held recording is the recording as it was when asked: it is saved whole on another
+// thread while the device records on, reports its progress up to the whole length, and a
+// refused report stops it with the target as it was and no file left behind. Marked saved, it
+// lets "record armed" start a new recording as "save" does.
+TEST_F(WaveDeviceTest, HeldRecordingSavesOnAnotherThread) {
+    openCapture(k22050Mono8);
+    ASSERT_EQ(send("set capture trigger -30 preroll 0").code, 0u);
+    ASSERT_EQ(send("record capture").code, 0u);
+    const std::vector<std::uint8_t> data = countingBytes(0, 3'000'000);
+    ASSERT_TRUE(audio.feed(data));
+    const std::shared_ptr<MciRecording> held = mci.heldRecording("CAPTURE");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->lengthBytes(), data.size());
+    EXPECT_EQ(mci.heldRecording("nothing"), nullptr);
+    ASSERT_TRUE(audio.feed(countingBytes(3'000'000, 5000)));  // after the snapshot
+
+    const std::string kept = folder / "kept.wav";
+    {
+        std::ofstream old(kept);
+        old << "old contents";
+    }
+    std::uint64_t stoppedAt = 0;
+    bool rf64 = true;
+    std::uint32_t code = 0;
+    std::thread([&] {
+        code = held->saveWave(
+            kept,
+            [&](std::uint64_t done, std::uint64_t total) {
+                EXPECT_EQ(total, data.size());
+                stoppedAt = done;
+                return done == 0;  // stops at the second report
+            },
+            rf64);
+    }).join();
+    EXPECT_EQ(code, MCIERR_FILE_NOT_SAVED);
+    EXPECT_GT(stoppedAt, 0u);
+    EXPECT_EQ(readFile(kept), std::vector<std::uint8_t>(
+                                  {'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't', 's'}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              2);  // kept.wav and the spool folder
+
+    std::vector<std::uint64_t> reports;
+    std::thread([&] {
+        code = held->saveWave(
+            kept,
+            [&](std::uint64_t done, std::uint64_t) {
+                reports.push_back(done);
+                return true;
+            },
+            rf64);
+    }).join();
+    ASSERT_EQ(code, 0u);
+    EXPECT_FALSE(rf64);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), data.size());
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    const auto file = readFile(kept);
+    ASSERT_EQ(file.size(), 44u + data.size());
+    EXPECT_TRUE(std::equal(file.begin() + 44, file.end(), data.begin()));
+    EXPECT_EQ(status("mode"), "recording");
+
+    // Unsaved (the device holds more than was saved) until marked for what it holds.
+    ASSERT_EQ(send("stop capture").code, 0u);
+    held->markSaved(false);
+    EXPECT_EQ(send("record capture armed").code, MCIERR_UNSUPPORTED_FUNCTION);
+    mci.heldRecording("capture")->markSaved(false);
+    EXPECT_EQ(send("record capture armed").code, 0u);
+    EXPECT_EQ(status("filetype"), "wave");
+}
+
 // A save into a missing folder fails without leaving any file, and the recording can
 // still be saved elsewhere afterwards; an existing file is replaced; names keep blanks.
 TEST_F(WaveDeviceTest, SaveFailuresKeepTheRecording) {
@@ -588,8 +661,14 @@ TEST_F(WaveDeviceTest, ArmedRecordingIsExactAndEndsOnSilence) {
     EXPECT_EQ(status("mode"), "armed");
     EXPECT_EQ(status("length"), "0");
     EXPECT_TRUE(spoolPath().empty());  // nothing written while waiting
-    EXPECT_FALSE(std::filesystem::exists(folder / "cache") &&
-                 !std::filesystem::is_empty(folder / "cache"));
+    // The spool for the recording to come is made when arming, and holds nothing yet.
+    std::size_t spoolFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "cache")) {
+        if (entry.path().extension() != ".pcm") continue;
+        ++spoolFiles;
+        EXPECT_EQ(std::filesystem::file_size(entry.path()), 0u);
+    }
+    EXPECT_EQ(spoolFiles, 1u);
 
     const auto [loud, loudEnd] = signal.loudSpan(0, 4 * 22050);
     ASSERT_TRUE(feedBlocks(audio, signal, 3 * 22050, 8 * 22050));
@@ -616,6 +695,45 @@ TEST_F(WaveDeviceTest, ArmedRecordingIsExactAndEndsOnSilence) {
     ASSERT_EQ(file.size(), 44u + 2 * (loudEnd2 + 33075 - (loud2 - 22050)));
     EXPECT_TRUE(std::equal(file.begin() + 44, file.end(),
                            signal.range(loud2 - 22050, loudEnd2 + 33075).begin()));
+}
+
+// A 30 s pre-roll at 48 kHz stereo (5.8 MB, more than a spool's default buffer) is taken
+// into the spool made when arming, whole: the recording starts with every sample of it.
+TEST_F(WaveDeviceTest, LongPrerollGoesIntoTheSpoolMadeWhenArming) {
+    const PcmFormat format{48000, 2, 16};
+    openCapture("alignment 4 bitspersample 16 samplespersec 48000 channels 2 bytespersec 192000");
+    ASSERT_EQ(send("set capture trigger -30 preroll 30000").code, 0u);
+    ASSERT_EQ(send("record capture armed").code, 0u);
+    std::string prepared;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "cache"))
+        if (entry.path().extension() == ".pcm") prepared = entry.path();
+    ASSERT_FALSE(prepared.empty());
+    // 32 s of hum (-50 dBFS), then a tone: frames and bytes as the input gives them.
+    std::vector<std::uint8_t> signal = sineBytes(format, 0.00316, 32 * 48000, 50.0);
+    const std::vector<std::uint8_t> tone = sineBytes(format, 0.316, 48000);
+    signal.insert(signal.end(), tone.begin(), tone.end());
+    std::size_t loud = 0;  // the first frame at or above -30 dBFS in either channel
+    for (std::size_t f = 32 * 48000; f < signal.size() / 4 && loud == 0; ++f)
+        for (int c = 0; c < 2; ++c) {
+            const std::size_t i = 4 * f + 2 * static_cast<std::size_t>(c);
+            const int sample = static_cast<std::int16_t>(signal[i] | (signal[i + 1] << 8));
+            if (std::abs(sample) >= 1037) loud = f;
+        }
+    ASSERT_GT(loud, 32u * 48000u);
+    for (std::size_t at = 0; at < signal.size(); at += 3840)  // 20 ms blocks
+        ASSERT_TRUE(audio.feed(std::vector<std::uint8_t>(
+            signal.begin() + static_cast<std::ptrdiff_t>(at),
+            signal.begin() + static_cast<std::ptrdiff_t>(std::min(signal.size(), at + 3840)))));
+    EXPECT_EQ(status("mode"), "recording");
+    EXPECT_EQ(spoolPath(), prepared);
+    ASSERT_EQ(send("stop capture").code, 0u);
+    const std::string saved = folder / "take.wav";
+    ASSERT_EQ(send("save capture " + saved).code, 0u);
+    const std::vector<std::uint8_t> file = readFile(saved);
+    const std::size_t first = 4 * (loud - 30 * 48000);
+    ASSERT_EQ(file.size(), 44 + signal.size() - first);
+    EXPECT_TRUE(std::equal(file.begin() + 44, file.end(),
+                           signal.begin() + static_cast<std::ptrdiff_t>(first)));
 }
 
 // The pre-roll is what came since the input opened when that is shorter; a pause stops

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "platform/ffmpeg/avhandles.h"
+#include "platform/ffmpeg/samplesio.h"
 #include "platform/ffmpeg/wavheader.h"
 
 namespace tarvo::platform::ffmpeg {
@@ -85,6 +86,7 @@ void describeSamples(const AVCodecContext* c, SourceSamples& samples) {
 }  // namespace
 
 struct AudioDecoder::Impl {
+    SamplesIo io;  // the input of samples the program holds; outlives `format`
     std::unique_ptr<AVFormatContext, FormatCloser> format;
     CodecHandle codec;
     PacketHandle packet{av_packet_alloc()};
@@ -264,6 +266,37 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open(const std::string& path, std::i
         return nullptr;
     }
     impl->format.reset(fmt);
+    return openStream(std::move(impl), error);
+}
+
+std::unique_ptr<AudioDecoder> AudioDecoder::open(std::shared_ptr<const PcmSamples> samples,
+                                                 std::int32_t& error) {
+    auto impl = std::make_unique<Impl>();
+    if (!impl->packet || !impl->frame || !samples || !samples->read) {
+        error = impl->packet && impl->frame ? kAudioErrorFileOpen : kAudioErrorMemory;
+        return nullptr;
+    }
+    impl->io = OpenSamplesIo(std::move(samples));
+    AVFormatContext* fmt = avformat_alloc_context();
+    if (!impl->io || !fmt) {
+        avformat_free_context(fmt);
+        error = kAudioErrorMemory;
+        return nullptr;
+    }
+    fmt->pb = impl->io.get();
+    fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // On failure the context is freed, the custom input is not.
+    if (avformat_open_input(&fmt, nullptr, av_find_input_format("wav"), nullptr) < 0) {
+        error = kAudioErrorFileOpen;
+        return nullptr;
+    }
+    impl->format.reset(fmt);
+    return openStream(std::move(impl), error);
+}
+
+std::unique_ptr<AudioDecoder> AudioDecoder::openStream(std::unique_ptr<Impl> impl,
+                                                       std::int32_t& error) {
+    AVFormatContext* fmt = impl->format.get();
     if (avformat_find_stream_info(fmt, nullptr) < 0) {
         error = kAudioErrorFormat;
         return nullptr;

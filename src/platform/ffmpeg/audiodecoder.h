@@ -16,6 +16,9 @@ class AudioDecoder {
 public:
     // Opens the first audio stream of the file; nullptr and error (AudioError) on failure.
     static std::unique_ptr<AudioDecoder> open(const std::string& path, std::int32_t& error);
+    // The same for samples the program holds, read as a WAVE file of them.
+    static std::unique_ptr<AudioDecoder> open(std::shared_ptr<const PcmSamples> samples,
+                                              std::int32_t& error);
     ~AudioDecoder();
     AudioDecoder(const AudioDecoder&) = delete;
     AudioDecoder& operator=(const AudioDecoder&) = delete;
@@ -37,6 +40,9 @@ public:
 
 private:
     struct Impl;
+    // Finds the audio stream of the opened input and its decoder.
+    static std::unique_ptr<AudioDecoder> openStream(std::unique_ptr<Impl> impl,
+                                                    std::int32_t& error);
     explicit AudioDecoder(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -155,6 +155,22 @@ AudioHandle FfmpegAudioLibrary::streamCreateFile(const std::string& path) {
     return handle;
 }
 
+AudioHandle FfmpegAudioLibrary::streamCreateSamples(std::shared_ptr<const PcmSamples> samples) {
+    if (!initialised_) return failWith<AudioHandle>(kAudioErrorInit, 0);
+    std::int32_t code = kAudioOk;
+    TakeLibavErrors();
+    auto decoder = AudioDecoder::open(std::move(samples), code);
+    errorDetail_ = TakeLibavErrors();
+    if (!decoder) return failWith<AudioHandle>(code, 0);
+    auto ch = std::make_shared<Channel>();
+    ch->decoder = std::move(decoder);
+    std::lock_guard lock(mutex_);
+    const AudioHandle handle = nextHandle();
+    channels_[handle] = std::move(ch);
+    error_ = kAudioOk;
+    return handle;
+}
+
 PcmFormat FfmpegAudioLibrary::channelGetFormat(AudioHandle handle) {
     auto ch = channel(handle);
     return ch ? ch->decoder->outputFormat() : PcmFormat{};

@@ -67,6 +67,11 @@ AudioHandle LazyAudioLibrary::streamCreateFile(const std::string& path) {
     return l ? l->streamCreateFile(path) : 0;
 }
 
+AudioHandle LazyAudioLibrary::streamCreateSamples(std::shared_ptr<const PcmSamples> samples) {
+    auto* l = library();
+    return l ? l->streamCreateSamples(std::move(samples)) : 0;
+}
+
 PcmFormat LazyAudioLibrary::channelGetFormat(AudioHandle channel) {
     auto* l = library();
     return l ? l->channelGetFormat(channel) : PcmFormat{};

@@ -29,6 +29,7 @@ public:
     void outputDiscard(const std::string& temporary) override;
 
     AudioHandle streamCreateFile(const std::string& path) override;
+    AudioHandle streamCreateSamples(std::shared_ptr<const PcmSamples> samples) override;
     PcmFormat channelGetFormat(AudioHandle channel) override;
     bool channelSetFormat(AudioHandle channel, PcmFormat format) override;
     SourceSamples channelGetSource(AudioHandle channel) override;

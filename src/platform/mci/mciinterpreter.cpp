@@ -46,6 +46,16 @@ MciDevice* MciInterpreter::device(const std::string& alias) {
     return it == devices_.end() ? nullptr : it->second.get();
 }
 
+std::shared_ptr<MciRecording> MciInterpreter::heldRecording(std::string_view alias) {
+    std::string name(alias);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(name);
+    auto* wave = it == devices_.end() ? nullptr : dynamic_cast<WaveAudioDevice*>(it->second.get());
+    return wave ? wave->heldRecording() : nullptr;
+}
+
 std::uint32_t MciInterpreter::run(std::string_view text, std::string& reply) {
     const ParsedCommand parsed = parseMciCommand(text);
     if (parsed.error) return parsed.error;

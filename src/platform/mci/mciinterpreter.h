@@ -25,6 +25,7 @@ public:
 
     std::uint32_t mciSendString(std::string_view command, char* reply,
                                 std::uint32_t replyLength) override;
+    std::shared_ptr<MciRecording> heldRecording(std::string_view alias) override;
 
     // The device open under `alias` (lower case), or null; for tests and diagnostics.
     MciDevice* device(const std::string& alias);

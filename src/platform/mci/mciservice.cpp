@@ -16,6 +16,9 @@ public:
                                 std::uint32_t replyLength) override {
         return interpreter_.mciSendString(command, reply, replyLength);
     }
+    std::shared_ptr<MciRecording> heldRecording(std::string_view alias) override {
+        return interpreter_.heldRecording(alias);
+    }
 
 private:
     pulse::PulseAudioBackend audio_;

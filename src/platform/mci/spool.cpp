@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -76,7 +77,9 @@ std::unique_ptr<Spool> Spool::create(const std::string& folder, const PcmFormat&
                                  "\nchannels=" + std::to_string(format.channels) +
                                  "\nbitspersample=" + std::to_string(format.bitsPerSample) +
                                  "\nstarted=" + utcNow() + "\n";
-        const bool infoOk = info >= 0 && writeAll(info, text) && ::fsync(info) == 0;
+        // Synced by the writer thread as it starts, so that creating a spool never waits for
+        // the disk.
+        const bool infoOk = info >= 0 && writeAll(info, text);
         if (info >= 0) ::close(info);
         if (!infoOk) {
             ::unlink(infoPath.c_str());
@@ -138,13 +141,22 @@ void Spool::keep() {
 void Spool::append(const std::uint8_t* data, std::size_t lengthBytes) {
     std::unique_lock lock(mutex_);
     while (lengthBytes > 0) {
-        if (used_ == ringBytes_) {
+        if (used_ == ringBytes_ || !overflow_.empty()) {
             if (writeError_ != 0 || stopping_) {
                 lost_.fetch_add(lengthBytes, std::memory_order_release);
                 return;
             }
-            spaceFree_.wait(lock,
-                            [&] { return used_ < ringBytes_ || writeError_ != 0 || stopping_; });
+            if (released_ || !overflow_.empty()) {
+                // Kept behind what waits already, so the order stays.
+                overflow_.emplace_back(data, data + lengthBytes);
+                overflowBytes_ += lengthBytes;
+                length_.fetch_add(lengthBytes, std::memory_order_release);
+                dataReady_.notify_one();
+                return;
+            }
+            spaceFree_.wait(lock, [&] {
+                return used_ < ringBytes_ || writeError_ != 0 || stopping_ || released_;
+            });
             continue;
         }
         const std::size_t room = std::min(ringBytes_ - used_, ringBytes_ - head_);
@@ -156,6 +168,41 @@ void Spool::append(const std::uint8_t* data, std::size_t lengthBytes) {
         lengthBytes -= n;
         length_.fetch_add(n, std::memory_order_release);
         if (used_ >= batchBytes_) dataReady_.notify_one();
+    }
+}
+
+void Spool::release() {
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+    }
+    spaceFree_.notify_all();
+}
+
+void Spool::hold() {
+    std::lock_guard lock(mutex_);
+    released_ = false;
+}
+
+std::uint64_t Spool::overflowBytes() const {
+    std::lock_guard lock(mutex_);
+    return overflowBytes_;
+}
+
+void Spool::takeOverflow() {
+    while (!overflow_.empty() && used_ < ringBytes_) {
+        const std::vector<std::uint8_t>& chunk = overflow_.front();
+        const std::size_t n =
+            std::min({chunk.size() - overflowFront_, ringBytes_ - used_, ringBytes_ - head_});
+        std::memcpy(ring_.get() + head_, chunk.data() + overflowFront_, n);
+        head_ = (head_ + n) % ringBytes_;
+        used_ += n;
+        overflowBytes_ -= n;
+        overflowFront_ += n;
+        if (overflowFront_ == chunk.size()) {
+            overflow_.pop_front();
+            overflowFront_ = 0;
+        }
     }
 }
 
@@ -216,8 +263,28 @@ std::size_t Spool::readAt(std::uint64_t offsetBytes, std::uint8_t* data,
         std::unique_lock lock(mutex_);
         const std::uint64_t inFile = writtenBytes_;
         if (at >= inFile) {
-            // Bytes [inFile, inFile + used_) wait in the ring from tail_ on.
-            if (at >= inFile + used_) break;
+            // Bytes [inFile, inFile + used_) wait in the ring from tail_ on, the overflow
+            // after them.
+            if (at >= inFile + used_) {
+                std::uint64_t skip = at - inFile - used_;
+                std::size_t offset = overflowFront_;
+                bool found = false;
+                for (const std::vector<std::uint8_t>& chunk : overflow_) {
+                    const std::size_t size = chunk.size() - offset;
+                    if (skip < size) {
+                        const std::size_t n =
+                            std::min(lengthBytes - done, size - static_cast<std::size_t>(skip));
+                        std::memcpy(data + done, chunk.data() + offset + skip, n);
+                        done += n;
+                        found = true;
+                        break;
+                    }
+                    skip -= size;
+                    offset = 0;
+                }
+                if (!found) break;
+                continue;
+            }
             const std::size_t skip = static_cast<std::size_t>(at - inFile);
             std::size_t n = std::min(lengthBytes - done, used_ - skip);
             std::size_t from = (tail_ + skip) % ringBytes_;
@@ -243,11 +310,17 @@ std::size_t Spool::readAt(std::uint64_t offsetBytes, std::uint8_t* data,
 }
 
 void Spool::writerLoop() {
+    const int info = ::open(infoPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (info >= 0) {
+        ::fsync(info);
+        ::close(info);
+    }
     std::unique_lock lock(mutex_);
     auto lastSync = Clock::now();
     std::uint64_t syncedBytes = 0;
     for (;;) {
-        if (used_ < batchBytes_ && !stopping_ && !flushWanted_) {
+        takeOverflow();
+        if (used_ < batchBytes_ && !stopping_ && !flushWanted_ && overflow_.empty()) {
             dataReady_.wait_for(lock, kBatchInterval,
                                 [&] { return used_ >= batchBytes_ || stopping_ || flushWanted_; });
         }
@@ -278,6 +351,7 @@ void Spool::writerLoop() {
                 continue;
             }
         }
+        takeOverflow();
         if (used_ == 0) flushWanted_ = false;
         if (writtenBytes_ > syncedBytes && Clock::now() - lastSync >= kSyncInterval) {
             const std::uint64_t target = writtenBytes_;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,9 +45,20 @@ public:
     Spool& operator=(const Spool&) = delete;
 
     // Adds samples; one producer at a time, any thread. Blocks while the buffer is full
-    // and the writer works; while the writer fails (disk full) samples that find no room
-    // are dropped and counted in lostBytes(). Samples already buffered stay readable.
+    // and the writer works, unless release() was called; while the writer fails (disk full)
+    // samples that find no room are dropped and counted in lostBytes(). Samples already
+    // buffered stay readable.
     void append(const std::uint8_t* data, std::size_t lengthBytes);
+
+    // For a producer about to end (its input closing) while the disk may stall: an append
+    // waiting for room returns, and until hold() samples that find the buffer full are kept
+    // in memory beyond it (in order, readable, written once the buffer has room) instead of
+    // waiting. Nothing is dropped that the writer could still write.
+    void release();
+    // Appends wait for room again when the buffer is full.
+    void hold();
+    // Bytes kept in memory beyond the buffer since release(), not yet in it.
+    std::uint64_t overflowBytes() const;
 
     // Bytes kept so far (in the file or on their way to it). Cheap.
     std::uint64_t lengthBytes() const { return length_.load(std::memory_order_acquire); }
@@ -91,6 +103,8 @@ private:
     // Writer thread, lock held: makes sure the room ahead covers `bytes` more; sets full_
     // when the disk has no room for it. The lock is released during the allocation.
     void reserveAhead(std::unique_lock<std::mutex>& lock, std::size_t bytes);
+    // Lock held: moves overflow bytes into the buffer as far as it has room.
+    void takeOverflow();
 
     const int fd_;
     const std::string path_;
@@ -116,6 +130,12 @@ private:
     bool stopping_ = false;
     bool flushWanted_ = false;  // drain() waits: write what is buffered at once
     bool keep_ = false;         // see keep()
+    bool released_ = false;     // see release()
+    // Bytes appended after release() that found the buffer full, oldest first; the first
+    // chunk's bytes before overflowFront_ are in the buffer already.
+    std::deque<std::vector<std::uint8_t>> overflow_;
+    std::size_t overflowFront_ = 0;
+    std::uint64_t overflowBytes_ = 0;
     mutable std::mutex mutex_;
     std::condition_variable dataReady_;  // writer waits for samples
     std::condition_variable spaceFree_;  // producer waits for room

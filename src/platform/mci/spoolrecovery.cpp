@@ -14,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/audiolibrary.h"
 #include "platform/mci.h"
 #include "platform/mci/wavefile.h"
 
@@ -224,6 +225,37 @@ std::uint32_t SpoolRecovery::writeWave(const std::string& id, const std::string&
     const std::uint64_t length = static_cast<std::uint64_t>(st.st_size) / align * align;
     return saveWaveFile(fileName, it->second.info.format, it->second.fd, length,
                         plainWaveLimitBytes_);
+}
+
+std::shared_ptr<const PcmSamples> SpoolRecovery::samples(const std::string& id) {
+    const auto it = found_.find(id);
+    if (it == found_.end()) return nullptr;
+    struct stat st {};
+    // A descriptor of its own, so that the samples stay readable whatever becomes of the entry.
+    const int fd = ::fcntl(it->second.fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
+        return nullptr;
+    }
+    const PcmFormat& format = it->second.info.format;
+    const std::shared_ptr<const int> file(new int(fd), [](const int* f) {
+        ::close(*f);
+        delete f;
+    });
+    auto samples = std::make_shared<PcmSamples>();
+    samples->sampleRateHz = static_cast<int>(format.samplesPerSec);
+    samples->channels = format.channels;
+    samples->bitsPerSample = format.bitsPerSample;
+    samples->lengthBytes =
+        static_cast<std::uint64_t>(st.st_size) / format.blockAlign() * format.blockAlign();
+    samples->read = [file](std::uint64_t at, std::uint8_t* data, std::size_t n) {
+        for (;;) {
+            const ssize_t got = ::pread(*file, data, n, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            return got > 0 ? static_cast<std::size_t>(got) : std::size_t{0};
+        }
+    };
+    return samples;
 }
 
 std::uint32_t SpoolRecovery::save(const std::string& id, const std::string& fileName) {

@@ -42,6 +42,7 @@ public:
     std::vector<platform::UnsavedRecording> findUnsaved() override;
     std::uint32_t save(const std::string& id, const std::string& fileName) override;
     std::uint32_t writeWave(const std::string& id, const std::string& fileName) override;
+    std::shared_ptr<const PcmSamples> samples(const std::string& id) override;
     bool discard(const std::string& id) override;
     // A spool is held when its lock is refused; the holder's process id comes from the
     // kernel's table of locks (/proc/locks).

@@ -71,6 +71,72 @@ std::string WaveAudioDevice::spoolPath() const {
     return spool_ ? spool_->path() : std::string();
 }
 
+namespace {
+
+// The first `length` bytes of a spool (or none), with the device's save mark.
+template <typename Mark>
+class SpooledRecording : public MciRecording {
+public:
+    SpooledRecording(std::shared_ptr<Spool> spool, const PcmFormat& format, std::uint64_t length,
+                     std::uint64_t plainLimit, std::shared_ptr<Mark> mark)
+        : spool_(std::move(spool)),
+          format_(format),
+          length_(length),
+          plainLimit_(plainLimit),
+          mark_(std::move(mark)) {}
+
+    std::uint32_t saveWave(const std::string& path, const Progress& progress, bool& rf64) override {
+        bool stopped = false;
+        // Bytes not yet written to the spool file come from its buffer, so nothing waits for
+        // the spool's disk but the copy itself.
+        const SampleReader read = [&](std::uint64_t at, std::uint8_t* data, std::size_t n) {
+            if (progress && !progress(at, length_)) {
+                stopped = true;
+                return std::size_t{0};
+            }
+            return spool_ ? spool_->readAt(at, data, n) : std::size_t{0};
+        };
+        const std::uint32_t code = saveWaveFile(path, format_, read, length_, plainLimit_);
+        if (stopped) return MCIERR_FILE_NOT_SAVED;
+        if (code == 0 && progress) progress(length_, length_);
+        rf64 = code == 0 && needsRf64(length_, plainLimit_);
+        return code;
+    }
+
+    void markSaved(bool rf64) override {
+        mark_->rf64.store(rf64);
+        mark_->bytes.store(length_);
+    }
+
+    std::uint32_t samplesPerSec() const override { return format_.samplesPerSec; }
+    std::uint16_t channels() const override { return format_.channels; }
+    std::uint16_t bitsPerSample() const override { return format_.bitsPerSample; }
+    std::uint64_t lengthBytes() const override { return length_; }
+    std::size_t readAt(std::uint64_t offsetBytes, std::uint8_t* data,
+                       std::size_t lengthBytes) const override {
+        if (!spool_ || offsetBytes >= length_) return 0;
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(lengthBytes, length_ - offsetBytes));
+        return spool_->readAt(offsetBytes, data, n);
+    }
+
+private:
+    const std::shared_ptr<Spool> spool_;
+    const PcmFormat format_;
+    const std::uint64_t length_;
+    const std::uint64_t plainLimit_;
+    const std::shared_ptr<Mark> mark_;
+};
+
+}  // namespace
+
+std::shared_ptr<MciRecording> WaveAudioDevice::heldRecording() {
+    refresh();
+    // Appends are whole frames, so the snapshot is too; recording goes on meanwhile.
+    return std::make_shared<SpooledRecording<SaveMark>>(spool_, format_, lengthBytes(),
+                                                        plainWaveLimitBytes_, saved_);
+}
+
 void WaveAudioDevice::onCaptured(const std::uint8_t* data, std::size_t lengthBytes) {
     const BlockLevel level = MeasureBlock(data, lengthBytes, format_);
     level_.add(level);
@@ -133,7 +199,9 @@ void WaveAudioDevice::appendRecorded(const std::uint8_t* data, std::size_t lengt
 
 void WaveAudioDevice::startArmedRecording(const std::uint8_t* data, std::size_t lengthBytes,
                                           std::size_t first, bool clipped) {
-    std::unique_ptr<Spool> made = Spool::create(spoolFolder_, format_);
+    // Made when armed, so that the threshold costs no file creation, disk sync or new thread
+    // here, under the sound server's lock.
+    std::unique_ptr<Spool> made(preparedSpool_.exchange(nullptr, std::memory_order_acq_rel));
     if (!made) {
         flow_.store(Flow::Watch, std::memory_order_release);
         armedSpoolFailed_.store(true, std::memory_order_release);
@@ -232,6 +300,10 @@ void WaveAudioDevice::adoptArmedSpool() {
     if (Spool* made = armedSpool_.exchange(nullptr, std::memory_order_acq_rel)) spool_.reset(made);
 }
 
+void WaveAudioDevice::dropPreparedSpool() {
+    delete preparedSpool_.exchange(nullptr, std::memory_order_acq_rel);
+}
+
 void WaveAudioDevice::refresh() {
     // An end is published after its spool, so the spool is seen when the end is.
     const bool armedEnded = armedEnded_.exchange(false, std::memory_order_acq_rel);
@@ -271,12 +343,18 @@ void WaveAudioDevice::refresh() {
 }
 
 void WaveAudioDevice::stopCapture() {
+    // A spool whose disk stalls would hold the input's last callback, and with it this
+    // thread, in append(): what does not fit its buffer is kept in memory instead.
+    Spool* writing = writing_.load(std::memory_order_acquire);
+    if (writing) writing->release();
     capture_.reset();
     // No callback runs any more: the audio thread's side is the user-interface thread's.
     flow_.store(Flow::Watch, std::memory_order_relaxed);
     writing_.store(nullptr, std::memory_order_relaxed);
     inArmedRecording_ = false;
     adoptArmedSpool();
+    dropPreparedSpool();
+    if (writing) writing->hold();
 }
 
 void WaveAudioDevice::stopPlayback() {
@@ -364,7 +442,7 @@ std::uint32_t WaveAudioDevice::arm(const MciCommand& command) {
     }
     // A new recording: the one held goes, but only once it has been saved.
     if (spool_) {
-        if (spool_->lengthBytes() != savedBytes_) return MCIERR_UNSUPPORTED_FUNCTION;
+        if (spool_->lengthBytes() != saved_->bytes.load()) return MCIERR_UNSUPPORTED_FUNCTION;
         spool_.reset();
         spoolBroken_.store(false, std::memory_order_release);
     }
@@ -383,9 +461,21 @@ std::uint32_t WaveAudioDevice::arm(const MciCommand& command) {
     if (silenceMs_ > 0 && armedSilenceFrames_ == 0) armedSilenceFrames_ = 1;
     stopAtBytes_.store(command.to ? toBytes(*command.to) : UINT64_MAX, std::memory_order_release);
     stopAtReached_.store(false, std::memory_order_release);
-    savedBytes_ = 0;
+    saved_->bytes.store(0);
     fault_ = Fault::None;
-    if (!openInput()) return MCIERR_CANNOT_LOAD_DRIVER;
+    // The recording's spool is made now, its buffer holding the whole pre-roll and a second
+    // more, so that the threshold's block never waits for the disk.
+    if (!preparedSpool_.load(std::memory_order_acquire)) {
+        std::unique_ptr<Spool> prepared =
+            Spool::create(spoolFolder_, format_,
+                          prerollBytes + Spool::kDefaultBufferBytes + format_.bytesPerSec());
+        if (!prepared) return MCIERR_FILE_WRITE;
+        preparedSpool_.store(prepared.release(), std::memory_order_release);
+    }
+    if (!openInput()) {
+        dropPreparedSpool();
+        return MCIERR_CANNOT_LOAD_DRIVER;
+    }
     flow_.store(Flow::Armed, std::memory_order_release);
     state_ = State::Armed;
     return 0;
@@ -450,10 +540,10 @@ std::uint32_t WaveAudioDevice::save(const std::string& fileName, std::string& re
     const std::uint64_t length = lengthBytes();
     const std::uint32_t code = saveSpool(fileName, length);
     if (code == 0) {
-        savedRf64_ = needsRf64(length, plainWaveLimitBytes_);
-        savedBytes_ = length;
+        saved_->rf64.store(needsRf64(length, plainWaveLimitBytes_));
+        saved_->bytes.store(length);
     }
-    if (code == 0 && savedRf64_) reply = "rf64";
+    if (code == 0 && saved_->rf64.load()) reply = "rf64";
     return code;
 }
 
@@ -571,7 +661,7 @@ std::uint32_t WaveAudioDevice::status(const MciCommand& command, std::string& re
             break;
         }
         case StatusItem::FileType:
-            reply = savedRf64_ ? "rf64" : "wave";
+            reply = saved_->rf64.load() ? "rf64" : "wave";
             break;
         case StatusItem::Level:
             reply = levelReply();

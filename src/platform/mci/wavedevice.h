@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mci.h"
 #include "platform/mci/audioio.h"
 #include "platform/mci/levelaccumulator.h"
 #include "platform/mci/mcidevice.h"
@@ -47,7 +48,9 @@ class Spool;
 // "status spaceleft" gives the seconds of recording in the current format that the spool
 // folder's disk still has room for, while recording or paused (empty otherwise).
 // "save" writes a plain RIFF WAVE file, or an RF64 file (same name) when the recording is
-// too long for WAVE: its reply then says "rf64".
+// too long for WAVE: its reply then says "rf64". heldRecording() hands the recording out to
+// be saved the same way on another thread. Closing the input ("stop", "play", "seek",
+// "close") never waits for a stalled spool disk: what the disk has not taken stays in memory.
 //
 // Level. Every block of input is measured while the input is open (recording, paused,
 // armed): "status level" answers "PEAK RMS CLIPPED BLOCKS", e.g. "-6.0 -9.1 0 2": PEAK and
@@ -62,9 +65,11 @@ class Spool;
 // dBFS, 2000 ms, 0 = no stop) sets what the next "record armed" uses. "record armed" opens
 // the input without recording ("status mode" says "armed"): each block is compared with
 // the threshold while the last PREROLL of input is kept in a memory ring allocated once
-// (at most 30 s). The first frame that reaches the threshold (in any channel) starts the
-// recording: a new spool receives the PREROLL before that frame (less when the input has
-// not been open that long), then the rest of the input, contiguously. With a silence time,
+// (at most 30 s), and the recording's spool is made, empty, its buffer larger than the
+// PREROLL. The first frame that reaches the threshold (in any channel) starts the
+// recording: the spool receives the PREROLL before that frame (less when the input has not
+// been open that long), then the rest of the input, contiguously, with no file made and no
+// wait for the disk on the audio thread. With a silence time,
 // the recording ends by itself once that long has passed below the threshold, the quiet
 // part kept: "status mode" turns "stopped", the input stays open and watched (and the ring
 // filled), and a further "record armed" arms again for a new recording, once the one held
@@ -86,6 +91,9 @@ public:
     // The spool file of the current recording; empty before the first "record".
     std::string spoolPath() const;
 
+    // The recording held now (see Mci::heldRecording).
+    std::shared_ptr<MciRecording> heldRecording();
+
 private:
     enum class State { Stopped, Recording, Paused, Playing, Armed };
     // What the audio thread does with each block besides measuring it: nothing more
@@ -104,8 +112,8 @@ private:
     void appendRecorded(const std::uint8_t* data, std::size_t lengthBytes, bool clipped);
     // Audio thread, armed: starts the recording at the block's frame `first`, which reached
     // the threshold.
-    void startArmedRecording(const std::uint8_t* data, std::size_t lengthBytes,
-                             std::size_t first, bool clipped);
+    void startArmedRecording(const std::uint8_t* data, std::size_t lengthBytes, std::size_t first,
+                             bool clipped);
     void keepPreroll(const std::uint8_t* data, std::size_t lengthBytes);
 
     void refresh();
@@ -131,6 +139,8 @@ private:
     // Closes the input; a spool the audio thread made for an armed recording is taken over.
     void stopCapture();
     void adoptArmedSpool();
+    // User-interface thread, the audio thread not armed: removes a prepared spool not used.
+    void dropPreparedSpool();
 
     std::uint64_t lengthBytes() const;
     std::uint64_t toUnits(std::uint64_t bytes) const;
@@ -139,7 +149,14 @@ private:
     AudioBackend& audio_;
     const std::string spoolFolder_;
     const std::uint64_t plainWaveLimitBytes_;
-    bool savedRf64_ = false;  // the last successful save wrote RF64
+    // The recording's length at its last successful save, and whether that save wrote
+    // RF64; shared with the recordings heldRecording() hands out, which may be saved later
+    // on another thread.
+    struct SaveMark {
+        std::atomic<std::uint64_t> bytes{0};
+        std::atomic<bool> rf64{false};
+    };
+    const std::shared_ptr<SaveMark> saved_ = std::make_shared<SaveMark>();
     PcmFormat format_;
     TimeFormat timeFormat_ = TimeFormat::Milliseconds;
     State state_ = State::Stopped;
@@ -155,7 +172,6 @@ private:
     std::atomic<std::uint64_t> stopAtBytes_{UINT64_MAX};
     std::atomic<bool> stopAtReached_{false};
     bool keepSpool_ = false;
-    std::uint64_t savedBytes_ = 0;  // the recording's length at its last successful save
     std::shared_ptr<Spool> spool_;
 
     // The audio thread's side. `flow_` is set by the user-interface thread, except that an
@@ -164,11 +180,14 @@ private:
     // the user-interface thread sets it only while the flow is not Record.
     std::atomic<Flow> flow_{Flow::Watch};
     std::atomic<Spool*> writing_{nullptr};
-    // A spool made by the audio thread when the threshold was reached, until refresh() (or
-    // stopCapture) takes it over into spool_.
+    // The spool "record armed" makes for the recording to come, its buffer large enough for
+    // the whole pre-roll; the audio thread takes it when the threshold is reached.
+    std::atomic<Spool*> preparedSpool_{nullptr};
+    // That spool once the audio thread took it, until refresh() (or stopCapture) takes it
+    // over into spool_.
     std::atomic<Spool*> armedSpool_{nullptr};
-    std::atomic<bool> armedEnded_{false};      // an armed recording ended on a quiet run
-    std::atomic<bool> armedSpoolFailed_{false};  // no spool could be made at the threshold
+    std::atomic<bool> armedEnded_{false};        // an armed recording ended on a quiet run
+    std::atomic<bool> armedSpoolFailed_{false};  // no spool was ready at the threshold
     LevelAccumulator level_;
     std::atomic<std::uint64_t> clippedBlocks_{0};
 
@@ -176,7 +195,7 @@ private:
     double triggerDbfs_ = -30;
     std::uint32_t prerollMs_ = 2000;
     std::uint32_t silenceMs_ = 0;
-    std::int32_t armedThreshold_ = 0;     // in the format's integer magnitude
+    std::int32_t armedThreshold_ = 0;       // in the format's integer magnitude
     std::uint64_t armedSilenceFrames_ = 0;  // 0: no end on silence
     std::size_t armedPrerollBytes_ = 0;
     // Audio thread only, while the input is open: the pre-roll ring (allocated by "record
