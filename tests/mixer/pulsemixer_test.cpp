@@ -302,6 +302,10 @@ TEST_F(PulseMixerTest, VisualiserInputFollowsTheChoice) {
     format.avgBytesPerSec = 22050;
     WaveInHandle handle = 0;
     ASSERT_EQ(waveIn.open(&handle, 0, format, [](const WaveHeader&) {}), WAVEIN_OK);
+    // The open does not wait for the server: the stream joins the program's once ready.
+    const auto openedBy = Clock::now() + std::chrono::seconds(10);
+    while (selected.streams().empty() && Clock::now() < openedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto streams = selected.streams();
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streamSource(*streams.begin()), sourceIndex("tarvo_sine"));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/pulse/dropoutdetector.h"
@@ -36,6 +37,9 @@ constexpr double kSilentStreamSec = 5.0;
 // A new capture whose first input takes longer than this (the server hangs) has the time
 // from its start on filled with silence and counted as a dropout; a quicker start is none.
 constexpr double kStartGraceSec = 0.5;
+// How long opening a capture waits at most for its stream to run (a server that answers
+// makes it ready far sooner; one that hangs costs this much).
+constexpr pa_usec_t kStartWaitUs = 150'000;
 // A capture ended while its stream had delivered nothing for longer than this (the server
 // hangs) has that time filled with silence first, counted as a dropout: the recording
 // keeps the length the clock gave it. Below it is the ordinary wait for the next fragment.
@@ -104,16 +108,28 @@ public:
     // source (else the default), connecting first when needed, and starts the thread that
     // keeps it going; the stream gets ready on its own time. False only when the server is
     // not there at all (its socket refused the connection at once).
+    //
+    // A server that answers has the stream running within a moment: that moment, at most
+    // kStartWaitUs, is waited for, so that the recording starts with the command.
     bool start() {
         outage_ = Outage{nowSec(), 0, false, true};
         if (context_.progress() == PulseContext::Progress::Failed) context_.beginConnect();
         if (context_.progress() == PulseContext::Progress::Failed) return false;
         phase_ = Phase::Connecting;
-        connecting();
-        if (phase_ == Phase::Waiting) {
-            // The server refused the stream at once.
-            releaseStream();
-            return false;
+        const pa_usec_t until = pa_rtclock_now() + kStartWaitUs;
+        for (;;) {
+            if (phase_ == Phase::Connecting) connecting();
+            if (phase_ == Phase::Opening && stream_) opening();
+            if (phase_ == Phase::Waiting) {
+                // The server refused the connection or the stream.
+                releaseStream();
+                return false;
+            }
+            const pa_usec_t now = pa_rtclock_now();
+            if (phase_ == Phase::Running || now >= until) break;
+            // Until the next signal of the main loop (a state changed, an answer came).
+            bool woken = false;
+            context_.waitUntil([&woken] { return std::exchange(woken, true); }, until - now);
         }
         keeper_ = std::thread([this] { keep(); });
         return true;
@@ -140,8 +156,8 @@ private:
         double anchorSec = 0;
         std::uint64_t anchorFrames = 0;
         bool reported = false;  // the first part of its dropout went to the sink
-        // The wait for the first stream's input: silence only once it took longer than
-        // kStartGraceSec, an ordinary start is no dropout.
+        // The wait for the first stream to get ready: silence only once it took longer
+        // than kStartGraceSec, an ordinary start is no dropout.
         bool startup = false;
     };
 
@@ -168,6 +184,7 @@ private:
         const std::string name =
             info && info->default_source_name ? info->default_source_name : std::string();
         if (!me->connectStream(context, name)) me->retryLater();
+        pa_threaded_mainloop_signal(me->context_.mainloop(), 0);
     }
 
     // With the lock held: the stream from the source named `name` ("": whatever the server
@@ -210,6 +227,9 @@ private:
         phase_ = Phase::Running;
         serverGone_ = false;
         lastInputSec_ = nowSec();
+        // The server answers: the wait for the first stream ends here (a source may take a
+        // moment to deliver, as an idle monitor does, which is no dropout).
+        if (outage_ && outage_->startup) endOutage();
     }
 
     // With the lock held: the stream, if any, is gone and forgotten by the selected source.
