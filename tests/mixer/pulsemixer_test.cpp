@@ -244,6 +244,28 @@ TEST_F(PulseMixerTest, RecordingFollowsAChoiceOfTheDefaultSource) {
     EXPECT_NEAR(dominantFrequency(samples, kRate, 2000, tail), 1000, 10);
 }
 
+// A recording moved to a chosen source leaves nothing behind on the server: once the
+// choice is gone, the next recording takes the server's default source, named, although
+// the session manager (WirePlumber) remembers where the program's last stream was moved.
+TEST_F(PulseMixerTest, WithoutAChoiceTheDefaultIsRecordedAfterAMove) {
+    const std::string tone = folder / "440.wav";
+    writeTone(tone, 440, 12);
+    ASSERT_TRUE(sound.play(tone));
+    selected.setName("");
+    startRecording();
+    recordUntil(1000);
+    SelectSourceKind(mixer, kindOf("WAVEOUT"));
+    const int chosenMs = lengthMs();
+    recordUntil(chosenMs + 2000);
+    const std::vector<double> moved = stopRecording();
+    const std::size_t tail = static_cast<std::size_t>(chosenMs + 1200) * kRate / 1000;
+    ASSERT_GT(moved.size(), tail + 2000);
+    EXPECT_NEAR(dominantFrequency(moved, kRate, 2000, tail), 440, 10) << "the move was not made";
+    selected.setName("");
+    EXPECT_NEAR(recordedFrequency(), 1000, 10) << "a remembered move decided the source";
+    sound.stop();
+}
+
 // Choosing SYNTHESIZER records the MIDI file being played.
 TEST_F(PulseMixerTest, RecordsTheSynthesiser) {
     const std::string song = folder / "song.mid";
