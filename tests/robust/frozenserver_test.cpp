@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,8 +27,10 @@
 namespace tarvo::testing {
 namespace {
 
-// A command that answers later than this counts as one that waited for the server.
-constexpr qint64 kAnswerMs = 300;
+// A command that answers later than this counts as one that waited for the server (which
+// costs 5 s and more). Record waits 0.15 s at most, the others not at all; the bound leaves
+// room for a busy machine.
+constexpr qint64 kAnswerMs = 1000;
 
 // Holds the server while it lives (and lets it go when it ends, also when the test failed).
 // A detached guard lets the server go after a minute even when the test itself is killed.
@@ -140,16 +143,19 @@ struct Case {
     bool connectedBefore;  // the service talked to the server before it hung
     bool recordingBefore;  // the recording ran (with input) when the server hung
     bool backBeforeStop;   // the server answers again before Stop
+    int holdMs;            // how long the server hangs before Stop (or its return)
 };
 
 // Record and Stop while the server hangs answer at once; the recording holds the time
 // between them, the hung part as silence in one dropout, and a recording started while
 // the server hung takes its input once the server is back.
 TEST(FrozenServer, RecordAndStopAnswerAndTheRecordingKeepsTheClock) {
-    for (const Case& c : {Case{"record during the hang, stop during it", true, false, false},
-                          Case{"first contact during the hang", false, false, false},
-                          Case{"hang while recording, stop during it", true, true, false},
-                          Case{"record during the hang, server back", true, false, true}}) {
+    // 8 s: longer than a silent stream is kept (5 s), so the recording is on a new stream
+    // that the hung server does not make ready when Stop comes.
+    for (const Case& c : {Case{"record during the hang, stop during it", true, false, false, 2500},
+                          Case{"first contact during the hang", false, false, false, 2500},
+                          Case{"hang while recording, stop during it", true, true, false, 8000},
+                          Case{"record during the hang, server back", true, false, true, 2500}}) {
         SCOPED_TRACE(c.name);
         PrivateServer server;
         ASSERT_TRUE(server.start());
@@ -180,7 +186,7 @@ TEST(FrozenServer, RecordAndStopAnswerAndTheRecordingKeepsTheClock) {
             sinceRecord.start();
             EXPECT_LT(took, kAnswerMs) << "record waited for the hung server";
         }
-        holdFor(device, 2500);
+        holdFor(device, c.holdMs);
         const double frozenSec = static_cast<double>(sinceFreeze.elapsed()) / 1000;
         if (c.backBeforeStop) {
             freeze.end();
@@ -195,6 +201,8 @@ TEST(FrozenServer, RecordAndStopAnswerAndTheRecordingKeepsTheClock) {
         if (!c.backBeforeStop) {
             EXPECT_LT(device.slowest(), std::max(slowestBefore, kAnswerMs))
                 << "a command waited for the hung server";
+            std::printf("%s: the slowest command took %lld ms, stop %lld ms\n", c.name,
+                        static_cast<long long>(device.slowest()), static_cast<long long>(stopTook));
         }
         freeze.end();
 
@@ -323,6 +331,8 @@ TEST(FrozenServer, VisualiserInputNeverWaits) {
                 timed([&] { waveIn.unprepareHeader(handle, &header, sizeof header); });
             }
             EXPECT_LT(slowest, kAnswerMs) << "the input waited for the hung server";
+            std::printf("the slowest call of the input took %lld ms\n",
+                        static_cast<long long>(slowest));
         }
         // Back: blocks come, without reopening.
         const int before = returned.load();
