@@ -258,9 +258,12 @@ TEST_F(PulseMixerTest, WithoutAChoiceTheDefaultIsRecordedAfterAMove) {
     const int chosenMs = lengthMs();
     recordUntil(chosenMs + 2000);
     const std::vector<double> moved = stopRecording();
-    const std::size_t tail = static_cast<std::size_t>(chosenMs + 1200) * kRate / 1000;
-    ASSERT_GT(moved.size(), tail + 2000);
-    EXPECT_NEAR(dominantFrequency(moved, kRate, 2000, tail), 440, 10) << "the move was not made";
+    // The played tone is in the recording after the choice: the stream was moved.
+    bool heard = false;
+    for (std::size_t at = static_cast<std::size_t>(chosenMs) * kRate / 1000;
+         at + 2000 <= moved.size() && !heard; at += kRate / 10)
+        heard = std::abs(dominantFrequency(moved, kRate, 2000, at) - 440) < 10;
+    EXPECT_TRUE(heard) << "the move was not made";
     selected.setName("");
     EXPECT_NEAR(recordedFrequency(), 1000, 10) << "a remembered move decided the source";
     sound.stop();

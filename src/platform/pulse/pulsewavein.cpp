@@ -27,6 +27,7 @@ constexpr pa_usec_t kFragmentUs = 10'000;
 constexpr pa_usec_t kShortestFragmentUs = 5'000;
 constexpr pa_usec_t kLongestFragmentUs = 100'000;
 constexpr auto kReconnectInterval = std::chrono::seconds(2);
+constexpr auto kReadyTimeout = std::chrono::microseconds(pulse::PulseContext::kReadyTimeoutUs);
 
 // The follower's tick: kFollowTickUs while a move or a question of it is under way, and
 // kSettledTickUs while it is settled. Settled, the tick only notices a source chosen for the
@@ -319,6 +320,10 @@ bool connectStream(pa_context* context, Input& in) {
 // most every kReconnectInterval; true when it has a stream (ready or getting ready) or
 // waits for a connection under way, which begins its stream once it is made.
 bool reconnect(pulse::PulseContext& pulse, Input& in) {
+    // A stream the server does not make ready in time (a session manager that links
+    // nothing) is given up for a new one, as a broken one is.
+    if (!in.failed && !in.ready && std::chrono::steady_clock::now() - in.lastTry > kReadyTimeout)
+        in.failed = true;
     if (!in.failed) return true;
     pa_context* context = pulse.ready();
     if (!context && pulse.progress() == pulse::PulseContext::Progress::Underway) {
@@ -429,6 +434,7 @@ WaveInResult PulseWaveIn::open(WaveInHandle* handle, std::uint32_t deviceId,
     in->format = format;
     in->onDone = std::move(onBlockDone);
     if (pa_context* context = pulse.ready()) {
+        in->lastTry = std::chrono::steady_clock::now();
         if (!connectStream(context, *in)) return WAVEIN_ERROR;
     } else {
         in->failed = true;  // the stream begins once the connection is made

@@ -22,7 +22,8 @@ class SelectedSource;
 // went away, or whose move the server did not carry out, gets a new stream when a block is
 // added (at most one try every 2 s; the add fails while it has neither a stream nor a
 // connection under way); a named source
-// that does not get ready gives way to the server's default. Notifications run on the
+// that does not get ready gives way to the server's default, and a stream the server does
+// not make ready within 5 seconds is replaced. Notifications run on the
 // connection's thread. Queuing, withdrawing and preparing blocks never wait for that
 // thread's work.
 // An input that is not started (before start, after reset) has its stream corked: the
