@@ -21,11 +21,10 @@ class SelectedSource;
 // is not there at all (its socket refuses at once) fails the open. An input whose server
 // went away, or whose move the server did not carry out, gets a new stream when a block is
 // added (at most one try every 2 s; the add fails while it has neither a stream nor a
-// connection under way); a named source
-// that does not get ready gives way to the server's default, and a stream the server does
-// not make ready within 5 seconds is replaced. Notifications run on the
-// connection's thread. Queuing, withdrawing and preparing blocks never wait for that
-// thread's work.
+// connection under way); a named source that does not get ready gives way to the server's
+// default, and a stream the server does not make ready within 5 seconds is replaced.
+// Notifications run on the connection's thread. Queuing, withdrawing and preparing blocks
+// never wait for that thread's work.
 // An input that is not started (before start, after reset) has its stream corked: the
 // server sends it nothing. The server hands samples over in fragments of the length of the
 // block added last (kept between 5 and 100 ms), so a block costs one wake-up.
