@@ -64,7 +64,9 @@ TEST(FrozenWindow, RecordAndStopTakeEffectWhileTheServerHangs) {
     // A guard lets the server go even when the test is killed.
     QProcess guard;
     guard.setProgram("bash");
-    guard.setArguments({"-c", "sleep 60 && kill -CONT " + QString::number(server.pid())});
+    // Its sleep goes with it when it is ended.
+    guard.setArguments({"-c", "sleep 60 & s=$!; trap 'kill $s; exit 0' TERM; wait $s; kill -CONT " +
+                                  QString::number(server.pid())});
     guard.setStandardOutputFile(QProcess::nullDevice());
     guard.setStandardErrorFile(QProcess::nullDevice());
     qint64 guardPid = 0;

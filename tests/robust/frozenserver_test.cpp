@@ -41,7 +41,10 @@ public:
         if (pid > 0) {
             QProcess guard;
             guard.setProgram("bash");
-            guard.setArguments({"-c", "sleep 60 && kill -CONT " + QString::number(pid)});
+            // Its sleep goes with it when it is ended.
+            guard.setArguments(
+                {"-c", "sleep 60 & s=$!; trap 'kill $s; exit 0' TERM; wait $s; kill -CONT " +
+                           QString::number(pid)});
             guard.setStandardOutputFile(QProcess::nullDevice());
             guard.setStandardErrorFile(QProcess::nullDevice());
             guard.startDetached(&guard_);
