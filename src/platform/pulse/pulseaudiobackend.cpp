@@ -104,13 +104,12 @@ public:
         follower_.detach();
     }
 
-    // With the lock held, never waiting for the server. Begins the stream on the chosen
-    // source (else the default), connecting first when needed, and starts the thread that
-    // keeps it going; the stream gets ready on its own time. False only when the server is
-    // not there at all (its socket refused the connection at once).
-    //
-    // A server that answers has the stream running within a moment: that moment, at most
-    // kStartWaitUs, is waited for, so that the recording starts with the command.
+    // With the lock held. Begins the stream on the chosen source (else the default),
+    // connecting first when needed, and starts the thread that keeps it going; the stream
+    // gets ready on the server's time. A server that answers has it running within a
+    // moment: that moment, at most kStartWaitUs, is waited for, so that the recording starts
+    // with the command; a server that hangs costs no more. False when the server is not
+    // there at all (its socket refused the connection) or refused the stream.
     bool start() {
         outage_ = Outage{nowSec(), 0, false, true};
         if (context_.progress() == PulseContext::Progress::Failed) context_.beginConnect();
