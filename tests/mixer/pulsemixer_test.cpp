@@ -244,6 +244,31 @@ TEST_F(PulseMixerTest, RecordingFollowsAChoiceOfTheDefaultSource) {
     EXPECT_NEAR(dominantFrequency(samples, kRate, 2000, tail), 1000, 10);
 }
 
+// A recording moved to a chosen source leaves nothing behind on the server: once the
+// choice is gone, the next recording takes the server's default source, named, although
+// the session manager (WirePlumber) remembers where the program's last stream was moved.
+TEST_F(PulseMixerTest, WithoutAChoiceTheDefaultIsRecordedAfterAMove) {
+    const std::string tone = folder / "440.wav";
+    writeTone(tone, 440, 12);
+    ASSERT_TRUE(sound.play(tone));
+    selected.setName("");
+    startRecording();
+    recordUntil(1000);
+    SelectSourceKind(mixer, kindOf("WAVEOUT"));
+    const int chosenMs = lengthMs();
+    recordUntil(chosenMs + 2000);
+    const std::vector<double> moved = stopRecording();
+    // The played tone is in the recording after the choice: the stream was moved.
+    bool heard = false;
+    for (std::size_t at = static_cast<std::size_t>(chosenMs) * kRate / 1000;
+         at + 2000 <= moved.size() && !heard; at += kRate / 10)
+        heard = std::abs(dominantFrequency(moved, kRate, 2000, at) - 440) < 10;
+    EXPECT_TRUE(heard) << "the move was not made";
+    selected.setName("");
+    EXPECT_NEAR(recordedFrequency(), 1000, 10) << "a remembered move decided the source";
+    sound.stop();
+}
+
 // Choosing SYNTHESIZER records the MIDI file being played.
 TEST_F(PulseMixerTest, RecordsTheSynthesiser) {
     const std::string song = folder / "song.mid";
@@ -302,6 +327,10 @@ TEST_F(PulseMixerTest, VisualiserInputFollowsTheChoice) {
     format.avgBytesPerSec = 22050;
     WaveInHandle handle = 0;
     ASSERT_EQ(waveIn.open(&handle, 0, format, [](const WaveHeader&) {}), WAVEIN_OK);
+    // The open does not wait for the server: the stream joins the program's once ready.
+    const auto openedBy = Clock::now() + std::chrono::seconds(10);
+    while (selected.streams().empty() && Clock::now() < openedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto streams = selected.streams();
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streamSource(*streams.begin()), sourceIndex("tarvo_sine"));

@@ -67,17 +67,24 @@ private:
             "bash", QStringList{QString(TARVO_SOURCE_DIR) + "/scripts/audio-server"} + arguments +
                         QStringList{"--dir", dir_.path()});
     }
-    // Signals the process that answers the clients: PulseAudio, or PipeWire's PulseAudio
-    // server.
+    // Signals the process that answers the clients.
     bool signal(int number) {
+        const long process = pid();
+        return process > 0 && ::kill(static_cast<pid_t>(process), number) == 0;
+    }
+
+public:
+    // The process that answers the clients: PulseAudio, or PipeWire's PulseAudio server; 0
+    // when it is not known.
+    long pid() const {
         const std::string dir = dir_.path().toStdString();
         std::ifstream pidFile(std::ifstream(dir + "/kind").good() ? dir + "/pipewire-pulse.pid"
                                                                   : dir + "/pulse/pid");
         long pid = 0;
-        if (!(pidFile >> pid) || pid <= 0) return false;
-        return ::kill(static_cast<pid_t>(pid), number) == 0;
+        return pidFile >> pid && pid > 0 ? pid : 0;
     }
 
+private:
     QTemporaryDir dir_;
     const bool pipewire_;
     bool paused_ = false;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/pulse/dropoutdetector.h"
@@ -33,6 +34,16 @@ constexpr auto kFirstRetryDelay = std::chrono::milliseconds(250);
 constexpr auto kLastRetryDelay = std::chrono::milliseconds(2000);
 // A running stream that delivered nothing this long is replaced by a new one.
 constexpr double kSilentStreamSec = 5.0;
+// A new capture whose first input takes longer than this (the server hangs) has the time
+// from its start on filled with silence and counted as a dropout; a quicker start is none.
+constexpr double kStartGraceSec = 0.5;
+// How long opening a capture waits at most for its stream to run (a server that answers
+// makes it ready far sooner; one that hangs costs this much).
+constexpr pa_usec_t kStartWaitUs = 150'000;
+// A capture ended while its stream had delivered nothing for longer than this (the server
+// hangs) has that time filled with silence first, counted as a dropout: the recording
+// keeps the length the clock gave it. Below it is the ordinary wait for the next fragment.
+constexpr double kStalledAtEndSec = 0.2;
 
 pa_sample_spec sampleSpec(const mci::PcmFormat& format) {
     pa_sample_spec spec{};
@@ -88,15 +99,37 @@ public:
             keeper_.join();
         }
         PulseContext::Lock lock(context_);
+        fillUntilEnd();
         releaseStream();
         follower_.detach();
     }
 
-    // With the lock held. Opens the stream on the chosen source (else the default), waiting
-    // for it a bounded time, and starts the thread that keeps it going.
-    bool start(pa_context* context) {
-        const std::string chosen = selected_ ? selected_->name() : "";
-        if (!(!chosen.empty() && openNow(context, chosen)) && !openNow(context, "")) return false;
+    // With the lock held. Begins the stream on the chosen source (else the default),
+    // connecting first when needed, and starts the thread that keeps it going; the stream
+    // gets ready on the server's time. A server that answers has it running within a
+    // moment: that moment, at most kStartWaitUs, is waited for, so that the recording starts
+    // with the command; a server that hangs costs no more. False when the server is not
+    // there at all (its socket refused the connection) or refused the stream.
+    bool start() {
+        outage_ = Outage{nowSec(), 0, false, true};
+        if (context_.progress() == PulseContext::Progress::Failed) context_.beginConnect();
+        if (context_.progress() == PulseContext::Progress::Failed) return false;
+        phase_ = Phase::Connecting;
+        const pa_usec_t until = pa_rtclock_now() + kStartWaitUs;
+        for (;;) {
+            if (phase_ == Phase::Connecting) connecting();
+            if (phase_ == Phase::Opening && stream_) opening();
+            if (phase_ == Phase::Waiting) {
+                // The server refused the connection or the stream.
+                releaseStream();
+                return false;
+            }
+            const pa_usec_t now = pa_rtclock_now();
+            if (phase_ == Phase::Running || now >= until) break;
+            // Until the next signal of the main loop (a state changed, an answer came).
+            bool woken = false;
+            context_.waitUntil([&woken] { return std::exchange(woken, true); }, until - now);
+        }
         keeper_ = std::thread([this] { keep(); });
         return true;
     }
@@ -122,14 +155,46 @@ private:
         double anchorSec = 0;
         std::uint64_t anchorFrames = 0;
         bool reported = false;  // the first part of its dropout went to the sink
+        // The wait for the first stream to get ready: silence only once it took longer
+        // than kStartGraceSec, an ordinary start is no dropout.
+        bool startup = false;
     };
 
-    // With the lock held: a new stream on `context` from `source` ("": the default),
-    // connecting; false when the server refused it at once.
+    // With the lock held: a new stream on `context` from `source` ("": the server's default),
+    // connecting; false when the server refused it at once. The default is asked of the
+    // server first and then named too: a stream connected without a name is routed by the
+    // session manager, which may send it where it remembers an earlier move of a stream of
+    // this program.
     bool beginStream(pa_context* context, const std::string& source) {
         releaseStream();
+        openingSource_ = source;
+        if (!source.empty()) return connectStream(context, source);
+        askDefault_ = pa_context_get_server_info(context, &PulseCapture::onServerInfo, this);
+        return askDefault_ != nullptr;
+    }
+
+    // On the main loop: the server's default source is known; the stream begins on it.
+    static void onServerInfo(pa_context* context, const pa_server_info* info, void* self) {
+        auto* me = static_cast<PulseCapture*>(self);
+        if (me->askDefault_) {
+            pa_operation_unref(me->askDefault_);
+            me->askDefault_ = nullptr;
+        }
+        const std::string name =
+            info && info->default_source_name ? info->default_source_name : std::string();
+        if (!me->connectStream(context, name)) me->retryLater();
+        pa_threaded_mainloop_signal(me->context_.mainloop(), 0);
+    }
+
+    // With the lock held: the stream from the source named `name` ("": whatever the server
+    // gives it) connects.
+    bool connectStream(pa_context* context, const std::string& name) {
         const pa_sample_spec spec = sampleSpec(format_);
-        stream_ = pa_stream_new(context, "Recording", &spec, nullptr);
+        pa_proplist* properties = pa_proplist_new();
+        // The session manager is not to remember where this program's streams went.
+        pa_proplist_sets(properties, "state.restore-target", "false");
+        stream_ = pa_stream_new_with_proplist(context, "Recording", &spec, nullptr, properties);
+        pa_proplist_free(properties);
         if (!stream_) return false;
         pa_stream_set_state_callback(stream_, &PulseCapture::onState, this);
         pa_stream_set_read_callback(stream_, &PulseCapture::onRead, this);
@@ -142,23 +207,11 @@ private:
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kCaptureFragmentUsec, &spec));
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
-        openingSource_ = source;
-        if (pa_stream_connect_record(stream_, source.empty() ? nullptr : source.c_str(), &attr,
-                                     flags) < 0) {
+        if (pa_stream_connect_record(stream_, name.empty() ? nullptr : name.c_str(), &attr, flags) <
+            0) {
             releaseStream();
             return false;
         }
-        return true;
-    }
-
-    // With the lock held: a stream from `source`, waited for a bounded time.
-    bool openNow(pa_context* context, const std::string& source) {
-        if (!beginStream(context, source)) return false;
-        if (!waitReady(context_, stream_)) {
-            releaseStream();
-            return false;
-        }
-        streamReady(context);
         return true;
     }
 
@@ -173,10 +226,18 @@ private:
         phase_ = Phase::Running;
         serverGone_ = false;
         lastInputSec_ = nowSec();
+        // The server answers: the wait for the first stream ends here (a source may take a
+        // moment to deliver, as an idle monitor does, which is no dropout).
+        if (outage_ && outage_->startup) endOutage();
     }
 
     // With the lock held: the stream, if any, is gone and forgotten by the selected source.
     void releaseStream() {
+        if (askDefault_) {
+            pa_operation_cancel(askDefault_);
+            pa_operation_unref(askDefault_);
+            askDefault_ = nullptr;
+        }
         if (!stream_) return;
         if (selected_ && index_ != PA_INVALID_INDEX) selected_->removeStream(index_);
         index_ = PA_INVALID_INDEX;
@@ -243,6 +304,10 @@ private:
             reopen(source);
         }
         if (outage_) fillOutage();
+        // A first stream that is not there after the grace: the server hangs or is slow, and
+        // the recording waits for it as for a server that went away.
+        if (phase_ != Phase::Running && outage_ && outage_->startup && !inStartGrace())
+            serverGone_ = true;
         switch (phase_) {
             case Phase::Running:
                 if (const auto source = follower_.tick()) {
@@ -315,6 +380,13 @@ private:
     }
 
     void opening() {
+        if (!stream_) {
+            // Still asking for the default source.
+            if (std::chrono::steady_clock::now() < openDeadline_) return;
+            releaseStream();
+            retryLater();
+            return;
+        }
         const pa_stream_state_t state = pa_stream_get_state(stream_);
         if (state == PA_STREAM_READY) {
             streamReady(context_.ready());
@@ -339,10 +411,24 @@ private:
         retryDelay_ = std::min(retryDelay_ * 2, kLastRetryDelay);
     }
 
+    // With the lock held, as the capture ends: the time without input up to now becomes
+    // silence, also that of a stream that stopped delivering (a hung server) not long
+    // enough ago for the keeper to have given it up.
+    void fillUntilEnd() {
+        if (!outage_ && phase_ == Phase::Running && nowSec() - lastInputSec_ > kStalledAtEndSec)
+            startOutage(lastInputSec_);
+        if (outage_) fillOutage();
+    }
+
+    // With the lock held: the wait for the first input is no dropout while it is short.
+    bool inStartGrace() const {
+        return outage_ && outage_->startup && nowSec() - outage_->anchorSec < kStartGraceSec;
+    }
+
     // With the lock held, when a new stream's first samples arrive: the silence reaches up
     // to them, and the dropout detector starts afresh.
     void endOutage() {
-        fillOutage();
+        if (!inStartGrace()) fillOutage();
         outage_.reset();
         dropouts_.restart();
         retryDelay_ = kFirstRetryDelay;
@@ -350,6 +436,7 @@ private:
 
     // With the lock held: silence for the time since the outage's anchor not yet filled.
     void fillOutage() {
+        if (inStartGrace()) return;
         const double due = static_cast<double>(outage_->anchorFrames) +
                            (nowSec() - outage_->anchorSec) * format_.samplesPerSec;
         const double have = static_cast<double>(receivedBytes_ / format_.blockAlign());
@@ -362,8 +449,10 @@ private:
 
     static void onState(pa_stream* stream, void* self) {
         auto* me = static_cast<PulseCapture*>(self);
-        if (stream == me->stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
-            me->markLost();
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (stream == me->stream_ && !PA_STREAM_IS_GOOD(state)) me->markLost();
+        if (stream == me->stream_ && state == PA_STREAM_READY && me->phase_ == Phase::Opening)
+            me->streamReady(me->context_.ready());
         pa_threaded_mainloop_signal(me->context_.mainloop(), 0);
     }
 
@@ -463,7 +552,8 @@ private:
     Phase phase_ = Phase::Running;
     pa_stream* stream_ = nullptr;
     std::uint32_t index_ = PA_INVALID_INDEX;
-    std::string openingSource_;  // what the stream was asked to record ("": the default)
+    std::string openingSource_;           // what the stream was asked to record ("": the default)
+    pa_operation* askDefault_ = nullptr;  // the question for the default source, while out
     std::vector<std::uint8_t> partial_;
     std::uint64_t receivedBytes_ = 0;
     DropoutDetector dropouts_;
@@ -609,7 +699,8 @@ std::unique_ptr<mci::CaptureStream> PulseAudioBackend::openCapture(const mci::Pc
                                                                    mci::CaptureSink& sink) {
     auto stream =
         std::make_unique<PulseCapture>(*context_, format, sink, captureBufferMs_, selected_);
-    if (!startOn(*context_, *stream)) return nullptr;
+    PulseContext::Lock lock(*context_);
+    if (!stream->start()) return nullptr;
     return stream;
 }
 

@@ -21,6 +21,15 @@ class SelectedSource;
 // DropoutDetector), or a hole it reports, reaches the sink as silence of the same length
 // followed by onDropout().
 //
+// Opening a capture waits for the server a moment at most (0.15 s, in which a server that
+// answers has the stream running): the connection (when there is none) and the stream are
+// begun, and the capture records once the server made them ready. A server that is not
+// there at all (its socket refuses) or refuses the stream makes openCapture return null. A
+// first stream that takes longer than half a second to get ready (the server hangs) has the
+// time from the open on delivered as silence, one dropout, so that the recording keeps
+// wall-clock timing; a capture destroyed while its stream delivers nothing (a hung server)
+// first delivers the time since its last input the same way.
+//
 // A capture outlives its server: when the stream breaks down (the server ended, the source
 // went away) the capture waits and tries to connect a new stream at once, then after
 // 0.25 s, 0.5 s, 1 s and from then on every 2 s; it goes on with the server's default

@@ -27,6 +27,7 @@ constexpr pa_usec_t kFragmentUs = 10'000;
 constexpr pa_usec_t kShortestFragmentUs = 5'000;
 constexpr pa_usec_t kLongestFragmentUs = 100'000;
 constexpr auto kReconnectInterval = std::chrono::seconds(2);
+constexpr auto kReadyTimeout = std::chrono::microseconds(pulse::PulseContext::kReadyTimeoutUs);
 
 // The follower's tick: kFollowTickUs while a move or a question of it is under way, and
 // kSettledTickUs while it is settled. Settled, the tick only notices a source chosen for the
@@ -44,9 +45,19 @@ struct Input {
     WaveFormat format{};
     WaveIn::BlockDone onDone;
     bool started = false;
-    // Set on the main loop when the stream breaks down, read by addBuffer without its lock.
+    // Set on the main loop when the stream breaks down (or there is none yet), read by
+    // addBuffer without its lock; `ready` once the stream records.
     std::atomic<bool> failed = false;
+    std::atomic<bool> ready = false;
     std::chrono::steady_clock::time_point lastTry{};  // the last reconnect attempt
+    bool awaitsConnection = false;  // without a stream until the connection under way is made
+    // What the stream getting ready was asked to record ("": the default), with which
+    // fragment length; after a named source failed to get ready, the next try takes the
+    // default.
+    std::string connectingSource;
+    std::uint32_t connectedFragment = 0;
+    bool fallBack = false;
+    pa_operation* askDefault = nullptr;  // the question for the default source, while out
     // The queued blocks and the headers in it. The caller's calls that only queue and
     // withdraw blocks take this lock alone, not the main loop's, which the loop holds
     // while it hands a fragment over and long after: they do not wait for the loop. A
@@ -83,12 +94,13 @@ struct Input {
         return std::clamp(blockBytes, lowest, highest);
     }
 
-    // With the lock held: fragments of one block's length from now on.
+    // With the lock held: fragments of one block's length from now on (a stream still
+    // getting ready takes them once it is).
     void fitFragments(std::uint32_t blockBytes) {
         const std::uint32_t wanted = fragmentFor(blockBytes);
         if (wanted == fragmentBytes) return;
         fragmentBytes = wanted;
-        if (!stream) return;
+        if (!stream || !ready) return;
         pa_buffer_attr attr;
         attr.maxlength = attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
         attr.fragsize = wanted;
@@ -138,6 +150,11 @@ struct Input {
     }
 
     void disconnect() {
+        if (askDefault) {
+            pa_operation_cancel(askDefault);
+            pa_operation_unref(askDefault);
+            askDefault = nullptr;
+        }
         if (followTimer) {
             pa_threaded_mainloop_get_api(loop)->time_free(followTimer);
             followTimer = nullptr;
@@ -145,6 +162,7 @@ struct Input {
         follower.detach();
         if (!stream) return;
         forget();
+        ready = false;
         pa_stream_set_read_callback(stream, nullptr, nullptr);
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_set_moved_callback(stream, nullptr, nullptr);
@@ -165,10 +183,39 @@ void onStreamRead(pa_stream* stream, std::size_t, void* userdata) {
     }
 }
 
+void onFollowTick(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* userdata);
+
+// On the main loop, when the stream got ready: it joins the program's streams, the follower
+// keeps it on its source, and what was asked of it meanwhile (start, fragment length)
+// takes effect.
+void streamReady(Input& in) {
+    in.ready = true;
+    in.fallBack = false;
+    if (in.selected) {
+        in.index = pa_stream_get_index(in.stream);
+        in.selected->addStream(in.index);
+    }
+    in.follower.attach(in.context, in.stream, in.connectingSource);
+    in.followTimer =
+        pa_context_rttime_new(in.context, pa_rtclock_now() + kFollowTickUs, onFollowTick, &in);
+    if (in.started) in.setStarted(true);
+    if (in.fragmentBytes != 0 && in.fragmentBytes != in.connectedFragment) {
+        const std::uint32_t wanted = in.fragmentBytes;
+        in.fragmentBytes = 0;
+        in.fitFragments(wanted);
+    }
+}
+
 void onStreamState(pa_stream* stream, void* userdata) {
     auto* in = static_cast<Input*>(userdata);
     const auto state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY && stream == in->stream && !in->ready) streamReady(*in);
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+        // A named source that never got ready: the next try takes the default, at once.
+        if (!in->ready && !in->connectingSource.empty()) {
+            in->fallBack = true;
+            in->lastTry = {};
+        }
         in->failed = true;
         in->forget();
     }
@@ -193,10 +240,10 @@ void onFollowTick(pa_mainloop_api*, pa_time_event* event, const struct timeval*,
     pa_context_rttime_restart(in->context, event, pa_rtclock_now() + interval);
 }
 
-// With the lock held: a new record stream for `in` on `context` from `source` (null: the
-// server's default), ready; false when it fails (nothing is left connected then).
-bool connectStreamFrom(pulse::PulseContext& pulse, pa_context* context, Input& in,
-                       const char* source) {
+// With the lock held, never waiting: a new record stream for `in` on `context` from
+// `source` (null: the server's default) begins; it records once the server made it ready
+// (streamReady). False when the server refused it at once (nothing is left connected then).
+bool connectStreamFrom(pa_context* context, Input& in, const char* source) {
     pa_sample_spec spec{};
     spec.format = in.format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
     spec.rate = in.format.samplesPerSec;
@@ -204,8 +251,15 @@ bool connectStreamFrom(pulse::PulseContext& pulse, pa_context* context, Input& i
     pa_channel_map map;
     pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
     in.failed = false;
-    in.stream = pa_stream_new(context, "Visualiser input", &spec, &map);
-    if (!in.stream) return false;
+    pa_proplist* properties = pa_proplist_new();
+    // The session manager is not to remember where this program's streams went.
+    pa_proplist_sets(properties, "state.restore-target", "false");
+    in.stream = pa_stream_new_with_proplist(context, "Visualiser input", &spec, &map, properties);
+    pa_proplist_free(properties);
+    if (!in.stream) {
+        in.failed = true;
+        return false;
+    }
     pa_stream_set_state_callback(in.stream, onStreamState, &in);
     pa_stream_set_read_callback(in.stream, onStreamRead, &in);
     pa_stream_set_moved_callback(in.stream, onStreamMoved, &in);
@@ -220,48 +274,74 @@ bool connectStreamFrom(pulse::PulseContext& pulse, pa_context* context, Input& i
                         : static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUs, &spec));
     auto flags = PA_STREAM_ADJUST_LATENCY;
     if (!in.started) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
+    in.context = context;
+    in.connectedFragment = attr.fragsize;
     if (pa_stream_connect_record(in.stream, source, &attr, flags) < 0) {
-        in.disconnect();
-        return false;
-    }
-    const bool ready = pulse.waitUntil(
-        [&in] { return in.failed || pa_stream_get_state(in.stream) == PA_STREAM_READY; });
-    if (!ready || in.failed) {
         in.disconnect();
         in.failed = true;
         return false;
     }
-    if (in.selected) {
-        in.index = pa_stream_get_index(in.stream);
-        in.selected->addStream(in.index);
-    }
-    in.context = context;
-    in.follower.attach(context, in.stream, source ? source : "");
-    in.followTimer =
-        pa_context_rttime_new(context, pa_rtclock_now() + kFollowTickUs, onFollowTick, &in);
     return true;
 }
 
-// With the lock held: a new record stream for `in` from the source chosen for this program
-// (else the one it recorded before), or from the server's default when there is none or it
-// is gone.
-bool connectStream(pulse::PulseContext& pulse, pa_context* context, Input& in) {
-    const std::string chosen = in.selected ? in.selected->name() : "";
-    const std::string source = chosen.empty() ? in.follower.target() : chosen;
-    if (!source.empty() && connectStreamFrom(pulse, context, in, source.c_str())) return true;
-    return connectStreamFrom(pulse, context, in, nullptr);
+// On the main loop: the server's default source is known; the stream begins on it, by name.
+void onServerInfo(pa_context* context, const pa_server_info* info, void* userdata) {
+    auto* in = static_cast<Input*>(userdata);
+    if (in->askDefault) {
+        pa_operation_unref(in->askDefault);
+        in->askDefault = nullptr;
+    }
+    const char* name = info && info->default_source_name ? info->default_source_name : nullptr;
+    if (!connectStreamFrom(context, *in, name)) in->failed = true;
 }
 
-// With the lock held: an input whose stream broke down (the server ended) gets a new one,
-// trying at most every kReconnectInterval; true when it has a working stream.
+// With the lock held, never waiting: a new record stream for `in` begins, from the source
+// chosen for this program (else the one it recorded before), or from the server's default
+// when there is none or the named one did not get ready. The default is asked of the server
+// and then named too: a stream connected without a name is routed by the session manager,
+// which may send it where it remembers an earlier move of a stream of this program.
+bool connectStream(pa_context* context, Input& in) {
+    const std::string chosen = in.selected ? in.selected->name() : "";
+    const std::string source = chosen.empty() ? in.follower.target() : chosen;
+    if (!source.empty() && !in.fallBack) {
+        in.connectingSource = source;
+        if (connectStreamFrom(context, in, source.c_str())) return true;
+    }
+    in.fallBack = false;
+    in.connectingSource.clear();
+    in.failed = false;
+    in.askDefault = pa_context_get_server_info(context, onServerInfo, &in);
+    if (!in.askDefault) in.failed = true;
+    return in.askDefault != nullptr;
+}
+
+// With the lock held, never waiting for the server: an input without a stream (the server
+// ended, or it was not connected yet) drives a connection and then a new stream, trying at
+// most every kReconnectInterval; true when it has a stream (ready or getting ready) or
+// waits for a connection under way, which begins its stream once it is made.
 bool reconnect(pulse::PulseContext& pulse, Input& in) {
+    // A stream the server does not make ready in time (a session manager that links
+    // nothing) is given up for a new one, as a broken one is.
+    if (!in.failed && !in.ready && std::chrono::steady_clock::now() - in.lastTry > kReadyTimeout)
+        in.failed = true;
     if (!in.failed) return true;
+    pa_context* context = pulse.ready();
+    if (!context && pulse.progress() == pulse::PulseContext::Progress::Underway) {
+        in.awaitsConnection = true;
+        return true;
+    }
     const auto now = std::chrono::steady_clock::now();
-    if (now - in.lastTry < kReconnectInterval) return false;
+    // A connection just made is taken up at once.
+    if (!(context && in.awaitsConnection) && now - in.lastTry < kReconnectInterval) return false;
     in.lastTry = now;
+    in.awaitsConnection = false;
     in.disconnect();
-    pa_context* context = pulse.connected();
-    return context && connectStream(pulse, context, in);
+    if (!context) {
+        pulse.beginConnect();
+        in.awaitsConnection = pulse.progress() == pulse::PulseContext::Progress::Underway;
+        return in.awaitsConnection;
+    }
+    return connectStream(context, in);
 }
 
 bool acceptedFormat(const WaveFormat& f) {
@@ -282,6 +362,20 @@ struct PulseWaveIn::Impl {
     std::unique_ptr<pulse::PulseContext> pulse;  // made at the first open
     std::map<WaveInHandle, std::unique_ptr<Input>> inputs;
     WaveInHandle nextHandle = 1;
+
+    // On the main loop, when the connection's state changed: inputs that wait for it begin
+    // their streams once it is made. (The inputs change only under the main loop's lock.)
+    void onConnection() {
+        pa_context* context = pulse->ready();
+        if (!context) return;
+        for (auto& [handle, in] : inputs) {
+            if (!in->failed || !in->awaitsConnection) continue;
+            in->awaitsConnection = false;
+            in->lastTry = std::chrono::steady_clock::now();
+            in->disconnect();
+            connectStream(context, *in);
+        }
+    }
 
     Input* find(WaveInHandle handle) {
         auto it = inputs.find(handle);
@@ -322,20 +416,30 @@ WaveInResult PulseWaveIn::open(WaveInHandle* handle, std::uint32_t deviceId,
     if (!impl_->pulse) {
         try {
             impl_->pulse = std::make_unique<pulse::PulseContext>(impl_->applicationName);
+            impl_->pulse->setOnStateChange([impl = impl_.get()] { impl->onConnection(); });
         } catch (const std::runtime_error&) {
             return WAVEIN_ERROR;
         }
     }
 
-    pulse::PulseContext::Lock lock(*impl_->pulse);
-    pa_context* context = impl_->pulse->connected();
-    if (!context) return WAVEIN_ERROR;
+    // Never waiting for the server: a server that is not there at all refuses at once; one
+    // that hangs leaves the input waiting for its stream.
+    pulse::PulseContext& pulse = *impl_->pulse;
+    pulse::PulseContext::Lock lock(pulse);
+    if (pulse.progress() == pulse::PulseContext::Progress::Failed) pulse.beginConnect();
+    if (pulse.progress() == pulse::PulseContext::Progress::Failed) return WAVEIN_ERROR;
 
     auto in = std::make_unique<Input>(impl_->selected);
-    in->loop = impl_->pulse->mainloop();
+    in->loop = pulse.mainloop();
     in->format = format;
     in->onDone = std::move(onBlockDone);
-    if (!connectStream(*impl_->pulse, context, *in)) return WAVEIN_ERROR;
+    if (pa_context* context = pulse.ready()) {
+        in->lastTry = std::chrono::steady_clock::now();
+        if (!connectStream(context, *in)) return WAVEIN_ERROR;
+    } else {
+        in->failed = true;  // the stream begins once the connection is made
+        in->awaitsConnection = true;
+    }
     *handle = impl_->nextHandle++;
     if (impl_->nextHandle == 0) impl_->nextHandle = 1;
     impl_->inputs[*handle] = std::move(in);
@@ -377,7 +481,8 @@ WaveInResult PulseWaveIn::addBuffer(WaveInHandle handle, WaveHeader* header,
     }
     // The main loop's lock only when the stream needs work: usually a block just joins the
     // queue.
-    if (in->failed || in->fragmentFor(header->bufferLengthBytes) != in->fragmentBytes) {
+    if (in->failed || !in->ready ||
+        in->fragmentFor(header->bufferLengthBytes) != in->fragmentBytes) {
         pulse::PulseContext::Lock lock(*impl_->pulse);
         if (!reconnect(*impl_->pulse, *in)) return WAVEIN_ERROR;
         in->fitFragments(header->bufferLengthBytes);
