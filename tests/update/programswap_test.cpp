@@ -99,4 +99,77 @@ TEST_F(ProgramSwapTest, LeftoversAreOnlyUnheldFiles) {
     EXPECT_EQ(ReadText(target), "old program");
 }
 
+// The lock is one process's at a time (a second holder, even in this process, is refused)
+// and never goes through a link planted at its name; inspect reads what the file declares
+// (a marker cut by a block's end included), and the record counts only while the file holds
+// the bytes it was made for.
+TEST_F(ProgramSwapTest, LockInspectAndRecord) {
+    using Kind = tarvo::platform::ProgramFacts::Kind;
+    bool busy = true;
+    auto lock = swap.lock(target, busy);
+    ASSERT_TRUE(lock);
+    EXPECT_FALSE(busy);
+    EXPECT_FALSE(swap.lock(target, busy));
+    EXPECT_TRUE(busy);
+
+    struct Case {
+        const char* name;
+        std::string content;
+        fs::perms mode;
+        Kind kind;
+        std::string version;
+    };
+    const std::string marker = tarvo::platform::kProgramMarker;
+    const std::string padding((1 << 20) - 10, 'p');  // the marker crosses the first block's end
+    const Case cases[] = {
+        {"marked",
+         "\x7f"
+         "ELF" +
+             marker + "1.146" + '\0',
+         fs::perms(0755), Kind::Program, "1.146"},
+        {"across blocks", padding + marker + "2.0.1" + '\0', fs::perms(0700), Kind::Program,
+         "2.0.1"},
+        {"at the very end", "x" + marker + "1.2", fs::perms(0755), Kind::Program, "1.2"},
+        {"searching text first", marker + '\0' + marker + "." + '\0' + marker + "3.1",
+         fs::perms(0755), Kind::Program, "3.1"},
+        {"no marker", "#!/bin/sh\n", fs::perms(0755), Kind::NotTarvo, ""},
+        {"not executable", marker + "1.146", fs::perms(0644), Kind::NotExecutable, "1.146"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(target, c.content);
+        fs::permissions(target, c.mode);
+        const auto facts = lock->inspect();
+        EXPECT_EQ(facts.kind, c.kind);
+        EXPECT_EQ(facts.declaredVersion, c.version);
+        EXPECT_EQ(facts.recordedVersion, "");
+    }
+    fs::permissions(target, fs::perms(0755));
+    EXPECT_TRUE(lock->record("1.150"));
+    EXPECT_EQ(lock->inspect().recordedVersion, "1.150");
+    WriteText(target, "changed " + marker + "1.146");
+    EXPECT_EQ(lock->inspect().recordedVersion, "");
+    lock.reset();
+    ASSERT_TRUE((lock = swap.lock(target, busy)));
+
+    lock.reset();
+    fs::remove(folder + "/.tarvo.installed");
+    fs::create_symlink(victim, folder + "/.tarvo.installed");
+    EXPECT_FALSE(swap.lock(target, busy));
+    EXPECT_FALSE(busy);
+    EXPECT_EQ(ReadText(victim), "not to be touched");
+}
+
+// The window program the build makes declares its own version.
+TEST_F(ProgramSwapTest, TheBuiltWindowProgramDeclaresItsVersion) {
+    const std::string copy = folder + "/tarvo";
+    fs::copy_file(TARVO_WINDOW, copy, fs::copy_options::overwrite_existing);
+    bool busy = false;
+    auto lock = swap.lock(copy, busy);
+    ASSERT_TRUE(lock);
+    const auto facts = lock->inspect();
+    EXPECT_EQ(facts.kind, tarvo::platform::ProgramFacts::Kind::Program);
+    EXPECT_EQ(facts.declaredVersion, TARVO_VERSION);
+}
+
 }  // namespace
