@@ -30,7 +30,8 @@ inline constexpr char kProgramMarker[] = "TARVO-PROGRAM-VERSION:";
 // What a program file is, read from its bytes without running it.
 struct ProgramFacts {
     enum class Kind {
-        Program,        // a regular, executable file that declares itself a Tarvo program
+        Program,        // a regular, executable file that declares itself a Tarvo program, or
+                        // that an update installed (its record matches)
         Unreadable,     // gone, or it cannot be read
         NotRegular,     // a device, a folder, a pipe...
         NotExecutable,  // no execute permission

@@ -78,6 +78,7 @@ void UpdateController::showState(int state) {
 }
 
 void UpdateController::showStarted() {
+    if (lblProgressInfo_) lblProgressInfo_->clear();
     setProgress(0);
     if (lblProgressInfo_) lblProgressInfo_->setText(uiText(kUpdateWaitText));
 }

@@ -336,6 +336,8 @@ void UpdateDownload::bodyArrived() {
         fail(report);
         return;
     }
+    // The whole body, shown again after the transfer's last states.
+    shownChunks_ = 0;
     onReceived(received);
     awaitingSignature_ = true;
     const std::weak_ptr<int> alive = alive_;

@@ -149,6 +149,12 @@ TEST_F(ProgramSwapTest, LockInspectAndRecord) {
     EXPECT_EQ(lock->inspect().recordedVersion, "1.150");
     WriteText(target, "changed " + marker + "1.146");
     EXPECT_EQ(lock->inspect().recordedVersion, "");
+    // A file an update installed is Tarvo's by its record, marked or not.
+    WriteText(target, "unmarked");
+    EXPECT_EQ(lock->inspect().kind, Kind::NotTarvo);
+    EXPECT_TRUE(lock->record("1.151"));
+    EXPECT_EQ(lock->inspect().kind, Kind::Program);
+    EXPECT_EQ(lock->inspect().recordedVersion, "1.151");
     lock.reset();
     ASSERT_TRUE((lock = swap.lock(target, busy)));
 

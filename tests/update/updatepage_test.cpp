@@ -255,8 +255,9 @@ TEST_F(UpdatePageTest, ProgressCountsWholeChunks) {
             if (text.rfind("Already download", 0) == 0) seen.emplace_back(text, value);
         });
         publish(Program(c.size), Signed::Good);
-        // A byte every 2 ms: the first half arrives over a second.
-        server.set(tarvo::kProgramPath, HttpServer::slowBody(Program(c.size), 2));
+        // 50 bytes every 30 ms: the first chunk is incomplete for a third of a second at
+        // least, longer than the progress is held back.
+        server.set(tarvo::kProgramPath, HttpServer::slowBody(Program(c.size), 30, 50));
         update();
         QObject::disconnect(connection);
         EXPECT_EQ(seen, c.shown);
@@ -274,7 +275,7 @@ TEST_F(UpdatePageTest, BodyIsWrittenBesideTheProgramAsItArrives) {
     openPage();
     const QByteArray program = Program(600);
     publish(program, Signed::Good);
-    server.set(tarvo::kProgramPath, HttpServer::slowBody(program, 5));
+    server.set(tarvo::kProgramPath, HttpServer::slowBody(program, 30, 20));
     control<QPushButton>("cmdUpdate")->click();
     std::uintmax_t midway = 0;
     ASSERT_TRUE(QTest::qWaitFor(

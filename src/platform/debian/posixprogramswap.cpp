@@ -178,6 +178,9 @@ public:
                 record.substr(0, blank) == checksum)
                 facts.recordedVersion = std::string(record.substr(blank + 1, end - blank - 1));
         }
+        // What an update installed is Tarvo's program by that record, marked or not.
+        if (facts.kind == ProgramFacts::Kind::NotTarvo && !facts.recordedVersion.empty())
+            facts.kind = ProgramFacts::Kind::Program;
         return facts;
     }
 
