@@ -111,6 +111,7 @@ int main(int argc, char* argv[]) {
     tarvo::platform::curl::LazyVerifier verifier;
     tarvo::platform::debian::DpkgPackages packages;
     tarvo::platform::debian::PosixProgramSwap programSwap;
+    tarvo::platform::debian::RemoveLeftoversInBackground(files.programFolder());  // killed updates
     const std::string executable = QCoreApplication::applicationFilePath().toStdString();
     tarvo::platform::XdgRegistry registry(executable);
     const tarvo::DataFolders dataFolders = tarvo::findDataFolders(

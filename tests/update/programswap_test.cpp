@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <QTemporaryDir>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/debian/posixprogramswap.h"
 #include "update/minisigntool.h"
@@ -164,6 +166,19 @@ TEST_F(ProgramSwapTest, LockInspectAndRecord) {
     EXPECT_FALSE(swap.lock(target, busy));
     EXPECT_FALSE(busy);
     EXPECT_EQ(ReadText(victim), "not to be touched");
+}
+
+// At a program's start the leftovers go on a thread of their own: the call returns at
+// once, a held file stays.
+TEST_F(ProgramSwapTest, LeftoversGoInTheBackground) {
+    WriteText(folder + "/.tarvo-update-Kil9Ed", std::string(1 << 20, 'k'));
+    auto running = staged("being downloaded");
+    ASSERT_TRUE(running);
+    tarvo::platform::debian::RemoveLeftoversInBackground(folder);
+    for (int wait = 0; wait < 1000 && fs::exists(folder + "/.tarvo-update-Kil9Ed"); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(fs::exists(folder + "/.tarvo-update-Kil9Ed"));
+    EXPECT_TRUE(fs::exists(running->path()));
 }
 
 // The window program the build makes declares its own version.

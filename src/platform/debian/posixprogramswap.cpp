@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "common/writeall.h"
@@ -330,6 +331,10 @@ std::string PosixProgramSwap::install(StagedProgram& staged, const std::string& 
         ::close(folder);
     }
     return {};
+}
+
+void RemoveLeftoversInBackground(const std::string& folder) {
+    std::thread([folder] { PosixProgramSwap().removeLeftovers(folder); }).detach();
 }
 
 }  // namespace tarvo::platform::debian

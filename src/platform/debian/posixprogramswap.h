@@ -24,4 +24,8 @@ public:
                         const std::string& backup) override;
 };
 
+// Removes the leftovers in `folder` (see removeLeftovers) on a thread of its own, which
+// touches nothing but that folder's files: for a program's start, which must not wait.
+void RemoveLeftoversInBackground(const std::string& folder);
+
 }  // namespace tarvo::platform::debian
