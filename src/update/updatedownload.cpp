@@ -108,6 +108,7 @@ void UpdateDownload::cancel() {
     ++attempt_;
     stopTransfers();
     if (guard_) {
+        guard_->stop = true;
         std::lock_guard hold(guard_->mutex);  // an install under way ends first
         guard_->cancelled = true;
     }
@@ -361,9 +362,10 @@ void UpdateDownload::onSignature(const platform::FetchResult& result) {
     // Reading the whole file back takes a while for a large program.
     platform::SignatureVerifier* verifier = &verifier_;
     std::shared_ptr<platform::StagedProgram> staged = staged_;
+    std::shared_ptr<Guard> guard = guard_;
     onWorker<platform::SignatureVerdict>(
-        [verifier, staged, signature = result.body, key = publicKey_] {
-            return verifier->verifyFile(staged->path(), signature, key);
+        [verifier, staged, guard, signature = result.body, key = publicKey_] {
+            return verifier->verifyFile(staged->path(), signature, key, &guard->stop);
         },
         [this](platform::SignatureVerdict verdict) { verified(verdict); });
 }

@@ -131,6 +131,7 @@ private:
     struct Guard {
         std::mutex mutex;  // held while the program file is replaced
         bool cancelled = false;
+        std::atomic<bool> stop{false};  // set at once by cancel: a signature check gives up
     };
     struct Worker {
         std::thread thread;

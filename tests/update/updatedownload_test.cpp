@@ -93,7 +93,8 @@ public:
     std::string comment = "tarvo 99 linux-x86_64";
     bool isPublicKey(const std::string&) override { return true; }
     tarvo::platform::SignatureVerdict verifyFile(const std::string&, const std::string&,
-                                                 const std::string&) override {
+                                                 const std::string&,
+                                                 const std::atomic<bool>*) override {
         return {tarvo::platform::SignatureCheck::Good, comment};
     }
 };
