@@ -73,6 +73,10 @@ void WriteOldProgram(const std::string& target) {
 }
 
 int main(int argc, char* argv[]) {
+    // How long after the body is complete the second update is closed, in ms.
+    const int closeAfter = qEnvironmentVariableIntValue("TARVO_BENCH_CLOSE_MS") > 0
+                               ? qEnvironmentVariableIntValue("TARVO_BENCH_CLOSE_MS")
+                               : 500;
     if (argc != 4) {
         std::fprintf(stderr, "usage: update_bench SERVER PUBLIC_KEY FOLDER\n");
         return 2;
@@ -104,7 +108,8 @@ int main(int argc, char* argv[]) {
     std::printf("peak memory: %ld MiB before, %ld MiB after (grew %ld MiB)\n", before / 1024,
                 PeakKiB() / 1024, (PeakKiB() - before) / 1024);
 
-    // Again, closed 20 ms after the body is complete: while the signature is checked.
+    // Again, closed a while after the body is complete: while the signature is checked
+    // (TARVO_BENCH_CLOSE_MS, 500 unless set).
     WriteOldProgram(target);
     const std::string old = "old program\nTARVO-PROGRAM-VERSION:" TARVO_VERSION "\n";
     TimingView again(loop);
@@ -117,7 +122,7 @@ int main(int argc, char* argv[]) {
         const auto& states = download->states();
         if (std::find(states.begin(), states.end(), 12) == states.end()) return;
         watch.stop();
-        QTimer::singleShot(20, [&] {
+        QTimer::singleShot(closeAfter, [&] {
             QElapsedTimer clock;
             clock.start();
             download.reset();
@@ -129,7 +134,7 @@ int main(int argc, char* argv[]) {
     loop.exec();
     std::string now;
     std::getline(std::ifstream(target), now, '\0');
-    std::printf("closed while checking the signature: %lld ms, program %s\n",
+    std::printf("closed %d ms after the body: took %lld ms, program %s\n", closeAfter,
                 static_cast<long long>(closing), now == old ? "unchanged" : "CHANGED");
     return 0;
 }

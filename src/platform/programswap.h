@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,8 +52,13 @@ public:
     virtual ~ProgramLock() = default;
     // Reads the program file through (it may be large: call it on a worker).
     virtual ProgramFacts inspect() = 0;
-    // Records `version` with the checksum of what the program file now holds; false when
-    // the record could not be written (on a worker too).
+    // Reads the file that is about to replace the program for its checksum ahead, so that
+    // record() afterwards only writes; false when it cannot be read or `stop` was set
+    // meanwhile (on a worker too).
+    virtual bool prepareRecord(const std::string& path, const std::atomic<bool>* stop) = 0;
+    // Records `version` with the checksum of what the program file now holds (the one
+    // prepareRecord read, else read now); false when the record could not be written (on a
+    // worker too).
     virtual bool record(const std::string& version) = 0;
 };
 

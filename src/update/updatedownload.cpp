@@ -407,8 +407,11 @@ void UpdateDownload::install(const std::string& version) {
     onWorker<std::optional<std::string>>(
         [swap, staged, lock, guard, target = target_, backup,
          version]() -> std::optional<std::string> {
-            // The long part, the sync, before the program may no longer be left alone.
+            // The long parts, the sync and the checksum for the record, come before the
+            // program may no longer be left alone; a cancel stops the checksum.
             if (!staged->finish()) return std::nullopt;
+            if (!lock->prepareRecord(staged->path(), &guard->stop) && guard->stop)
+                return std::string("cancelled");
             {
                 std::lock_guard hold(guard->mutex);
                 if (guard->cancelled) return std::string("cancelled");

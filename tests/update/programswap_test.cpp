@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -157,6 +158,15 @@ TEST_F(ProgramSwapTest, LockInspectAndRecord) {
     EXPECT_TRUE(lock->record("1.151"));
     EXPECT_EQ(lock->inspect().kind, Kind::Program);
     EXPECT_EQ(lock->inspect().recordedVersion, "1.151");
+    // The checksum read ahead from the file that then takes the program's place; a stop
+    // set meanwhile gives up.
+    WriteText(folder + "/next", "next " + marker + "1.160");
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(lock->prepareRecord(folder + "/next", &stop));
+    EXPECT_TRUE(lock->prepareRecord(folder + "/next", nullptr));
+    fs::rename(folder + "/next", target);
+    EXPECT_TRUE(lock->record("1.161"));
+    EXPECT_EQ(lock->inspect().recordedVersion, "1.161");
     lock.reset();
     ASSERT_TRUE((lock = swap.lock(target, busy)));
 

@@ -185,13 +185,28 @@ public:
         return facts;
     }
 
-    bool record(const std::string& version) override {
-        const int fd = ::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool prepareRecord(const std::string& path, const std::atomic<bool>* stop) override {
+        prepared_.clear();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return false;
-        std::string declared, checksum;
-        const bool read = readThrough(fd, declared, checksum);
+        std::string declared;
+        const bool read = readThrough(fd, declared, prepared_, stop);
         ::close(fd);
-        if (!read) return false;
+        if (!read) prepared_.clear();
+        return read;
+    }
+
+    bool record(const std::string& version) override {
+        std::string checksum = std::move(prepared_);
+        prepared_.clear();
+        if (checksum.empty()) {
+            const int fd = ::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) return false;
+            std::string declared;
+            const bool read = readThrough(fd, declared, checksum);
+            ::close(fd);
+            if (!read) return false;
+        }
         const std::string text = checksum + " " + version + "\n";
         return ::ftruncate(fd_, 0) == 0 &&
                ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
@@ -200,12 +215,14 @@ public:
 
 private:
     // Reads the whole file: its declared version and its SHA-256 in hex.
-    static bool readThrough(int fd, std::string& declared, std::string& checksum) {
+    static bool readThrough(int fd, std::string& declared, std::string& checksum,
+                            const std::atomic<bool>* stop = nullptr) {
         QCryptographicHash hash(QCryptographicHash::Sha256);
         std::string window;
         std::vector<char> block(1 << 20);
         bool found = false;
         for (;;) {
+            if (stop && stop->load()) return false;
             const ssize_t n = ::read(fd, block.data(), block.size());
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return false;
@@ -225,6 +242,7 @@ private:
 
     int fd_;
     std::string target_;
+    std::string prepared_;  // the checksum prepareRecord read
 };
 
 }  // namespace
