@@ -1,13 +1,18 @@
 // A whole update through the real services (libcurl, dpkg's database, the POSIX swap,
-// libsodium) from the server given: prints how long the transfer into the spool, the
-// 512-byte chunk loop into the staged file, and the signature check with the swap took,
-// and how much the process's peak memory (VmHWM) grew over it.
+// libsodium) from the server given: prints how long the transfer straight into the staged
+// file and the signature check with the swap took, and how much the process's peak memory
+// (VmHWM) grew over it; then starts the update again and closes it while the signature is
+// checked, printing how long closing took (the target: under half a second).
 //   update_bench SERVER PUBLIC_KEY FOLDER
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "platform/curl/curlinternet.h"
@@ -34,15 +39,14 @@ class TimingView : public tarvo::UpdateDownloadView {
 public:
     explicit TimingView(QEventLoop& loop) : loop_(loop) { clock_.start(); }
 
-    qint64 bodyArrived = -1, copied = -1, done = -1;
+    qint64 bodyArrived = -1, done = -1;
     std::int64_t bytes = 0;
     bool installed = false;
 
     void showState(int) override {}
     void showStarted() override {}
-    void showDownloaded(std::int64_t shown, int percent) override {
-        if (bodyArrived < 0) bodyArrived = clock_.elapsed();
-        if (percent >= 100) copied = clock_.elapsed();
+    void showDownloaded(std::int64_t shown, int) override {
+        bodyArrived = clock_.elapsed();  // the last one comes once the body is complete
         bytes = shown;
     }
     void showProblem(const tarvo::UpdateReport& report) override {
@@ -61,14 +65,25 @@ private:
 
 }  // namespace
 
+// An old program file of this build's version, as the build marks one.
+void WriteOldProgram(const std::string& target) {
+    std::ofstream(target, std::ios::trunc)
+        << "old program\nTARVO-PROGRAM-VERSION:" TARVO_VERSION "\n";
+    std::filesystem::permissions(target, std::filesystem::perms(0755));
+}
+
 int main(int argc, char* argv[]) {
+    // How long after the body is complete the second update is closed, in ms.
+    const int closeAfter = qEnvironmentVariableIntValue("TARVO_BENCH_CLOSE_MS") > 0
+                               ? qEnvironmentVariableIntValue("TARVO_BENCH_CLOSE_MS")
+                               : 500;
     if (argc != 4) {
         std::fprintf(stderr, "usage: update_bench SERVER PUBLIC_KEY FOLDER\n");
         return 2;
     }
     QCoreApplication app(argc, argv);
     const std::string target = std::string(argv[3]) + "/tarvo";
-    std::ofstream(target) << "old program";
+    WriteOldProgram(target);
 
     tarvo::platform::curl::CurlInternet internet;
     tarvo::platform::curl::SodiumVerifier verifier;
@@ -78,19 +93,48 @@ int main(int argc, char* argv[]) {
     tarvo::platform::QtEventPump pump;
     QEventLoop loop;
     TimingView view(loop);
-    tarvo::UpdateDownload download(internet, verifier, packages, swap, files, pump, view);
+    auto download = std::make_unique<tarvo::UpdateDownload>(internet, verifier, packages, swap,
+                                                            files, pump, view);
     const long before = PeakKiB();
-    download.start({argv[1], argv[2]}, target);
-    if (download.running()) loop.exec();
+    download->start({argv[1], argv[2]}, target);
+    if (download->running()) loop.exec();
     if (!view.installed) return 1;
     const double mib =
         static_cast<double>(std::ifstream(target, std::ios::ate).tellg()) / (1024.0 * 1024.0);
     std::printf(
-        "update of %.0f MiB: transfer into the spool %.2f s, chunk loop %.2f s, "
-        "signature check and swap %.2f s\n",
-        mib, view.bodyArrived / 1000.0, (view.copied - view.bodyArrived) / 1000.0,
-        (view.done - view.copied) / 1000.0);
+        "update of %.0f MiB: transfer into the staged file %.2f s, signature check and "
+        "swap %.2f s\n",
+        mib, view.bodyArrived / 1000.0, (view.done - view.bodyArrived) / 1000.0);
     std::printf("peak memory: %ld MiB before, %ld MiB after (grew %ld MiB)\n", before / 1024,
                 PeakKiB() / 1024, (PeakKiB() - before) / 1024);
+
+    // Again, closed a while after the body is complete: while the signature is checked
+    // (TARVO_BENCH_CLOSE_MS, 500 unless set).
+    WriteOldProgram(target);
+    const std::string old = "old program\nTARVO-PROGRAM-VERSION:" TARVO_VERSION "\n";
+    TimingView again(loop);
+    download = std::make_unique<tarvo::UpdateDownload>(internet, verifier, packages, swap, files,
+                                                       pump, again);
+    download->start({argv[1], argv[2]}, target);
+    QTimer watch;
+    qint64 closing = -1;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const auto& states = download->states();
+        if (std::find(states.begin(), states.end(), 12) == states.end()) return;
+        watch.stop();
+        QTimer::singleShot(closeAfter, [&] {
+            QElapsedTimer clock;
+            clock.start();
+            download.reset();
+            closing = clock.elapsed();
+            loop.quit();
+        });
+    });
+    watch.start(1);
+    loop.exec();
+    std::string now;
+    std::getline(std::ifstream(target), now, '\0');
+    std::printf("closed %d ms after the body: took %lld ms, program %s\n", closeAfter,
+                static_cast<long long>(closing), now == old ? "unchanged" : "CHANGED");
     return 0;
 }

@@ -19,9 +19,9 @@ TARVO_PACKAGES=(
     qt6-translations-l10n
     # tests: signal tools, speech fixtures, virtual display and input, fuzzing compiler,
     # MPEG audio decoder, FLAC and Opus checkers, signature tool, a logind stand-in on a
-    # private system bus
+    # private system bus, a TLS server with a certificate nobody vouches for
     sox espeak-ng xvfb xauth xdotool clang libclang-rt-dev
-    mpg123 flac opus-tools minisign python3-dbusmock dbus-daemon
+    mpg123 flac opus-tools minisign python3-dbusmock dbus-daemon openssl
     # installing and packaging: icon renders, manual pages, the package's library
     # dependencies, and the checks of desktop entry and AppStream data
     librsvg2-bin man-db groff-base dpkg-dev file desktop-file-utils appstream strace

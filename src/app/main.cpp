@@ -51,6 +51,9 @@
 #include "visualiser/propertybag.h"
 #include "visualiser/visualiserwidget.h"
 
+// Read by an update without running this file: it is Tarvo's program, of this version.
+extern "C" [[gnu::used]] const char tarvoProgramMarker[] = "TARVO-PROGRAM-VERSION:" TARVO_VERSION;
+
 // Puts the program together: the real services, the shared values, the capture engine and
 // the main window. The command line is read as ProgramArguments says; a file named there is
 // opened as by Open with that file chosen.
@@ -108,6 +111,7 @@ int main(int argc, char* argv[]) {
     tarvo::platform::curl::LazyVerifier verifier;
     tarvo::platform::debian::DpkgPackages packages;
     tarvo::platform::debian::PosixProgramSwap programSwap;
+    tarvo::platform::debian::RemoveLeftoversInBackground(files.programFolder());  // killed updates
     const std::string executable = QCoreApplication::applicationFilePath().toStdString();
     tarvo::platform::XdgRegistry registry(executable);
     const tarvo::DataFolders dataFolders = tarvo::findDataFolders(

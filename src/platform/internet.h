@@ -18,6 +18,7 @@ enum class TransferFailure {
     LengthRefused,  // the answer stated no usable Content-Length, or more than the limit
     TooLong,        // more arrived than the limit or the stated length
     SpoolFailed,    // the body could not be written to its spool file
+    Untrusted,      // the server's certificate is not one the system's authorities vouch for
     Other,          // anything else (TLS, protocol)
 };
 
@@ -36,10 +37,15 @@ struct FetchResult {
 // Content-Length (decimal digits, at most `maxBytes`): one that does not is stopped right
 // after its headers, one that sends more than it stated is stopped at once. While the body
 // arrives it is kept in an unnamed file in `spoolFolder` (gone with the request), never in
-// memory.
+// memory; or, when `into` is an open file, appended to that file (the service writes to a
+// duplicate of the descriptor, closed when the request ends) and getChunk has nothing.
+// `onReceived`, when set, hears the count of body bytes so far, on the thread that called
+// execute, at most about ten times a second and once more before state 12.
 struct BodyLimit {
     std::int64_t maxBytes = 0;
     std::string spoolFolder;
+    int into = -1;
+    std::function<void(std::int64_t received)> onReceived;
 };
 
 // HTTP transfers for the update check. URLs are http:// or https:// (certificates checked

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,47 @@ public:
     virtual bool write(const std::uint8_t* data, std::size_t size) = 0;
     // Writes out what is buffered and syncs the file to the disk; false when any write failed.
     virtual bool finish() = 0;
+    // The open file, for a service that writes into it directly (appending at its offset);
+    // it stays owned by this object.
+    virtual int descriptor() const = 0;
+};
+
+// The text a Tarvo program file carries in its bytes, followed by its version ("1.145"):
+// what an update reads to tell a Tarvo program and its version without running it.
+inline constexpr char kProgramMarker[] = "TARVO-PROGRAM-VERSION:";
+
+// What a program file is, read from its bytes without running it.
+struct ProgramFacts {
+    enum class Kind {
+        Program,        // a regular, executable file that declares itself a Tarvo program, or
+                        // that an update installed (its record matches)
+        Unreadable,     // gone, or it cannot be read
+        NotRegular,     // a device, a folder, a pipe...
+        NotExecutable,  // no execute permission
+        NotTarvo,       // it carries no marker: another program, or no program at all
+    };
+    Kind kind = Kind::Unreadable;
+    std::string declaredVersion;  // the version after its marker
+    // The version an update put in place, when the file still has the checksum recorded
+    // with it; empty when there is no record or the file changed since.
+    std::string recordedVersion;
+};
+
+// The right to replace one program file, held by one process at a time; dropping it gives
+// it back.
+class ProgramLock {
+public:
+    virtual ~ProgramLock() = default;
+    // Reads the program file through (it may be large: call it on a worker).
+    virtual ProgramFacts inspect() = 0;
+    // Reads the file that is about to replace the program for its checksum ahead, so that
+    // record() afterwards only writes; false when it cannot be read or `stop` was set
+    // meanwhile (on a worker too).
+    virtual bool prepareRecord(const std::string& path, const std::atomic<bool>* stop) = 0;
+    // Records `version` with the checksum of what the program file now holds (the one
+    // prepareRecord read, else read now); false when the record could not be written (on a
+    // worker too).
+    virtual bool record(const std::string& version) = 0;
 };
 
 // Replaces the program's own file by a downloaded one so that a crash or a power cut at any
@@ -29,6 +71,10 @@ public:
     // A new empty file "<folder>/.tarvo-update-XXXXXX" that only its owner can read, held as
     // in use by this process until it is dropped; nothing when it cannot be made.
     virtual std::unique_ptr<StagedProgram> stage(const std::string& folder) = 0;
+
+    // Takes the update lock of the program file `target`. Nothing when another process
+    // holds it (`busy` set) or when it cannot be taken (`busy` cleared).
+    virtual std::unique_ptr<ProgramLock> lock(const std::string& target, bool& busy) = 0;
 
     // Removes the ".tarvo-update-*" files in the folder that no running update holds (those
     // a crash left behind); how many went.

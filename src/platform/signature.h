@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace tarvo::platform {
@@ -30,8 +31,11 @@ public:
     virtual ~SignatureVerifier() = default;
     // True when the text reads as a public key.
     virtual bool isPublicKey(const std::string& publicKey) = 0;
+    // `stop`, when given, is looked at while the file is read: once it is set the check
+    // gives up soon (FileUnreadable).
     virtual SignatureVerdict verifyFile(const std::string& path, const std::string& signature,
-                                        const std::string& publicKey) = 0;
+                                        const std::string& publicKey,
+                                        const std::atomic<bool>* stop = nullptr) = 0;
 };
 
 }  // namespace tarvo::platform

@@ -47,13 +47,25 @@ void UpdateController::checkVersion() {
         return;
     }
     checking_ = true;
+    // While no download uses the status text, it says the host is being contacted.
+    const bool showing = !download_.running() && lblProgressInfo_;
+    if (showing) lblProgressInfo_->setText(uiText(UpdateStateText(3)));
     std::weak_ptr<int> alive = alive_;
     checkFetch_ = services_.internet.openUrlAsync(
-        base + kVersionPath, kVersionTextLimit, [this, alive](const platform::FetchResult& result) {
+        base + kVersionPath, kVersionTextLimit,
+        [this, alive, showing](const platform::FetchResult& result) {
             if (!alive.lock()) return;
             checking_ = false;
-            if (result.ok && txtCheck_)
-                txtCheck_->setPlainText(QString::fromStdString(result.body));
+            if (showing && !download_.running()) lblProgressInfo_->clear();
+            if (result.ok) {  // an error page is shown like any other text
+                if (txtCheck_) txtCheck_->setPlainText(QString::fromStdString(result.body));
+                return;
+            }
+            // The text box keeps what it showed; the message says what failed.
+            UpdateReport report{UpdateProblem::TransferError};
+            report.failure = result.failure;
+            report.forCheck = true;
+            showProblem(report);
         });
 }
 
@@ -66,13 +78,13 @@ void UpdateController::showState(int state) {
 }
 
 void UpdateController::showStarted() {
+    if (lblProgressInfo_) lblProgressInfo_->clear();
     setProgress(0);
     if (lblProgressInfo_) lblProgressInfo_->setText(uiText(kUpdateWaitText));
 }
 
 void UpdateController::showDownloaded(std::int64_t bytes, int percent) {
-    if (lblProgressInfo_)
-        lblProgressInfo_->setText(uiText(UpdateDownloadedText(bytes, percent)));
+    if (lblProgressInfo_) lblProgressInfo_->setText(uiText(UpdateDownloadedText(bytes, percent)));
     setProgress(percent);
 }
 

@@ -39,8 +39,10 @@ struct UpdatePageServices {
 // The behaviour of the options dialog's "Update" page: finds the page's controls by their
 // object names (cmdCheck, txtCheck, cmdUpdate, lblProgressInfo, XpPb) and handles them.
 // cmdCheck fetches kVersionPath (at most kVersionTextLimit bytes) on a worker and shows the
-// body unchanged in txtCheck when it arrives (a failed fetch leaves txtCheck as it was); a
-// click while one runs is ignored. cmdUpdate
+// body unchanged in txtCheck when it arrives; while it runs, lblProgressInfo reads "Just
+// contact the host..." unless a download uses it, and is cleared when the answer comes. A
+// fetch that fails leaves txtCheck as it was and shows why in a message box (an error page
+// is shown like any other text). A click while one runs is ignored. cmdUpdate
 // runs an UpdateDownload of the target; a second click while one runs is ignored. The server
 // and the key are read from the settings store at each click. Message boxes have the caption
 // "Tarvo" and the exclamation icon, the completion message the information icon. A child of

@@ -1,5 +1,7 @@
 #include "update/updatedownload.h"
 
+#include <QObject>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -59,7 +61,7 @@ std::optional<UpdateReport> CheckServer(const UpdateConfig& config, std::string&
 UpdateDownload::UpdateDownload(platform::Internet& internet, platform::SignatureVerifier& verifier,
                                platform::Packages& packages, platform::ProgramSwap& swap,
                                platform::FileSystem& files, platform::EventPump& pump,
-                               UpdateDownloadView& view, std::string runningVersion)
+                               UpdateDownloadView& view)
     : internet_(internet),
       verifier_(verifier),
       packages_(packages),
@@ -67,17 +69,51 @@ UpdateDownload::UpdateDownload(platform::Internet& internet, platform::Signature
       files_(files),
       pump_(pump),
       view_(view),
-      runningVersion_(std::move(runningVersion)) {}
+      context_(std::make_unique<QObject>()) {}
 
 UpdateDownload::~UpdateDownload() {
     cancel();
+    for (Worker& w : workers_) w.thread.join();
+}
+
+template <typename Result>
+void UpdateDownload::onWorker(std::function<Result()> work, std::function<void(Result)> then) {
+    // Workers that ended are joined here; the rest by the destructor.
+    auto ended = std::partition(workers_.begin(), workers_.end(),
+                                [](const Worker& w) { return !w.done->load(); });
+    for (auto it = ended; it != workers_.end(); ++it) it->thread.join();
+    workers_.erase(ended, workers_.end());
+
+    const std::weak_ptr<int> alive = alive_;
+    const unsigned attempt = attempt_;
+    QObject* context = context_.get();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread(
+        [this, alive, attempt, context, done, work = std::move(work), then = std::move(then)] {
+            Result result = work();
+            QMetaObject::invokeMethod(
+                context,
+                [this, alive, attempt, then, result = std::move(result)] {
+                    if (!alive.lock() || attempt != attempt_ || !running_) return;
+                    then(result);
+                },
+                Qt::QueuedConnection);
+            done->store(true);
+        });
+    workers_.push_back({std::move(thread), std::move(done)});
 }
 
 void UpdateDownload::cancel() {
     if (!running_) return;
     ++attempt_;
     stopTransfers();
+    if (guard_) {
+        guard_->stop = true;
+        std::lock_guard hold(guard_->mutex);  // an install under way ends first
+        guard_->cancelled = true;
+    }
     staged_.reset();  // removes the temporary file
+    lock_.reset();
     running_ = false;
 }
 
@@ -105,20 +141,35 @@ bool UpdateDownload::start(const UpdateConfig& config, const std::string& target
         view_.finished(false);
         return true;
     }
-    // The file itself, wherever links lead: that is what is replaced.
+    // The file itself: a link is followed within its own folder only.
+    namespace fs = std::filesystem;
     std::error_code ec;
     const std::string resolved =
-        target.empty() ? std::string() : std::filesystem::canonical(target, ec).string();
+        target.empty() ? std::string() : fs::canonical(target, ec).string();
     std::optional<UpdateProblem> refused;
-    if (ec || resolved.empty())
+    std::string leadsTo;
+    if (ec || resolved.empty()) {
         refused = UpdateProblem::TargetNotWritable;
-    else if (InSystemFolder(resolved))
-        refused = UpdateProblem::InSystemFolder;
-    else if (!files_.isWritableFile(resolved) || !files_.isWritableFolder(FolderOf(resolved)))
-        refused = UpdateProblem::TargetNotWritable;
+    } else if (fs::is_symlink(target, ec)) {
+        std::error_code folderEc;
+        const fs::path folder = fs::canonical(fs::absolute(target).parent_path(), folderEc);
+        if (folderEc || folder != fs::path(resolved).parent_path()) {
+            refused = UpdateProblem::LinkOutsideFolder;
+            leadsTo = resolved;
+        }
+    }
+    if (!refused) {
+        if (InSystemFolder(resolved))
+            refused = UpdateProblem::InSystemFolder;
+        else if (!fs::is_regular_file(resolved, ec))
+            refused = UpdateProblem::NotAProgram;
+        else if (!files_.isWritableFile(resolved) || !files_.isWritableFolder(FolderOf(resolved)))
+            refused = UpdateProblem::TargetNotWritable;
+    }
     if (refused) {
         UpdateReport report{*refused};
-        report.detail = resolved.empty() ? target : resolved;
+        report.detail = resolved.empty() || !leadsTo.empty() ? target : resolved;
+        report.leadsTo = leadsTo;
         view_.showProblem(report);
         view_.finished(false);
         return true;
@@ -128,8 +179,12 @@ bool UpdateDownload::start(const UpdateConfig& config, const std::string& target
     publicKey_ = config.publicKey;
     target_ = resolved;
     expectedLength_ = 0;
+    shownChunks_ = 0;
+    replacedVersion_.clear();
     states_.clear();
     staged_.reset();
+    lock_.reset();
+    guard_ = std::make_shared<Guard>();
     running_ = true;
     view_.showStarted();
     const std::weak_ptr<int> alive = alive_;
@@ -143,19 +198,59 @@ bool UpdateDownload::start(const UpdateConfig& config, const std::string& target
             fail(report);
             return;
         }
-        startTransfer();
+        takeLock();
     });
     return true;
 }
 
+void UpdateDownload::takeLock() {
+    bool busy = false;
+    std::unique_ptr<platform::ProgramLock> lock = swap_.lock(target_, busy);
+    if (!lock) {
+        UpdateReport report{busy ? UpdateProblem::AlreadyRunning
+                                 : UpdateProblem::TargetNotWritable};
+        report.detail = target_;
+        fail(report);
+        return;
+    }
+    lock_ = std::move(lock);
+    std::shared_ptr<platform::ProgramLock> held = lock_;
+    onWorker<platform::ProgramFacts>([held] { return held->inspect(); },
+                                     [this](platform::ProgramFacts facts) { inspected(facts); });
+}
+
+void UpdateDownload::inspected(const platform::ProgramFacts& facts) {
+    using Kind = platform::ProgramFacts::Kind;
+    if (facts.kind != Kind::Program) {
+        UpdateReport report{facts.kind == Kind::Unreadable ? UpdateProblem::TargetNotWritable
+                                                           : UpdateProblem::NotAProgram};
+        report.detail = target_;
+        fail(report);
+        return;
+    }
+    replacedVersion_ =
+        facts.recordedVersion.empty() ? facts.declaredVersion : facts.recordedVersion;
+    startTransfer();
+}
+
 void UpdateDownload::startTransfer() {
     swap_.removeLeftovers(FolderOf(target_));  // what a crashed update left behind
+    staged_ = swap_.stage(FolderOf(target_));
+    if (!staged_) {
+        fail(UpdateReport{UpdateProblem::TempFileFailed});
+        return;
+    }
     const std::weak_ptr<int> alive = alive_;
-    const bool started = internet_.execute(base_ + kProgramPath, "GET",
-                                           platform::BodyLimit{kProgramLimit, FolderOf(target_)},
-                                           [this, alive](int state) {
-                                               if (alive.lock()) onState(state);
-                                           });
+    const unsigned attempt = attempt_;
+    platform::BodyLimit limit{kProgramLimit, FolderOf(target_), staged_->descriptor(),
+                              [this, alive, attempt](std::int64_t received) {
+                                  if (alive.lock() && attempt == attempt_ && running_)
+                                      onReceived(received);
+                              }};
+    const bool started =
+        internet_.execute(base_ + kProgramPath, "GET", limit, [this, alive](int state) {
+            if (alive.lock()) onState(state);
+        });
     if (!started) {  // the service still runs a transfer of someone else's
         fail(UpdateReport{UpdateProblem::TransferError});
         return;
@@ -181,12 +276,24 @@ void UpdateDownload::onState(int state) {
         }
         case 12:
             requesting_ = false;
-            readBody();
+            bodyArrived();
             break;
         default:
             if (state >= 1 && state <= 10) view_.showState(state);
             break;
     }
+}
+
+// The body so far as whole chunks of kChunkBytes, the last one counted whole.
+void UpdateDownload::onReceived(std::int64_t received) {
+    if (expectedLength_ <= 0) return;
+    const auto chunk = static_cast<std::int64_t>(kChunkBytes);
+    const std::int64_t chunks = (received + chunk - 1) / chunk;
+    if (chunks <= shownChunks_) return;
+    shownChunks_ = chunks;
+    const std::int64_t shown = chunks * chunk;
+    view_.showDownloaded(
+        shown, static_cast<int>(std::floor(static_cast<double>(shown) / expectedLength_ * 100.0)));
 }
 
 void UpdateDownload::checkResponse() {
@@ -217,50 +324,24 @@ void UpdateDownload::checkResponse() {
     expectedLength_ = *length;
 }
 
-void UpdateDownload::readBody() {
+void UpdateDownload::bodyArrived() {
     if (expectedLength_ <= 0) {  // the service let no such answer end well
         fail(UpdateReport{UpdateProblem::NoLength});
         return;
     }
-    staged_ = swap_.stage(FolderOf(target_));
-    if (!staged_) {
-        fail(UpdateReport{UpdateProblem::TempFileFailed});
-        return;
-    }
-    std::int64_t n = 0;
-    std::int64_t written = 0;
-    bool writeFailed = false;
-    const std::weak_ptr<int> alive = alive_;
-    do {
-        pump_.processPendingEvents(true, 0);
-        if (!alive.lock() || !running_) return;  // destroyed or cancelled meanwhile
-        const std::vector<std::uint8_t> chunk = internet_.getChunk(kChunkBytes);
-        ++n;
-        const std::int64_t shown = n * static_cast<std::int64_t>(kChunkBytes);
-        const int percent =
-            static_cast<int>(std::floor(static_cast<double>(shown) / expectedLength_ * 100.0));
-        view_.showDownloaded(shown, percent);
-        if (chunk.empty()) break;  // the body ended early
-        if (!staged_->write(chunk.data(), chunk.size())) writeFailed = true;
-        written += static_cast<std::int64_t>(chunk.size());
-    } while (n * static_cast<std::int64_t>(kChunkBytes) < expectedLength_);
-    // Whatever the server sent beyond the announced length is counted, never kept.
-    for (auto rest = internet_.getChunk(kChunkBytes); !rest.empty();
-         rest = internet_.getChunk(kChunkBytes))
-        written += static_cast<std::int64_t>(rest.size());
-    if (!staged_->finish()) writeFailed = true;
-    if (writeFailed) {
-        fail(UpdateReport{UpdateProblem::TempFileFailed});
-        return;
-    }
-    if (written != expectedLength_) {
+    const std::int64_t received = internet_.bodyBytesReceived();
+    if (received != expectedLength_) {
         UpdateReport report{UpdateProblem::Incomplete};
-        report.received = written;
+        report.received = received;
         report.expected = expectedLength_;
         fail(report);
         return;
     }
+    // The whole body, shown again after the transfer's last states.
+    shownChunks_ = 0;
+    onReceived(received);
     awaitingSignature_ = true;
+    const std::weak_ptr<int> alive = alive_;
     const int fetch = internet_.openUrlAsync(base_ + kSignaturePath, kSignatureLimit,
                                              [this, alive](const platform::FetchResult& result) {
                                                  if (alive.lock()) onSignature(result);
@@ -278,16 +359,26 @@ void UpdateDownload::onSignature(const platform::FetchResult& result) {
         fail(report);
         return;
     }
+    // Reading the whole file back takes a while for a large program.
+    platform::SignatureVerifier* verifier = &verifier_;
+    std::shared_ptr<platform::StagedProgram> staged = staged_;
+    std::shared_ptr<Guard> guard = guard_;
+    onWorker<platform::SignatureVerdict>(
+        [verifier, staged, guard, signature = result.body, key = publicKey_] {
+            return verifier->verifyFile(staged->path(), signature, key, &guard->stop);
+        },
+        [this](platform::SignatureVerdict verdict) { verified(verdict); });
+}
+
+void UpdateDownload::verified(const platform::SignatureVerdict& verdict) {
     using platform::SignatureCheck;
-    const platform::SignatureVerdict verdict =
-        verifier_.verifyFile(staged_->path(), result.body, publicKey_);
     switch (verdict.check) {
         case SignatureCheck::Good:
-            if (auto refusal =
-                    CheckRelease(verdict.trustedComment, runningVersion_, packages_.platformName()))
+            if (auto refusal = CheckRelease(verdict.trustedComment, replacedVersion_,
+                                            packages_.platformName()))
                 fail(*refusal);
             else
-                install();
+                install(ParseReleaseName(verdict.trustedComment)->version);
             return;
         case SignatureCheck::KeyUnreadable:
             fail(UpdateReport{UpdateProblem::BadPublicKey});
@@ -307,23 +398,53 @@ void UpdateDownload::onSignature(const platform::FetchResult& result) {
     }
 }
 
-void UpdateDownload::install() {
+void UpdateDownload::install(const std::string& version) {
     const std::string backup = target_ + ".old";
-    if (std::string reason = swap_.install(*staged_, target_, backup); !reason.empty()) {
-        UpdateReport report{UpdateProblem::InstallFailed};
-        report.detail = reason;
-        fail(report);
-        return;
-    }
-    staged_.reset();
-    running_ = false;
-    view_.showInstalled(backup);
-    view_.finished(true);
+    platform::ProgramSwap* swap = &swap_;
+    std::shared_ptr<platform::StagedProgram> staged = staged_;
+    std::shared_ptr<platform::ProgramLock> lock = lock_;
+    std::shared_ptr<Guard> guard = guard_;
+    onWorker<std::optional<std::string>>(
+        [swap, staged, lock, guard, target = target_, backup,
+         version]() -> std::optional<std::string> {
+            // The long parts, the sync and the checksum for the record, come before the
+            // program may no longer be left alone; a cancel stops the checksum.
+            if (!staged->finish()) return std::nullopt;
+            if (!lock->prepareRecord(staged->path(), &guard->stop) && guard->stop)
+                return std::string("cancelled");
+            {
+                std::lock_guard hold(guard->mutex);
+                if (guard->cancelled) return std::string("cancelled");
+                if (std::string reason = swap->install(*staged, target, backup); !reason.empty())
+                    return reason;
+            }
+            // Without the record the next update goes by the version the file declares.
+            lock->record(version);
+            return std::string();
+        },
+        [this, backup](std::optional<std::string> reason) {
+            if (!reason) {
+                fail(UpdateReport{UpdateProblem::TempFileFailed});
+                return;
+            }
+            if (!reason->empty()) {
+                UpdateReport report{UpdateProblem::InstallFailed};
+                report.detail = *reason;
+                fail(report);
+                return;
+            }
+            staged_.reset();
+            lock_.reset();
+            running_ = false;
+            view_.showInstalled(backup);
+            view_.finished(true);
+        });
 }
 
 void UpdateDownload::fail(const UpdateReport& report) {
     stopTransfers();
     staged_.reset();  // removes the temporary file
+    lock_.reset();
     running_ = false;
     view_.showProblem(report);
     view_.finished(false);

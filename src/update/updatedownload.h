@@ -1,8 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <QObject>
 
 #include "platform/eventpump.h"
 #include "platform/filesystem.h"
@@ -39,6 +46,9 @@ enum class UpdateProblem {
     ReleaseOtherPlatform,  // it names another platform (`offered`) than this one (`ours`)
     ReleaseNotNewer,       // its version (`offered`) is not newer than the running one (`ours`)
     InstallFailed,         // the new file could not be put in place (`detail`)
+    LinkOutsideFolder,     // the program file `detail` is a link to `leadsTo` in another folder
+    NotAProgram,           // `detail` is no regular, executable Tarvo program file
+    AlreadyRunning,        // another update of the program file `detail` is running
 };
 
 struct UpdateReport {
@@ -52,7 +62,8 @@ struct UpdateReport {
     platform::TransferFailure failure = platform::TransferFailure::None;
     std::string detail;  // the system's reason for InstallFailed, or the program file
     std::string package;
-    std::string offered, ours;  // from a release's signature, and this program's own
+    std::string offered, ours;  // from a release's signature, and the replaced program's
+    std::string leadsTo;        // where the link `detail` leads
     bool forCheck = false;      // found by the version check, not by an update
 };
 
@@ -75,23 +86,28 @@ public:
     virtual void finished(bool installed) = 0;
 };
 
-// Downloads the new program from the update server and puts it in place of `target` (the
-// file its links lead to), unless that file lies in a system folder (InSystemFolder) or an
-// installed package lists it, whoever runs the program: those only the package manager
-// changes. Otherwise:
+// Downloads the new program from the update server and puts it in place of `target`.
+// A link is followed only to a file in the link's own folder (else LinkOutsideFolder). The
+// file is refused when it lies in a system folder (InSystemFolder) or an installed package
+// lists it, whoever runs the program: those only the package manager changes. Then the
+// program's update lock is taken (AlreadyRunning when another process holds it) and the
+// file is read on a worker: it must be a regular, executable file declaring itself a Tarvo
+// program (NotAProgram); the version it is taken to hold is the one the last update
+// recorded for exactly these bytes, else the one it declares. Then:
 // GET kProgramPath, its status and Content-Length checked when the headers arrive (a
-// failure stops the transfer there; the body, at most kProgramLimit, waits in the
-// service's spool meanwhile), the body read in 512-byte chunks into a temporary file beside
-// the target, then kSignaturePath fetched and checked against the configured public key,
-// and its trusted comment checked by CheckRelease; only then is the target kept as
-// "<target>.old" and the new file put in its place by ProgramSwap::install (synced, renamed
-// over it, the folder synced).
+// failure stops the transfer there), the body streamed by the service straight into one
+// temporary file beside the target, its progress shown as it arrives; then kSignaturePath
+// fetched; on a worker, the file checked against the configured public key; its trusted
+// comment checked by CheckRelease against the replaced program's version; on a worker
+// again, the target kept as "<target>.old", the new file put in its place by
+// ProgramSwap::install (synced, renamed over it, the folder synced) and the release's
+// version recorded with the new file's checksum. The UI thread never waits for the disk.
 class UpdateDownload {
 public:
     UpdateDownload(platform::Internet& internet, platform::SignatureVerifier& verifier,
                    platform::Packages& packages, platform::ProgramSwap& swap,
-                   platform::FileSystem& files, platform::EventPump& pump, UpdateDownloadView& view,
-                   std::string runningVersion = TARVO_VERSION);
+                   platform::FileSystem& files, platform::EventPump& pump,
+                   UpdateDownloadView& view);
     ~UpdateDownload();
     UpdateDownload(const UpdateDownload&) = delete;
     UpdateDownload& operator=(const UpdateDownload&) = delete;
@@ -101,23 +117,43 @@ public:
     // package lookup and the transfer follow through the event loop.
     bool start(const UpdateConfig& config, const std::string& target);
     bool running() const { return running_; }
-    // Stops a running download at once: the transfer ends, the temporary file goes, the
-    // target stays as it was; the view hears nothing more of it. Destroying the object
-    // does the same.
+    // Stops a running download at once: the transfer ends, the temporary file goes (when a
+    // worker still reads it, as soon as that worker ends), the target stays as it was; the
+    // view hears nothing more of it. Destroying the object does the same and waits for the
+    // workers.
     void cancel();
 
     // The state numbers in the order received, for the current download.
     const std::vector<int>& states() const { return states_; }
 
 private:
+    // What one download's workers share with the UI thread.
+    struct Guard {
+        std::mutex mutex;  // held while the program file is replaced
+        bool cancelled = false;
+        std::atomic<bool> stop{false};  // set at once by cancel: a signature check gives up
+    };
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
+    void takeLock();
+    void inspected(const platform::ProgramFacts& facts);
     void startTransfer();
     void onState(int state);
+    void onReceived(std::int64_t received);
     void checkResponse();
-    void readBody();
+    void bodyArrived();
     void onSignature(const platform::FetchResult& result);
-    void install();
+    void verified(const platform::SignatureVerdict& verdict);
+    void install(const std::string& version);
     void fail(const UpdateReport& report);
     void stopTransfers();
+    // Runs `work` on a worker thread, then `then` with its result on this thread, unless the
+    // download ended or another began meanwhile.
+    template <typename Result>
+    void onWorker(std::function<Result()> work, std::function<void(Result)> then);
 
     platform::Internet& internet_;
     platform::SignatureVerifier& verifier_;
@@ -126,7 +162,6 @@ private:
     platform::FileSystem& files_;
     platform::EventPump& pump_;
     UpdateDownloadView& view_;
-    std::string runningVersion_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // callbacks check it
 
     bool running_ = false;
@@ -136,13 +171,19 @@ private:
     unsigned attempt_ = 0;            // counts starts and cancels; older answers are dropped
     std::string base_, publicKey_, target_;
     std::int32_t expectedLength_ = 0;
+    std::int64_t shownChunks_ = 0;
+    std::string replacedVersion_;
     std::vector<int> states_;
-    std::unique_ptr<platform::StagedProgram> staged_;
+    std::shared_ptr<platform::StagedProgram> staged_;
+    std::shared_ptr<platform::ProgramLock> lock_;
+    std::shared_ptr<Guard> guard_;
+    std::unique_ptr<QObject> context_;  // receives the workers' results on this thread
+    std::vector<Worker> workers_;
 };
 
 // Whether a release whose signature's trusted comment reads `trustedComment` may replace
-// this program: it must be "tarvo VERSION PLATFORM" (ReleaseName) with this `platform` and a
-// version newer than `runningVersion`; nothing when it may, else the problem.
+// the program of version `runningVersion`: it must be "tarvo VERSION PLATFORM" (ReleaseName)
+// with this `platform` and a newer version; nothing when it may, else the problem.
 std::optional<UpdateReport> CheckRelease(const std::string& trustedComment,
                                          const std::string& runningVersion,
                                          const std::string& platform);

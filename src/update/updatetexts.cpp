@@ -44,6 +44,10 @@ std::string TransferReason(const UpdateReport& report) {
         case TransferFailure::SpoolFailed:
             return "The download could not be written to the disk beside the program. Free "
                    "some space there and try again.";
+        case TransferFailure::Untrusted:
+            return "The update server's certificate is not trusted on this computer, so Tarvo "
+                   "did not connect. Check the server's address, or add the authority that "
+                   "signed its certificate to the system's certificates.";
         case TransferFailure::None:
         case TransferFailure::Other:
             break;
@@ -180,6 +184,18 @@ std::string ProblemBody(const UpdateReport& report, const std::string& settingsF
                    ", so it was not installed: this Tarvo is up to date.";
         case UpdateProblem::InstallFailed:
             return "The new program could not be put in place: " + report.detail + ".";
+        case UpdateProblem::LinkOutsideFolder:
+            return "Tarvo's program file " + report.detail + " is a link to " + report.leadsTo +
+                   " in another folder; an update replaces only a program file in the "
+                   "link's own folder.\r\nReplace the link by the program file, or update Tarvo "
+                   "where the link leads.";
+        case UpdateProblem::NotAProgram:
+            return "The file " + report.detail +
+                   " is not Tarvo's program (an executable file that declares a Tarvo "
+                   "version), so an update does not replace it.\r\nInstall Tarvo there anew.";
+        case UpdateProblem::AlreadyRunning:
+            return "Another update of " + report.detail +
+                   " is already running.\r\nWait until it has ended, then try again.";
     }
     return {};
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <unistd.h>
 #include <algorithm>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -31,7 +33,19 @@ public:
     int cancels = 0;                    // of the request
     std::vector<int> cancelledFetches;  // numbers given to cancelFetch
 
+    // State 12 first writes the body into the request's file, when it gave one, and tells
+    // its count to `onReceived`.
     void state(int n) {
+        if (n == 12 && onState && limit.into >= 0) {
+            std::size_t done = 0;
+            while (done < body.size()) {
+                const ssize_t w = ::write(limit.into, body.data() + done, body.size() - done);
+                if (w <= 0) break;
+                done += static_cast<std::size_t>(w);
+            }
+            read_ = body.size();
+            if (limit.onReceived) limit.onReceived(static_cast<std::int64_t>(body.size()));
+        }
         if (onState) onState(n);
     }
 

@@ -46,7 +46,9 @@ protected:
         fs::create_hard_link(TARVO_CLI, cli, ec);
         if (ec) fs::copy_file(TARVO_CLI, cli);
         target = folder + "/tarvo";
-        WriteText(target, "old window program");
+        // A window program of this build's version, marked as the build marks it.
+        oldProgram = "old window program\nTARVO-PROGRAM-VERSION:" + runningVersion() + "\n";
+        WriteText(target, oldProgram);
         fs::permissions(target, fs::perms(0755));
         ASSERT_TRUE(key.make(folder, "server"));
     }
@@ -117,7 +119,7 @@ protected:
     }
 
     QTemporaryDir dir{QString(TARVO_BUILD_DIR) + "/cli_update_XXXXXX"};
-    std::string folder, cli, target;
+    std::string folder, cli, target, oldProgram;
     tarvo::test::MinisignKey key;
     HttpServer server;
 };
@@ -174,7 +176,7 @@ TEST_F(CliUpdateTest, UpdateReplacesTheWindowProgramOnlyWhenSigned) {
     const Outcome refused = run(args);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(failureLine(refused.err).find("does not match its signature"), std::string::npos);
-    EXPECT_EQ(ReadText(target), "old window program");
+    EXPECT_EQ(ReadText(target), oldProgram);
     EXPECT_FALSE(fs::exists(target + ".old"));
 
     // A link planted at the backup's name is replaced, never written through; what a
@@ -187,27 +189,88 @@ TEST_F(CliUpdateTest, UpdateReplacesTheWindowProgramOnlyWhenSigned) {
     EXPECT_EQ(done.exitCode, 0) << done.err;
     EXPECT_NE(done.err.find("Already download 1024 Bytes(100%)"), std::string::npos) << done.err;
     EXPECT_EQ(ReadText(target), std::string(1024, 'n'));
-    EXPECT_EQ(ReadText(target + ".old"), "old window program");
+    EXPECT_EQ(ReadText(target + ".old"), oldProgram);
     EXPECT_FALSE(fs::is_symlink(target + ".old"));
     EXPECT_EQ(ReadText(folder + "/victim"), "not to be touched");
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0755));
     EXPECT_EQ(leftovers(), 1);  // tarvo.old
 }
 
-// A window program reached through a link is updated where it lies, as the window itself
-// would: the link stays, the file it leads to is replaced and backed up beside itself.
-TEST_F(CliUpdateTest, LinkedProgramIsUpdatedWhereItLies) {
+// A window program reached through a link is updated where it lies when the link stays in
+// its folder: the link stays, the file it leads to is replaced and backed up beside itself.
+// A link into another folder is refused with a message that says where it leads.
+TEST_F(CliUpdateTest, LinkedProgramIsUpdatedOnlyWithinItsFolder) {
+    const QStringList args{"update", "--server", QString::fromStdString(server.base()),
+                           "--public-key", QString::fromStdString(key.publicLine())};
     fs::create_directory(folder + "/real");
-    fs::rename(target, folder + "/real/tarvo");
+    fs::copy_file(target, folder + "/real/tarvo");
+    fs::rename(target, folder + "/tarvo-real");
     fs::create_symlink(folder + "/real/tarvo", target);
     publish(QByteArray(1024, 'n'), true);
-    const Outcome done = run({"update", "--server", QString::fromStdString(server.base()),
-                              "--public-key", QString::fromStdString(key.publicLine())});
+    const Outcome refused = run(args);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(
+        failureLine(refused.err).find(" is a link to " + folder + "/real/tarvo in another folder"),
+        std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ReadText(folder + "/real/tarvo"), oldProgram);
+    EXPECT_TRUE(server.requests.empty());
+
+    fs::remove(target);
+    fs::create_symlink("tarvo-real", target);
+    const Outcome done = run(args);
     EXPECT_EQ(done.exitCode, 0) << done.err;
     EXPECT_TRUE(fs::is_symlink(target));
-    EXPECT_EQ(ReadText(folder + "/real/tarvo"), std::string(1024, 'n'));
-    EXPECT_EQ(ReadText(folder + "/real/tarvo.old"), "old window program");
+    EXPECT_EQ(ReadText(folder + "/tarvo-real"), std::string(1024, 'n'));
+    EXPECT_EQ(ReadText(folder + "/tarvo-real.old"), oldProgram);
     EXPECT_FALSE(fs::exists(target + ".old"));
+}
+
+// A signed older release after a newer one was installed, or the same one again, is
+// refused: the version installed is kept beside the program with its checksum, and the
+// original stays the backup.
+TEST_F(CliUpdateTest, ReplayedOrOlderReleasesAreRefused) {
+    const QStringList args{"update", "--server", QString::fromStdString(server.base()),
+                           "--public-key", QString::fromStdString(key.publicLine())};
+    const std::string version = runningVersion();
+    const std::string platform = "linux-" + tarvo::test::MachineName();
+    publish(QByteArray(1024, 'a'), true, "tarvo " + version + ".2 " + platform);
+    ASSERT_EQ(run(args).exitCode, 0);
+    for (const std::string& release : {version + ".1", version + ".2"}) {
+        SCOPED_TRACE(release);
+        publish(QByteArray(1024, 'b'), true, "tarvo " + release + " " + platform);
+        const Outcome outcome = run(args);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_NE(failureLine(outcome.err)
+                      .find("offers Tarvo " + release + ", which is not newer than this Tarvo " +
+                            version + ".2"),
+                  std::string::npos)
+            << outcome.err;
+        EXPECT_EQ(ReadText(target), std::string(1024, 'a'));
+        EXPECT_EQ(ReadText(target + ".old"), oldProgram);
+    }
+}
+
+// A second update while one runs says so and leaves the first to finish alone.
+TEST_F(CliUpdateTest, SecondUpdateAtOnceIsRefused) {
+    const QStringList args{"update", "--server", QString::fromStdString(server.base()),
+                           "--public-key", QString::fromStdString(key.publicLine())};
+    const QByteArray program(100, 'n');
+    publish(program, true);
+    server.set(tarvo::kProgramPath, HttpServer::slowBody(program, 20));
+    QProcess first;
+    start(first, args);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests.empty(); }, 20000));
+    const Outcome second = run(args);
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(failureLine(second.err),
+              "tarvo-cli: Another update of " + target +
+                  " is already running. Wait until it has ended, then try again. Tarvo was "
+                  "not changed.");
+    const Outcome firstOutcome = finish(first);
+    EXPECT_EQ(firstOutcome.exitCode, 0) << firstOutcome.err;
+    EXPECT_EQ(ReadText(target), program.toStdString());
+    EXPECT_EQ(ReadText(target + ".old"), oldProgram);
 }
 
 // Only a signature naming tarvo, a newer version and this machine's platform installs;
@@ -233,7 +296,7 @@ TEST_F(CliUpdateTest, SignatureMustNameANewerReleaseForThisMachine) {
         const Outcome outcome = run(args);
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_NE(failureLine(outcome.err).find(reason), std::string::npos) << outcome.err;
-        EXPECT_EQ(ReadText(target), "old window program");
+        EXPECT_EQ(ReadText(target), oldProgram);
         EXPECT_EQ(leftovers(), 0);
     }
 
@@ -241,7 +304,7 @@ TEST_F(CliUpdateTest, SignatureMustNameANewerReleaseForThisMachine) {
     const Outcome done = run(args);
     EXPECT_EQ(done.exitCode, 0) << done.err;
     EXPECT_EQ(ReadText(target), std::string(1024, 'n'));
-    EXPECT_EQ(ReadText(target + ".old"), "old window program");
+    EXPECT_EQ(ReadText(target + ".old"), oldProgram);
 }
 
 // SIGINT or SIGTERM stop the update at once, while the body trickles in or while the
@@ -282,7 +345,7 @@ TEST_F(CliUpdateTest, SignalsStopTheUpdateAtOnce) {
         const Outcome outcome = finish(process);
         EXPECT_LT(clock.elapsed(), 1500);
         EXPECT_EQ(outcome.exitCode, 128 + c.signal) << outcome.err;
-        EXPECT_EQ(ReadText(target), "old window program");
+        EXPECT_EQ(ReadText(target), oldProgram);
         EXPECT_EQ(leftovers(), 0);
     }
 }
@@ -309,7 +372,7 @@ TEST_F(CliUpdateTest, EndlessBodiesAreRefused) {
         const std::string failure = failureLine(outcome.err);
         EXPECT_EQ(failure.rfind(start, 0), 0u) << failure;
         EXPECT_NE(failure.find("Tarvo was not changed."), std::string::npos) << failure;
-        EXPECT_EQ(ReadText(target), "old window program");
+        EXPECT_EQ(ReadText(target), oldProgram);
         EXPECT_EQ(leftovers(), 0);
     }
 }

@@ -4,8 +4,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 #include "platform/debian/dpkgpackages.h"
 
@@ -14,9 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 using tarvo::platform::debian::DpkgPackages;
 
-// A scratch database: a package lists a program under a folder that is a link (as /bin is
-// on a merged /usr), and a hard link of it by the same name; files it does not list, or that are
-// gone, belong to none; a missing database answers nothing.
+// A scratch database read through dpkg-query: a package lists a program under a folder
+// that is a link (as /bin is on a merged /usr), and a hard link of it by the same name
+// matches too; a program moved aside by a diversion stays its package's, and the file put
+// at its name is the diverting package's; files no package lists, or that are gone, belong
+// to none; a missing database answers nothing.
 TEST(DpkgPackages, FindsTheListingPackageUnderAnyName) {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();
@@ -25,21 +30,59 @@ TEST(DpkgPackages, FindsTheListingPackageUnderAnyName) {
     fs::create_directory_symlink(root + "/usr/bin", root + "/bin");
     std::ofstream(root + "/usr/bin/tarvo") << "packaged";
     std::ofstream(root + "/usr/bin/other") << "not packaged";
+    std::ofstream(root + "/usr/bin/rec") << "the diverting package's";
+    std::ofstream(root + "/usr/bin/rec.distrib") << "the packaged original, moved aside";
+    std::ofstream(root + "/usr/bin/we*ird") << "packaged, with a wildcard in its name";
+    std::ofstream(root + "/usr/bin/weXird") << "not packaged";
     fs::create_directory(root + "/elsewhere");
     fs::create_hard_link(root + "/usr/bin/tarvo", root + "/elsewhere/tarvo");
-    std::ofstream(root + "/dpkg/info/tarvo:amd64.list") << "/.\n"
-                                                        << root << "/bin\n"
-                                                        << root << "/bin/tarvo\n"
-                                                        << root << "/bin/gone\n";
+    std::ofstream status(root + "/dpkg/status");
+    for (const char* package : {"tarvo", "unrelated", "recorder", "divert-rec"})
+        status << "Package: " << package
+               << "\nStatus: install ok installed\nPriority: optional\nSection: sound\n"
+                  "Architecture: all\nVersion: 1.0\nMaintainer: M <m@example.org>\n"
+                  "Description: d\n\n";
+    status.close();
+    std::ofstream(root + "/dpkg/info/tarvo.list") << "/.\n"
+                                                  << root << "/bin\n"
+                                                  << root << "/bin/tarvo\n"
+                                                  << root << "/bin/gone\n"
+                                                  << root << "/bin/we*ird\n";
     std::ofstream(root + "/dpkg/info/unrelated.list") << "/.\n/nowhere/tarvo\n";
+    std::ofstream(root + "/dpkg/info/recorder.list") << "/.\n" << root << "/usr/bin/rec\n";
+    std::ofstream(root + "/dpkg/info/divert-rec.list") << "/.\n" << root << "/usr/bin/rec\n";
+    std::ofstream(root + "/dpkg/diversions") << root << "/usr/bin/rec\n"
+                                             << root << "/usr/bin/rec.distrib\ndivert-rec\n";
     std::ofstream(root + "/dpkg/info/tarvo.md5sums") << "0 " << root << "/usr/bin/other\n";
 
     DpkgPackages packages(root + "/dpkg");
-    EXPECT_EQ(packages.owner(root + "/usr/bin/tarvo"), "tarvo:amd64");
-    EXPECT_EQ(packages.owner(root + "/bin/tarvo"), "tarvo:amd64");
-    EXPECT_EQ(packages.owner(root + "/elsewhere/tarvo"), "tarvo:amd64");
-    EXPECT_EQ(packages.owner(root + "/usr/bin/other"), std::nullopt);
-    EXPECT_EQ(packages.owner(root + "/usr/bin/gone"), std::nullopt);
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {root + "/usr/bin/tarvo", "tarvo"},
+        {root + "/bin/tarvo", "tarvo"},
+        {root + "/elsewhere/tarvo", "tarvo"},
+        {root + "/usr/bin/rec.distrib", "divert-rec, recorder"},
+        {root + "/usr/bin/rec", "divert-rec, recorder"},
+        {root + "/usr/bin/we*ird", "tarvo"},
+        {root + "/usr/bin/weXird", std::nullopt},
+        {root + "/usr/bin/other", std::nullopt},
+        {root + "/usr/bin/gone", std::nullopt},
+    };
+    // dpkg names the packages that list one path in an order of its own.
+    const auto sorted = [](std::optional<std::string> names) {
+        if (!names) return names;
+        std::vector<std::string> parts;
+        for (std::size_t start = 0;;) {
+            const std::size_t comma = names->find(", ", start);
+            parts.push_back(names->substr(start, comma - start));
+            if (comma == std::string::npos) break;
+            start = comma + 2;
+        }
+        std::sort(parts.begin(), parts.end());
+        std::string joined;
+        for (const std::string& part : parts) joined += (joined.empty() ? "" : ", ") + part;
+        return std::optional<std::string>(joined);
+    };
+    for (const auto& [path, owner] : cases) EXPECT_EQ(sorted(packages.owner(path)), owner) << path;
     EXPECT_EQ(DpkgPackages(root + "/missing").owner(root + "/usr/bin/tarvo"), std::nullopt);
 }
 

@@ -24,8 +24,9 @@ public:
         bool hang = false;     // read the request, answer nothing, keep the connection
         int delayMs = 0;       // wait before answering
         bool endless = false;  // after `raw`, bytes without end for as long as the client reads
-        QByteArray drip = {};  // after `raw`, these bytes one at a time, every `dripMs`
+        QByteArray drip = {};  // after `raw`, these bytes `dripBytes` at a time, every `dripMs`
         int dripMs = 0;
+        int dripBytes = 1;
     };
 
     HttpServer() {
@@ -51,11 +52,13 @@ public:
         route.endless = true;
         return route;
     }
-    // A 200 answer stating the body's length, then sending it one byte every `intervalMs`.
-    static Route slowBody(const QByteArray& body, int intervalMs) {
+    // A 200 answer stating the body's length, then sending it `bytes` at a time (one byte
+    // unless told) every `intervalMs`.
+    static Route slowBody(const QByteArray& body, int intervalMs, int bytes = 1) {
         Route route{ok(QByteArray(), QByteArray::number(body.size()))};
         route.drip = body;
         route.dripMs = intervalMs;
+        route.dripBytes = bytes;
         return route;
     }
 
@@ -100,7 +103,7 @@ private:
                     if (route.endless)
                         sendEndless(socket);
                     else if (!route.drip.isEmpty())
-                        sendDrip(socket, route.drip, route.dripMs);
+                        sendDrip(socket, route.drip, route.dripMs, route.dripBytes);
                     else
                         socket->disconnectFromHost();
                 });
@@ -122,16 +125,17 @@ private:
         refill();
     }
 
-    void sendDrip(QTcpSocket* socket, const QByteArray& bytes, int intervalMs) {
+    void sendDrip(QTcpSocket* socket, const QByteArray& bytes, int intervalMs, int step) {
         auto* timer = new QTimer(socket);
         auto sent = std::make_shared<int>(0);
-        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent] {
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent, step] {
             if (*sent >= bytes.size()) {
                 timer->stop();
                 socket->disconnectFromHost();
                 return;
             }
-            socket->write(bytes.mid((*sent)++, 1));
+            socket->write(bytes.mid(*sent, step));
+            *sent += step;
         });
         timer->start(intervalMs);
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QTemporaryDir>
 #include <string>
 
@@ -73,6 +75,13 @@ TEST_F(MinisignTest, VerifiesWhatTheToolSigned) {
         // The trusted comment comes only with a good signature.
         EXPECT_EQ(verdict.trustedComment, c.expected == SignatureCheck::Good ? "test" : "");
     }
+
+    // A check told to stop while it reads the file gives up, a good signature or not.
+    const std::atomic<bool> stopped{true}, going{false};
+    EXPECT_EQ(verifier.verifyFile(file, ReadText(prehashed), key.publicLine(), &going).check,
+              SignatureCheck::Good);
+    EXPECT_EQ(verifier.verifyFile(file, ReadText(prehashed), key.publicLine(), &stopped).check,
+              SignatureCheck::FileUnreadable);
 
     // The same signatures no longer fit once the file changed by one byte.
     WriteText(file, std::string(3000, 'x') + "new programm");

@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 
 #include "fakes/fake_eventpump.h"
 #include "fakes/fake_internet.h"
 #include "fakes/fake_packages.h"
 #include "platform/debian/posixprogramswap.h"
 #include "platform/stdfs/stdfilesystem.h"
+#include "settings/language.h"
+#include "settings/textcatalogue.h"
+#include "update/minisigntool.h"
 #include "update/printabletext.h"
 #include "update/releasename.h"
 #include "update/updateconfig.h"
@@ -19,6 +28,34 @@
 namespace {
 
 using tarvo::UpdateProblem;
+using tarvo::test::ReadText;
+using tarvo::test::WriteText;
+namespace fs = std::filesystem;
+
+// Workers answer through the event loop of this thread.
+void NeedEventLoop() {
+    static int argc = 1;
+    static char name[] = "updatedownload_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+// A Tarvo program file of `version`, as the build marks one, executable.
+void WriteProgram(const std::string& path, const std::string& version,
+                  const std::string& body = "program") {
+    WriteText(path, std::string("\x7f"
+                                "ELF ") +
+                        body + '\0' + tarvo::platform::kProgramMarker + version + '\0' + "rest");
+    fs::permissions(path, fs::perms(0755));
+}
+
+// The files in the folder but the update's lock and record.
+int FilesIn(const std::string& folder) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        count += entry.path().filename().string().find(".installed") == std::string::npos;
+    return count;
+}
 
 // The server setting: what is a usable base URL and what it becomes.
 TEST(UpdateServerBase, AcceptsSchemeHostAndPortOnly) {
@@ -50,12 +87,15 @@ TEST(UpdateServerBase, AcceptsSchemeHostAndPortOnly) {
     }
 }
 
+// Every file counts as signed, with `comment` as its trusted comment.
 class NoSignatures : public tarvo::platform::SignatureVerifier {
 public:
+    std::string comment = "tarvo 99 linux-x86_64";
     bool isPublicKey(const std::string&) override { return true; }
     tarvo::platform::SignatureVerdict verifyFile(const std::string&, const std::string&,
-                                                 const std::string&) override {
-        return {tarvo::platform::SignatureCheck::Good, "tarvo 99 linux-x86_64"};
+                                                 const std::string&,
+                                                 const std::atomic<bool>*) override {
+        return {tarvo::platform::SignatureCheck::Good, comment};
     }
 };
 
@@ -78,9 +118,11 @@ public:
 // that is absent, not a 32-bit decimal above 0, or over the limit, stops the transfer there
 // with one message; nothing is kept and no later state is heard.
 TEST(UpdateDownload, AnswerCheckedAtHeaders) {
+    NeedEventLoop();
     QTemporaryDir dir;
     const std::string target = dir.path().toStdString() + "/tarvo";
-    std::ofstream(target) << "old";
+    WriteProgram(target, "1.145");
+    const std::string old = ReadText(target);
 
     struct Case {
         int status;
@@ -112,8 +154,9 @@ TEST(UpdateDownload, AnswerCheckedAtHeaders) {
         RecordingView view;
         tarvo::UpdateDownload download(internet, verifier, packages, swap, files, pump, view);
         ASSERT_TRUE(download.start({"http://127.0.0.1:9", "key"}, target));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return internet.onState != nullptr; }, 10000));
         EXPECT_EQ(internet.limit.maxBytes, tarvo::kProgramLimit);
-        EXPECT_EQ(internet.limit.spoolFolder, dir.path().toStdString());
+        EXPECT_GE(internet.limit.into, 0);  // the body goes straight into the staged file
         for (int state : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) internet.state(state);
         EXPECT_EQ(internet.cancels, 1);
         ASSERT_GE(view.lines.size(), 2u);
@@ -127,19 +170,19 @@ TEST(UpdateDownload, AnswerCheckedAtHeaders) {
         if (c.problem == UpdateProblem::TooLarge) report.expected = tarvo::kProgramLimit + 1;
         EXPECT_EQ(view.lines.end()[-2], "! " + tarvo::UpdateProblemText(report, "settings.ini"));
         EXPECT_FALSE(download.running());
-        EXPECT_EQ(std::filesystem::file_size(target), 3u);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()),
-                                std::filesystem::directory_iterator()),
-                  1);
+        EXPECT_EQ(ReadText(target), old);
+        EXPECT_EQ(FilesIn(dir.path().toStdString()), 1);
     }
 }
 
 // A body shorter or longer than its announced length is never kept, and the message gives
 // both counts.
 TEST(UpdateDownload, BodyOfAnotherLengthIsNotKept) {
+    NeedEventLoop();
     QTemporaryDir dir;
     const std::string target = dir.path().toStdString() + "/tarvo";
-    std::ofstream(target) << "old";
+    WriteProgram(target, "1.145");
+    const std::string old = ReadText(target);
     for (const std::size_t size : {700u, 1200u}) {
         SCOPED_TRACE(size);
         tarvo::fakes::FakeInternet internet;
@@ -153,16 +196,15 @@ TEST(UpdateDownload, BodyOfAnotherLengthIsNotKept) {
         RecordingView view;
         tarvo::UpdateDownload download(internet, verifier, packages, swap, files, pump, view);
         ASSERT_TRUE(download.start({"http://127.0.0.1:9", "key"}, target));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return internet.onState != nullptr; }, 10000));
         for (int state : {8, 12}) internet.state(state);
         tarvo::UpdateReport report(UpdateProblem::Incomplete);
         report.received = static_cast<std::int64_t>(size);
         report.expected = 1000;
         EXPECT_EQ(view.lines.end()[-2], "! " + tarvo::UpdateProblemText(report, "settings.ini"));
         EXPECT_EQ(internet.requests.size(), 1u);  // no signature fetched
-        EXPECT_EQ(std::filesystem::file_size(target), 3u);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()),
-                                std::filesystem::directory_iterator()),
-                  1);
+        EXPECT_EQ(ReadText(target), old);
+        EXPECT_EQ(FilesIn(dir.path().toStdString()), 1);
     }
 }
 
@@ -182,9 +224,10 @@ TEST(UpdateDownload, SystemFolders) {
     for (const auto& [path, system] : cases) EXPECT_EQ(tarvo::InSystemFolder(path), system) << path;
 }
 
-// A program file in a system folder (also reached through a link) or listed by a package is
-// never replaced, though this process may write it: nothing is fetched, the message names
-// the file (and the package), and the file stays as it was.
+// A program file in a system folder, reached through a link that leaves its folder, or
+// listed by a package is never replaced, though this process may write it: nothing is
+// fetched, the message names the file (and where the link leads, or the package), and the
+// file stays as it was.
 TEST(UpdateDownload, SystemAndPackagedProgramsAreRefused) {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
@@ -199,11 +242,13 @@ TEST(UpdateDownload, SystemAndPackagedProgramsAreRefused) {
         bool packaged;
         UpdateProblem problem;
         std::string named;
+        std::string leadsTo;
     };
     const Case cases[] = {
-        {"/usr/bin/env", false, UpdateProblem::InSystemFolder, "/usr/bin/env"},
-        {link, false, UpdateProblem::InSystemFolder, "/usr/bin/env"},
-        {own, true, UpdateProblem::OwnedByPackage, own},
+        {"/usr/bin/env", false, UpdateProblem::InSystemFolder, "/usr/bin/env", ""},
+        {link, false, UpdateProblem::LinkOutsideFolder, link,
+         fs::canonical("/usr/bin/env").string()},
+        {own, true, UpdateProblem::OwnedByPackage, own, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -221,6 +266,7 @@ TEST(UpdateDownload, SystemAndPackagedProgramsAreRefused) {
         EXPECT_FALSE(download.running());
         tarvo::UpdateReport report(c.problem);
         report.detail = c.named;
+        report.leadsTo = c.leadsTo;
         if (c.packaged) report.package = "tarvo";
         ASSERT_GE(view.lines.size(), 2u);
         EXPECT_EQ(view.lines.end()[-2], "! " + tarvo::UpdateProblemText(report, "settings.ini"));
@@ -231,6 +277,215 @@ TEST(UpdateDownload, SystemAndPackagedProgramsAreRefused) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                             std::filesystem::directory_iterator()),
               2);
+}
+
+// Runs one download of `body`, signed as `comment`, over `target` to its end; the lines the
+// view heard.
+struct Attempt {
+    tarvo::fakes::FakeInternet internet;
+    NoSignatures verifier;
+    tarvo::fakes::FakePackages packages;
+    tarvo::platform::debian::PosixProgramSwap swap;
+    tarvo::platform::StdFileSystem files;
+    tarvo::fakes::FakeEventPump pump;
+    RecordingView view;
+
+    std::vector<std::string> update(const std::string& target, const std::string& body,
+                                    const std::string& comment) {
+        NeedEventLoop();
+        verifier.comment = comment;
+        internet.body.assign(body.begin(), body.end());
+        internet.headers["Content-Length"] = std::to_string(body.size());
+        internet.pages[std::string("http://127.0.0.1:9") + tarvo::kSignaturePath] = {true, 200,
+                                                                                     "sig"};
+        tarvo::UpdateDownload download(internet, verifier, packages, swap, files, pump, view);
+        EXPECT_TRUE(download.start({"http://127.0.0.1:9", "key"}, target));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return internet.onState != nullptr || !download.running(); }, 10000));
+        if (download.running())
+            for (int state : {8, 12}) internet.state(state);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !download.running(); }, 10000));
+        return view.lines;
+    }
+};
+
+std::string NotNewer(const std::string& offered, const std::string& ours) {
+    tarvo::UpdateReport report(UpdateProblem::ReleaseNotNewer);
+    report.offered = offered;
+    report.ours = ours;
+    return "! " + tarvo::UpdateProblemText(report, "settings.ini");
+}
+
+// A release must be newer than the program file it replaces: the version the last update
+// recorded for exactly these bytes, else the version the file declares; never this build's
+// own. A replay of an older or the same release changes nothing, the backup included.
+TEST(UpdateDownload, OnlyANewerReleaseReplacesTheProgram) {
+    const std::string machine = "linux-x86_64";
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string target = folder + "/tarvo";
+    WriteProgram(target, "1.147", "original");
+    const std::string original = ReadText(target);
+
+    // Older than what the file declares, though newer than this build.
+    EXPECT_EQ(Attempt().update(target, "new", "tarvo 1.146 " + machine).end()[-2],
+              NotNewer("1.146", "1.147"));
+    EXPECT_EQ(ReadText(target), original);
+
+    // A newer one goes in; the body declares 1.140, its signature 1.148: the record holds.
+    std::string installed;
+    {
+        WriteProgram(folder + "/body", "1.140", "b1.148");
+        installed = ReadText(folder + "/body");
+        fs::remove(folder + "/body");
+        EXPECT_EQ(Attempt().update(target, installed, "tarvo 1.148 " + machine).end()[-2],
+                  "installed");
+        EXPECT_EQ(ReadText(target), installed);
+        EXPECT_EQ(ReadText(target + ".old"), original);
+    }
+    for (const char* replay : {"1.148", "1.147", "1.141"}) {
+        SCOPED_TRACE(replay);
+        WriteProgram(folder + "/body", replay, "replay");
+        const std::string body = ReadText(folder + "/body");
+        fs::remove(folder + "/body");
+        EXPECT_EQ(Attempt()
+                      .update(target, body, std::string("tarvo ") + replay + " " + machine)
+                      .end()[-2],
+                  NotNewer(replay, "1.148"));
+        EXPECT_EQ(ReadText(target), installed);
+        EXPECT_EQ(ReadText(target + ".old"), original);  // the original stays the backup
+    }
+
+    // Changed since (another build put there by hand): its own word counts.
+    WriteProgram(target, "1.140", "by hand");
+    EXPECT_EQ(Attempt().update(target, "newer", "tarvo 1.141 " + machine).end()[-2], "installed");
+    EXPECT_EQ(ReadText(target), "newer");
+}
+
+// Only a regular, executable file that declares itself a Tarvo program is replaced, and a
+// link only within its own folder; anything else is refused before anything is fetched.
+TEST(UpdateDownload, OnlyTarvosOwnProgramFileIsReplaced) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/bin";
+    const std::string elsewhere = dir.path().toStdString() + "/etc";
+    fs::create_directory(folder);
+    fs::create_directory(elsewhere);
+    WriteProgram(folder + "/tarvo-1.145", "1.145");
+    WriteProgram(elsewhere + "/tarvo", "1.145");
+    WriteText(elsewhere + "/passwd", "root:x:0:0\n");
+    WriteText(folder + "/script", "#!/bin/sh\necho no marker\n");
+    fs::permissions(folder + "/script", fs::perms(0755));
+    WriteProgram(folder + "/not-executable", "1.145");
+    fs::permissions(folder + "/not-executable", fs::perms(0644));
+    ASSERT_EQ(::mkfifo((folder + "/fifo").c_str(), 0755), 0);
+
+    struct Case {
+        const char* name;
+        std::string target;  // made a link to `to` when that is set
+        std::string to;
+        std::optional<UpdateProblem> problem;  // nothing: installed into `changed`
+        std::string changed;
+    };
+    const Case cases[] = {
+        {"link out of the folder to a system file", folder + "/a", elsewhere + "/passwd",
+         UpdateProblem::LinkOutsideFolder, ""},
+        {"link out of the folder to a program", folder + "/b", elsewhere + "/tarvo",
+         UpdateProblem::LinkOutsideFolder, ""},
+        {"link up and back in", folder + "/c", "../bin/tarvo-1.145", std::nullopt,
+         folder + "/tarvo-1.145"},
+        {"no marker", folder + "/script", "", UpdateProblem::NotAProgram, ""},
+        {"not executable", folder + "/not-executable", "", UpdateProblem::NotAProgram, ""},
+        {"link to a pipe", folder + "/d", "fifo", UpdateProblem::NotAProgram, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.to.empty()) fs::create_symlink(c.to, c.target);
+        std::map<std::string, std::string> before;
+        for (const std::string& f : {elsewhere + "/passwd", elsewhere + "/tarvo",
+                                     folder + "/script", folder + "/not-executable"})
+            before[f] = ReadText(f);
+        Attempt run;
+        const auto lines = run.update(c.target, "new", "tarvo 1.146 linux-x86_64");
+        ASSERT_GE(lines.size(), 2u);
+        if (c.problem) {
+            EXPECT_EQ(lines.end()[-2].rfind("! ", 0), 0u) << lines.end()[-2];
+            tarvo::UpdateReport report(*c.problem);
+            report.detail = c.target;
+            if (*c.problem == UpdateProblem::LinkOutsideFolder)
+                report.leadsTo = fs::canonical(c.to).string();
+            if (*c.problem == UpdateProblem::NotAProgram && !c.to.empty())
+                report.detail = folder + "/" + c.to;
+            EXPECT_EQ(lines.end()[-2], "! " + tarvo::UpdateProblemText(report, "settings.ini"));
+            EXPECT_TRUE(run.internet.requests.empty());
+        } else {
+            EXPECT_EQ(lines.end()[-2], "installed");
+            EXPECT_EQ(ReadText(c.changed), "new");
+            EXPECT_TRUE(fs::is_symlink(c.target));
+        }
+        for (const auto& [file, text] : before) EXPECT_EQ(ReadText(file), text) << file;
+        EXPECT_FALSE(fs::exists(elsewhere + "/passwd.old"));
+        EXPECT_FALSE(fs::exists(elsewhere + "/tarvo.old"));
+    }
+}
+
+// While one update holds the program's lock, another one says so and fetches nothing.
+TEST(UpdateDownload, SecondUpdateOfTheSameProgramIsRefused) {
+    QTemporaryDir dir;
+    const std::string target = dir.path().toStdString() + "/tarvo";
+    WriteProgram(target, "1.145");
+    const std::string old = ReadText(target);
+    tarvo::platform::debian::PosixProgramSwap other;
+    bool busy = false;
+    auto held = other.lock(target, busy);
+    ASSERT_TRUE(held);
+    Attempt run;
+    const auto lines = run.update(target, "new", "tarvo 1.146 linux-x86_64");
+    tarvo::UpdateReport report(UpdateProblem::AlreadyRunning);
+    report.detail = target;
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.end()[-2], "! " + tarvo::UpdateProblemText(report, "settings.ini"));
+    EXPECT_TRUE(run.internet.requests.empty());
+    EXPECT_EQ(ReadText(target), old);
+    held.reset();
+    EXPECT_EQ(Attempt().update(target, "new", "tarvo 1.146 linux-x86_64").end()[-2], "installed");
+}
+
+// The messages about the key, the program file, a running update and an untrusted server
+// read wholly in German and Finnish: every line of them has its translation.
+TEST(UpdateTexts, TranslatedLineByLine) {
+    std::vector<tarvo::UpdateReport> reports;
+    for (UpdateProblem p :
+         {UpdateProblem::NoPublicKey, UpdateProblem::BadPublicKey, UpdateProblem::LinkOutsideFolder,
+          UpdateProblem::NotAProgram, UpdateProblem::AlreadyRunning, UpdateProblem::ReleaseNotNewer,
+          UpdateProblem::TransferError}) {
+        tarvo::UpdateReport report(p);
+        report.detail = "/home/ann/bin/tarvo";
+        report.leadsTo = "/etc/passwd";
+        report.offered = "1.146";
+        report.ours = "1.147";
+        report.failure = tarvo::platform::TransferFailure::Untrusted;
+        reports.push_back(report);
+    }
+    for (const char* name : {"German.lng", "Finnish.lng"}) {
+        SCOPED_TRACE(name);
+        tarvo::TextCatalogue texts;
+        tarvo::LanguageTable table;
+        ASSERT_TRUE(table.read(std::string(TARVO_SOURCE_DIR) + "/Language/" + name, texts));
+        for (const tarvo::UpdateReport& report : reports) {
+            const std::string english = tarvo::UpdateProblemText(report, "settings.ini");
+            const std::string shown = texts.translate(english);
+            std::size_t start = 0, at = 0;
+            std::vector<std::string> lines;
+            while ((at = english.find("\r\n", start)) != std::string::npos) {
+                lines.push_back(english.substr(start, at - start));
+                start = at + 2;
+            }
+            lines.push_back(english.substr(start));
+            for (const std::string& line : lines)
+                EXPECT_EQ(shown.find(line), std::string::npos)
+                    << "untranslated: " << line << "\nin: " << shown;
+        }
+    }
 }
 
 // A release's trusted comment: only "tarvo", this platform and a newer version pass;

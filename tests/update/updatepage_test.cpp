@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -42,7 +45,9 @@ using tarvo::test::ReadText;
 using tarvo::test::WriteText;
 namespace fs = std::filesystem;
 
-const std::string kOldProgram = "#!/bin/sh\necho old program\n";
+// A window program of this build's version, marked as the build marks it.
+const std::string kOldProgram =
+    "#!/bin/sh\n# TARVO-PROGRAM-VERSION:" TARVO_VERSION "\necho old program\n";
 
 QByteArray Hash(const std::string& path) {
     QFile file(QString::fromStdString(path));
@@ -177,7 +182,8 @@ protected:
     bool programUnchanged() {
         bool leftovers = false;
         for (const auto& entry : fs::directory_iterator(folder + "/bin"))
-            leftovers |= entry.path().filename() != "tarvo";
+            leftovers |= entry.path().filename() != "tarvo" &&
+                         entry.path().filename() != ".tarvo.installed";  // lock and record
         return Hash(target) == oldHash && !leftovers;
     }
 
@@ -225,8 +231,9 @@ TEST_F(UpdatePageTest, GoodSignatureInstallsAndKeepsTheBackup) {
               (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}));
 }
 
-// Each chunk of 512 bytes shows the count of chunks times 512 and the percentage of the
-// announced length, rounded down, in the status text and the bar: both may pass the length.
+// As the body arrives, the whole chunks of 512 bytes so far (the last counted whole) show
+// their count times 512 and the percentage of the announced length, rounded down, in the
+// status text and the bar: both may pass the length.
 TEST_F(UpdatePageTest, ProgressCountsWholeChunks) {
     openPage();
     struct Case {
@@ -239,22 +246,52 @@ TEST_F(UpdatePageTest, ProgressCountsWholeChunks) {
         {1024,
          {{"Already download 512 Bytes(50%)", 50}, {"Already download 1024 Bytes(100%)", 100}}},
     };
+    auto* bar = control<QProgressBar>("XpPb");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         std::vector<std::pair<std::string, int>> seen;
-        const auto note = [&] {
+        const auto connection = QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
             const std::string text = control<QLabel>("lblProgressInfo")->text().toStdString();
-            if (text.rfind("Already download", 0) == 0)
-                seen.emplace_back(text, control<QProgressBar>("XpPb")->value());
-        };
-        pump.onPump = note;
+            if (text.rfind("Already download", 0) == 0) seen.emplace_back(text, value);
+        });
         publish(Program(c.size), Signed::Good);
+        // 50 bytes every 30 ms: the first chunk is incomplete for a third of a second at
+        // least, longer than the progress is held back.
+        server.set(tarvo::kProgramPath, HttpServer::slowBody(Program(c.size), 30, 50));
         update();
-        note();
-        pump.onPump = nullptr;
+        QObject::disconnect(connection);
         EXPECT_EQ(seen, c.shown);
         EXPECT_EQ(fs::file_size(target), static_cast<std::uintmax_t>(c.size));
+        ASSERT_FALSE(dialogs.messages().empty());
+        EXPECT_EQ(dialogs.messages().back(), tarvo::kUpdateCompleteText);
+        // The next case starts from this build's own version again.
+        WriteText(target, kOldProgram);
     }
+}
+
+// The body goes straight into the one file beside the program while it arrives: no spool
+// elsewhere, no copy once it is complete.
+TEST_F(UpdatePageTest, BodyIsWrittenBesideTheProgramAsItArrives) {
+    openPage();
+    const QByteArray program = Program(600);
+    publish(program, Signed::Good);
+    server.set(tarvo::kProgramPath, HttpServer::slowBody(program, 30, 20));
+    control<QPushButton>("cmdUpdate")->click();
+    std::uintmax_t midway = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const auto& entry : fs::directory_iterator(folder + "/bin"))
+                if (entry.path().filename().string().rfind(".tarvo-update-", 0) == 0) {
+                    std::error_code ec;
+                    midway = fs::file_size(entry.path(), ec);
+                }
+            return midway >= 100;
+        },
+        20000));
+    EXPECT_LT(midway, 600u);
+    EXPECT_TRUE(controller->download().running());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller->download().running(); }, 20000));
+    EXPECT_EQ(ReadText(target), program.toStdString());
 }
 
 // Whatever goes wrong, the program file stays byte for byte as it was, no temporary file
@@ -408,6 +445,44 @@ TEST_F(UpdatePageTest, RefusedAndSilentServersEndInTheErrorState) {
     EXPECT_TRUE(programUnchanged());
 }
 
+// An HTTPS server whose certificate no authority of the system vouches for is refused, and
+// the message says so.
+TEST_F(UpdatePageTest, UntrustedCertificateIsNamed) {
+    const std::string cert = folder + "/cert.pem", keyFile = folder + "/key.pem";
+    QProcess make;
+    make.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                           "/CN=127.0.0.1", "-keyout", QString::fromStdString(keyFile), "-out",
+                           QString::fromStdString(cert)});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    QTcpServer probe;  // a free port for the TLS server
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    QProcess tls;
+    tls.start("openssl",
+              {"s_server", "-accept", QString::number(port), "-cert", QString::fromStdString(cert),
+               "-key", QString::fromStdString(keyFile), "-www", "-quiet"});
+    ASSERT_TRUE(tls.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            return socket.waitForConnected(200);
+        },
+        20000));
+    configure("https://127.0.0.1:" + std::to_string(port), key.publicLine());
+    openPage();
+    update();
+    tls.kill();
+    tls.waitForFinished(10000);
+    EXPECT_EQ(
+        dialogs.messages(),
+        std::vector<std::string>{transferProblem(tarvo::platform::TransferFailure::Untrusted)});
+    EXPECT_NE(dialogs.messages()[0].find("certificate is not trusted"), std::string::npos);
+    EXPECT_TRUE(programUnchanged());
+}
+
 // Behind an HTTPS proxy, the proxy's "200 Connection established" is not the server's
 // answer: no header state, no "Err...", only the failure of the tunnel that then breaks.
 TEST_F(UpdatePageTest, ProxyAnswerIsNotTheServers) {
@@ -453,18 +528,30 @@ TEST_F(UpdatePageTest, CheckShowsTheLatestVersionText) {
               (std::vector<std::string>{tarvo::kVersionPath, tarvo::kVersionPath}));
 
     // Clicks while a check runs start nothing more.
+    // While a check runs the status says the host is being contacted; the answer clears it.
+    auto* status = control<QLabel>("lblProgressInfo");
     server.set(tarvo::kVersionPath, HttpServer::Route{HttpServer::ok("Tarvo 1.148"), false, 400});
     for (int click = 0; click < 4; ++click) control<QPushButton>("cmdCheck")->click();
+    EXPECT_EQ(status->text(), "Just contact the host...");
     ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText() == "Tarvo 1.148"; }, 10000));
     EXPECT_EQ(server.requests.size(), 3u);
+    EXPECT_TRUE(status->text().isEmpty());
+    EXPECT_TRUE(dialogs.messageBoxes.empty());
 
+    // A failed check keeps the text, clears the status and says what failed.
     server.set(tarvo::kVersionPath,
                HttpServer::Route{"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\ncut"});
     control<QPushButton>("cmdCheck")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 4; }, 10000));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messageBoxes.empty(); }, 10000));
+    EXPECT_EQ(server.requests.size(), 4u);
     EXPECT_EQ(text->toPlainText(), "Tarvo 1.148");
-    EXPECT_TRUE(dialogs.messageBoxes.empty());
+    EXPECT_TRUE(status->text().isEmpty());
+    UpdateReport cut{UpdateProblem::TransferError};
+    cut.failure = tarvo::platform::TransferFailure::Cut;
+    cut.forCheck = true;
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<std::string>{tarvo::UpdateProblemText(cut, "settings.ini")});
+    EXPECT_EQ(dialogs.messageBoxes[0].style, tarvo::platform::MB_ICONEXCLAMATION);
 }
 
 // A second Update while a download runs is ignored: one request, one outcome.
@@ -510,7 +597,10 @@ TEST_F(UpdatePageTest, ClosingThePageCancelsTheDownload) {
          [&] {
              server.set(tarvo::kSignaturePath, HttpServer::Route{{}, true});
          },
-         [&] { return stagedFiles() == 1; }},
+         [&] {
+             const auto& states = controller->download().states();
+             return std::find(states.begin(), states.end(), 12) != states.end();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -177,6 +178,10 @@ TransferFailure FailureOf(CURLcode code) {
             return TransferFailure::TimedOut;
         case CURLE_WEIRD_SERVER_REPLY:
             return TransferFailure::BadAnswer;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+            return TransferFailure::Untrusted;
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
         case CURLE_GOT_NOTHING:
@@ -307,6 +312,7 @@ struct Request {
     TransferFailure failure = TransferFailure::None;
     std::int64_t received = 0;
     int spool = -1;
+    bool external = false;  // the spool is the caller's file: getChunk reads nothing
     // Reading the spool back: a block read ahead, served in the sizes asked for.
     std::int64_t readPosition = 0;
     std::vector<std::uint8_t> block;
@@ -405,6 +411,13 @@ bool CurlInternet::execute(const std::string& url, const std::string& method,
         };
         std::int64_t stated = -1;
         std::int64_t received = 0;
+        auto lastShown = std::chrono::steady_clock::now();
+        const auto showReceived = [&] {
+            if (!limit.onReceived) return;
+            lastShown = std::chrono::steady_clock::now();
+            impl->post(request->control,
+                       [onReceived = limit.onReceived, received] { onReceived(received); });
+        };
         p.onHeaders = [&] {
             {
                 std::lock_guard lock(request->mutex);
@@ -429,10 +442,14 @@ bool CurlInternet::execute(const std::string& url, const std::string& method,
                 return false;
             }
             received += static_cast<std::int64_t>(size);
+            if (std::chrono::steady_clock::now() - lastShown >= std::chrono::milliseconds(100))
+                showReceived();
             return true;
         };
         p.state(1);
-        const int spool = OpenSpool(limit.spoolFolder);
+        const int spool = limit.into >= 0 ? ::fcntl(limit.into, F_DUPFD_CLOEXEC, 0)
+                                          : OpenSpool(limit.spoolFolder);
+        request->external = limit.into >= 0;
         CURLcode code = CURLE_WRITE_ERROR;
         if (spool < 0) {
             p.failure = TransferFailure::SpoolFailed;
@@ -449,6 +466,7 @@ bool CurlInternet::execute(const std::string& url, const std::string& method,
                                                                     : FailureOf(code);
         }
         request->control->done = true;
+        if (ok) showReceived();
         p.state(ok ? 12 : 11);
     });
     impl_->workers.push_back(std::move(worker));
@@ -471,7 +489,7 @@ std::vector<std::uint8_t> CurlInternet::getChunk(std::size_t maxBytes) {
     Request* r = impl_->current.get();
     if (!r || !r->control->done) return {};
     std::lock_guard lock(r->mutex);
-    if (r->spool < 0) return {};
+    if (r->spool < 0 || r->external) return {};
     if (r->blockUsed == r->block.size()) {
         r->block.resize(1 << 16);
         ssize_t n = -1;

@@ -103,8 +103,9 @@ bool LazyVerifier::isPublicKey(const std::string& publicKey) {
 }
 
 SignatureVerdict LazyVerifier::verifyFile(const std::string& path, const std::string& signature,
-                                          const std::string& publicKey) {
-    if (auto* v = verifier()) return v->verifyFile(path, signature, publicKey);
+                                          const std::string& publicKey,
+                                          const std::atomic<bool>* stop) {
+    if (auto* v = verifier()) return v->verifyFile(path, signature, publicKey, stop);
     return SignatureVerdict{};
 }
 

@@ -53,7 +53,8 @@ public:
 
     bool isPublicKey(const std::string& publicKey) override;
     SignatureVerdict verifyFile(const std::string& path, const std::string& signature,
-                                const std::string& publicKey) override;
+                                const std::string& publicKey,
+                                const std::atomic<bool>* stop = nullptr) override;
 
 private:
     SignatureVerifier* verifier();

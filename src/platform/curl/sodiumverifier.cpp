@@ -14,8 +14,9 @@
 namespace tarvo::platform::curl {
 namespace {
 
-// The BLAKE2b-512 hash of the file, or nothing when it cannot be read.
-std::optional<std::vector<unsigned char>> HashFile(const std::string& path) {
+// The BLAKE2b-512 hash of the file, or nothing when it cannot be read or `stop` was set.
+std::optional<std::vector<unsigned char>> HashFile(const std::string& path,
+                                                   const std::atomic<bool>* stop) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     crypto_generichash_state state;
@@ -23,6 +24,7 @@ std::optional<std::vector<unsigned char>> HashFile(const std::string& path) {
     crypto_generichash_init(&state, nullptr, 0, hash.size());
     std::vector<char> block(1 << 16);
     while (in) {
+        if (stop && stop->load()) return std::nullopt;
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
         const std::streamsize got = in.gcount();
         if (got > 0)
@@ -87,7 +89,8 @@ bool SodiumVerifier::isPublicKey(const std::string& publicKey) {
 }
 
 SignatureVerdict SodiumVerifier::verifyFile(const std::string& path, const std::string& signature,
-                                            const std::string& publicKey) {
+                                            const std::string& publicKey,
+                                            const std::atomic<bool>* stop) {
     const auto key = ParseMinisignPublicKey(publicKey);
     if (!key) return {SignatureCheck::KeyUnreadable, {}};
     const auto sig = ParseMinisignSignature(signature);
@@ -96,7 +99,7 @@ SignatureVerdict SodiumVerifier::verifyFile(const std::string& path, const std::
 
     bool signatureFits = false;
     if (sig->prehashed) {
-        const auto hash = HashFile(path);
+        const auto hash = HashFile(path, stop);
         if (!hash) return {SignatureCheck::FileUnreadable, {}};
         signatureFits = crypto_sign_verify_detached(sig->signature.data(), hash->data(),
                                                     hash->size(), key->key.data()) == 0;

@@ -12,7 +12,8 @@ public:
     SodiumVerifier();
     bool isPublicKey(const std::string& publicKey) override;
     SignatureVerdict verifyFile(const std::string& path, const std::string& signature,
-                                const std::string& publicKey) override;
+                                const std::string& publicKey,
+                                const std::atomic<bool>* stop = nullptr) override;
 };
 
 }  // namespace tarvo::platform::curl

@@ -8,11 +8,14 @@
 
 namespace tarvo::platform::debian {
 
-// dpkg's database read directly: `<database>/info/*.list` hold, one per installed package
-// ("name.list" or "name:arch.list"), the paths the package installed, one a line. A file is
-// a package's when a listed path with the same last name leads to the same file (device and
-// inode), so /bin/x listed and /usr/bin/x asked (a merged /usr) match, and so do hard links
-// of the same name.
+// dpkg's database through dpkg's own interface: `dpkg-query --admindir=<database> --search
+// PATTERN` (spawned with an argument list, in the C locale), first for the path itself,
+// then, when no package has it, for '*/NAME': every installed path of that last name and
+// the diversions of such paths. A file is a package's when a listed path leads to the same
+// file (device and inode), so /bin/x listed and /usr/bin/x asked (a
+// merged /usr), folders reached through links, and hard links of the same name match. A
+// file a diversion moved aside ("diversion by P to: /path") is the package's that lists the
+// original name (asked again for that exact path), else the diverting package's.
 // Lookups run on worker threads; answers are posted to the thread that constructed this
 // object, which must run a Qt event loop. Destroying the object waits for running lookups
 // and drops their answers. The platform name comes from uname(2).

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "common/writeall.h"
@@ -43,6 +45,7 @@ public:
     }
 
     const std::string& path() const override { return path_; }
+    int descriptor() const override { return fd_; }
     int fd() const { return fd_; }
     void markInstalled() { installed_ = true; }
 
@@ -105,7 +108,165 @@ std::string CopyInto(const std::string& from, const std::string& to, mode_t mode
     return reason;
 }
 
+// The version after the first marker in `text` that is followed by one ("1.145": digits
+// and dots, starting with a digit, at most 32 characters); empty when none is. `complete`:
+// `text` runs to the end of the file, so a marker at its very end is judged as it is.
+// `searched` is set to where a later search may begin.
+std::string FindDeclaredVersion(std::string_view text, bool complete, std::size_t& searched) {
+    const std::string_view marker = kProgramMarker;
+    constexpr std::size_t kLongest = 32;
+    std::size_t at = 0;
+    while ((at = text.find(marker, at)) != std::string_view::npos) {
+        const std::size_t start = at + marker.size();
+        std::size_t end = start;
+        while (end < text.size() && end - start <= kLongest &&
+               ((text[end] >= '0' && text[end] <= '9') || text[end] == '.'))
+            ++end;
+        if (end == text.size() && !complete) {  // it may go on in the next block
+            searched = at;
+            return {};
+        }
+        if (end > start && end - start <= kLongest && text[start] != '.')
+            return std::string(text.substr(start, end - start));
+        at = start;
+    }
+    searched = text.size() > marker.size() ? text.size() - marker.size() : 0;
+    return {};
+}
+
+class PosixProgramLock : public ProgramLock {
+public:
+    PosixProgramLock(int fd, std::string target) : fd_(fd), target_(std::move(target)) {}
+    ~PosixProgramLock() override { ::close(fd_); }  // releases the lock
+
+    ProgramFacts inspect() override {
+        ProgramFacts facts;
+        const int fd = ::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat file {};
+        if (fd < 0) {
+            if (errno == ELOOP) facts.kind = ProgramFacts::Kind::NotRegular;
+            return facts;
+        }
+        if (::fstat(fd, &file) != 0) {
+            ::close(fd);
+            return facts;
+        }
+        if (!S_ISREG(file.st_mode)) {
+            ::close(fd);
+            facts.kind = ProgramFacts::Kind::NotRegular;
+            return facts;
+        }
+        std::string checksum;
+        if (!readThrough(fd, facts.declaredVersion, checksum)) {
+            ::close(fd);
+            return facts;
+        }
+        ::close(fd);
+        if ((file.st_mode & 0111) == 0)
+            facts.kind = ProgramFacts::Kind::NotExecutable;
+        else if (facts.declaredVersion.empty())
+            facts.kind = ProgramFacts::Kind::NotTarvo;
+        else
+            facts.kind = ProgramFacts::Kind::Program;
+        // The record: "<sha-256 in hex> <version>\n".
+        char text[256];
+        const ssize_t n = ::pread(fd_, text, sizeof text - 1, 0);
+        if (n > 0) {
+            const std::string_view record(text, static_cast<std::size_t>(n));
+            const std::size_t blank = record.find(' ');
+            const std::size_t end = record.find('\n');
+            if (blank != std::string_view::npos && end != std::string_view::npos && blank < end &&
+                record.substr(0, blank) == checksum)
+                facts.recordedVersion = std::string(record.substr(blank + 1, end - blank - 1));
+        }
+        // What an update installed is Tarvo's program by that record, marked or not.
+        if (facts.kind == ProgramFacts::Kind::NotTarvo && !facts.recordedVersion.empty())
+            facts.kind = ProgramFacts::Kind::Program;
+        return facts;
+    }
+
+    bool prepareRecord(const std::string& path, const std::atomic<bool>* stop) override {
+        prepared_.clear();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return false;
+        std::string declared;
+        const bool read = readThrough(fd, declared, prepared_, stop);
+        ::close(fd);
+        if (!read) prepared_.clear();
+        return read;
+    }
+
+    bool record(const std::string& version) override {
+        std::string checksum = std::move(prepared_);
+        prepared_.clear();
+        if (checksum.empty()) {
+            const int fd = ::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) return false;
+            std::string declared;
+            const bool read = readThrough(fd, declared, checksum);
+            ::close(fd);
+            if (!read) return false;
+        }
+        const std::string text = checksum + " " + version + "\n";
+        return ::ftruncate(fd_, 0) == 0 &&
+               ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+               ::fsync(fd_) == 0;
+    }
+
+private:
+    // Reads the whole file: its declared version and its SHA-256 in hex.
+    static bool readThrough(int fd, std::string& declared, std::string& checksum,
+                            const std::atomic<bool>* stop = nullptr) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        std::string window;
+        std::vector<char> block(1 << 20);
+        bool found = false;
+        for (;;) {
+            if (stop && stop->load()) return false;
+            const ssize_t n = ::read(fd, block.data(), block.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n > 0) hash.addData(QByteArrayView(block.data(), n));
+            if (!found) {
+                window.append(block.data(), static_cast<std::size_t>(n));
+                std::size_t searched = 0;
+                declared = FindDeclaredVersion(window, n == 0, searched);
+                found = !declared.empty();
+                window.erase(0, searched);
+            }
+            if (n == 0) break;
+        }
+        checksum = hash.result().toHex().toStdString();
+        return true;
+    }
+
+    int fd_;
+    std::string target_;
+    std::string prepared_;  // the checksum prepareRecord read
+};
+
 }  // namespace
+
+std::unique_ptr<ProgramLock> PosixProgramSwap::lock(const std::string& target, bool& busy) {
+    busy = false;
+    const std::size_t slash = target.find_last_of('/');
+    const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string path = FolderOf(target) + "/." + name + ".installed";
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    struct stat file {};
+    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PosixProgramLock>(fd, target);
+}
 
 std::unique_ptr<StagedProgram> PosixProgramSwap::stage(const std::string& folder) {
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -188,6 +349,10 @@ std::string PosixProgramSwap::install(StagedProgram& staged, const std::string& 
         ::close(folder);
     }
     return {};
+}
+
+void RemoveLeftoversInBackground(const std::string& folder) {
+    std::thread([folder] { PosixProgramSwap().removeLeftovers(folder); }).detach();
 }
 
 }  // namespace tarvo::platform::debian
