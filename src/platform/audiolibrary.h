@@ -23,6 +23,8 @@ enum AudioError : std::int32_t {
     kAudioErrorIllegalParam = 20,  // a rate, channel count or bitrate out of range
     kAudioErrorCreate = 33,        // the output file or the encoder process could not be made
     kAudioErrorNotAvailable = 37,  // the operation needs an encoder that is not attached
+    kAudioErrorModule = 1000,      // the library's module cannot be loaded: errorDetail() is
+                                   // the whole reason (module, library, package to install)
     kAudioErrorUnknown = -1,
 };
 
@@ -76,8 +78,8 @@ enum EncodeFlags : unsigned {
 };
 
 // The audio library: decodes any audio file to 16-bit PCM, feeds command-line encoders and
-// writes WMA, FLAC and Opus files. Lengths and positions count bytes of decoded PCM in the channel's output
-// format. All calls come from one thread at a time, except encodeAbort.
+// writes WMA, FLAC and Opus files. Lengths and positions count bytes of decoded PCM in the
+// channel's output format. All calls come from one thread at a time, except encodeAbort.
 //
 // Outputs are never written in place: an encoding writes a temporary file made by
 // outputCreate, and only a complete, checked file replaces its target (outputCommit), so a
