@@ -220,10 +220,9 @@ TEST(EncodePlan, FlacAndOpusBounds) {
         bool usable;
     };
     const std::vector<Case> cases{
-        {"FLAC", "0", true},    {"FLAC", "8", true},    {"FLAC", "9", false},
-        {"FLAC", "-1", false},  {"FLAC", "", false},    {"OPUS", "6", true},
-        {"OPUS", "100", true},  {"OPUS", "256", true},  {"OPUS", "5", false},
-        {"OPUS", "257", false}, {"OPUS", "96k", false},
+        {"FLAC", "0", true},  {"FLAC", "8", true},    {"FLAC", "9", false},   {"FLAC", "-1", false},
+        {"FLAC", "", false},  {"OPUS", "6", true},    {"OPUS", "100", true},  {"OPUS", "256", true},
+        {"OPUS", "5", false}, {"OPUS", "257", false}, {"OPUS", "96k", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type + " '" + c.field + "'");
@@ -238,8 +237,9 @@ TEST(EncodePlan, FlacAndOpusBounds) {
             o.value = plan.unusableValue;
             EXPECT_EQ(EncodeMessageText(o),
                       "The encoder setting " +
-                          std::string(c.type == "FLAC" ? "compression level" : "bitrate") +
-                          " (\"" + c.field + "\") cannot be used. Choose the format and its "
+                          std::string(c.type == "FLAC" ? "compression level" : "bitrate") + " (\"" +
+                          c.field +
+                          "\") cannot be used. Choose the format and its "
                           "settings again.");
             continue;
         }
@@ -247,4 +247,22 @@ TEST(EncodePlan, FlacAndOpusBounds) {
         EXPECT_EQ(plan.format.sampleRateHz, c.type == "FLAC" ? 22050 : 48000);
         EXPECT_EQ(plan.format.channels, 6);
     }
+}
+
+// An audio library whose module cannot be loaded is told by its own reason, which names what
+// to install, and never as the source file's fault nor by an audio-library error text.
+TEST(EncodeMessages, MissingAudioModuleIsNotTheFilesFault) {
+    EncodeOutcome o;
+    o.status = EncodeStatus::SourceUnopenable;
+    o.source = "/tmp/in.wav";
+    o.errorCode = platform::kAudioErrorModule;
+    o.detail =
+        "the library libavformat.so.59 that the module tarvo-ffmpeg needs is not installed; "
+        "install the Debian package libavformat59";
+    const std::string text = EncodeMessageText(o);
+    EXPECT_EQ(text,
+              "The library libavformat.so.59 that the module tarvo-ffmpeg needs is not "
+              "installed; install the Debian package libavformat59.");
+    EXPECT_EQ(text.find("/tmp/in.wav"), std::string::npos);
+    EXPECT_EQ(AudioErrorText(platform::kAudioErrorModule), "");
 }
