@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -178,6 +179,10 @@ std::vector<std::string> ModuleFolders(const std::string& executablePath) {
     }
     if (std::find(folders.begin(), folders.end(), configured.string()) == folders.end())
         folders.push_back(configured.string());
+#ifdef TARVO_TEST_MODULE_FOLDER
+    if (const char* test = std::getenv("TARVO_TEST_MODULE_DIR"); test && test[0] == '/')
+        folders.push_back(test);
+#endif
     return folders;
 }
 

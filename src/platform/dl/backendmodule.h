@@ -14,7 +14,8 @@ namespace tarvo::platform::dl {
 // configured (${CMAKE_INSTALL_FULL_LIBDIR}/tarvo). A program that is not in the configured
 // program folder (a build tree, an install moved to another prefix) first looks in the
 // module folder relative to its own (../lib/tarvo in a build tree, the installed layout
-// otherwise). Each module exports the stamp tarvo_module_stamp; a module whose stamp is not
+// otherwise); a program of a test build last looks in $TARVO_TEST_MODULE_DIR. Each module
+// exports the stamp tarvo_module_stamp; a module whose stamp is not
 // the program's is not used. In the single-file build (TARVO_SINGLE_FILE) each program
 // carries its modules as bytes instead and loads them from executable memory files.
 
