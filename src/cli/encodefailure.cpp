@@ -65,6 +65,8 @@ std::string notCreated(const EncodeOutcome& o) {
 }  // namespace
 
 std::string EncodeFailureLine(const EncodeOutcome& o) {
+    // The audio library itself is missing: its reason names what to install.
+    if (o.errorCode == platform::kAudioErrorModule && !o.detail.empty()) return o.detail + ".";
     switch (o.status) {
         case EncodeStatus::Started:
         case EncodeStatus::Completed:

@@ -1,5 +1,6 @@
 #include "encode/encodemessages.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "encode/audioerrortext.h"
@@ -27,6 +28,12 @@ std::string encoderFailure(const EncodeOutcome& o, const std::string& why) {
 }  // namespace
 
 std::string EncodeMessageText(const EncodeOutcome& o) {
+    // The audio library itself is missing: its reason names what to install.
+    if (o.errorCode == platform::kAudioErrorModule && !o.detail.empty()) {
+        std::string text = o.detail + ".";
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        return text;
+    }
     switch (o.status) {
         case EncodeStatus::Started:
         case EncodeStatus::Completed:

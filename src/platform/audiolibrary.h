@@ -26,6 +26,8 @@ enum AudioError : std::int32_t {
     kAudioErrorIllegalParam = 20,  // a rate, channel count or bitrate out of range
     kAudioErrorCreate = 33,        // the output file or the encoder process could not be made
     kAudioErrorNotAvailable = 37,  // the operation needs an encoder that is not attached
+    kAudioErrorModule = 1000,      // the library's module cannot be loaded: errorDetail() is
+                                   // the whole reason (module, library, package to install)
     kAudioErrorUnknown = -1,
 };
 

@@ -7,6 +7,7 @@
 #include "encode/commandline.h"
 #include "encode/encoderform.h"
 #include "encode/encoderprograms.h"
+#include "platform/audiolibrary.h"
 #include "platform/mci.h"
 
 namespace tarvo {
@@ -160,6 +161,9 @@ CompressedSaveResult SaveRecordingCompressed(CaptureEngine& wave, CompressedSave
 std::string SaveEncodingFailure(const EncodeOutcome& o, SaveFormat format,
                                 const std::string& target) {
     const std::string name = SaveFormatName(format);
+    // The audio library itself is missing: its reason names what to install.
+    if (o.errorCode == platform::kAudioErrorModule && !o.detail.empty())
+        return "the recording cannot be encoded as " + name + ": " + o.detail;
     switch (o.status) {
         case EncodeStatus::Started:
         case EncodeStatus::Completed:

@@ -299,3 +299,21 @@ TEST(EncodeMessages, SourceNotesAndTooShort) {
         EXPECT_EQ(EncodeMessageText(o), text);
     }
 }
+
+// An audio library whose module cannot be loaded is told by its own reason, which names what
+// to install, and never as the source file's fault nor by an audio-library error text.
+TEST(EncodeMessages, MissingAudioModuleIsNotTheFilesFault) {
+    EncodeOutcome o;
+    o.status = EncodeStatus::SourceUnopenable;
+    o.source = "/tmp/in.wav";
+    o.errorCode = platform::kAudioErrorModule;
+    o.detail =
+        "the library libavformat.so.59 that the module tarvo-ffmpeg needs is not installed; "
+        "install the Debian package libavformat59";
+    const std::string text = EncodeMessageText(o);
+    EXPECT_EQ(text,
+              "The library libavformat.so.59 that the module tarvo-ffmpeg needs is not "
+              "installed; install the Debian package libavformat59.");
+    EXPECT_EQ(text.find("/tmp/in.wav"), std::string::npos);
+    EXPECT_EQ(AudioErrorText(platform::kAudioErrorModule), "");
+}

@@ -59,7 +59,10 @@ TEST_F(InstalledTest, LayoutAndVersion) {
                  "share/icons/hicolor/48x48/apps/" + id + ".png",
                  "share/icons/hicolor/256x256/apps/" + id + ".png", "share/man/man1/tarvo.1.gz",
                  "share/man/man1/tarvo-cli.1.gz", "share/bash-completion/completions/tarvo-cli",
-                 "share/doc/tarvo/copyright", "share/doc/tarvo/changelog.gz"}) {
+                 "share/doc/tarvo/copyright", "share/doc/tarvo/changelog.gz",
+                 TARVO_INSTALL_LIBDIR "/tarvo/tarvo-ffmpeg.so",
+                 TARVO_INSTALL_LIBDIR "/tarvo/tarvo-fluidsynth.so",
+                 TARVO_INSTALL_LIBDIR "/tarvo/tarvo-curl.so"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(usr(path))) << path;
     }
     EXPECT_FALSE(std::filesystem::exists(usr("bin/Language")));
@@ -76,19 +79,22 @@ TEST_F(InstalledTest, LayoutAndVersion) {
     EXPECT_NE(manual.out.find("tarvo-cli"), std::string::npos);
 }
 
-// The installed tarvo-cli carries the FFmpeg module it loads for an encoding.
+// The installed tarvo-cli, in a prefix other than the configured one, loads the FFmpeg
+// module installed beside it for the encodings it writes itself.
 TEST_F(InstalledTest, EncodesThroughItsModule) {
     TestFolder work;
     const QString wave = QString::fromStdString(work / "tone.wav");
-    const QString wma = QString::fromStdString(work / "tone.wma");
-    ASSERT_EQ(runProcess("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wave, "synth",
-                                 "0.5", "sine", "1000"})
+    ASSERT_EQ(runProcess("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wave, "synth", "0.5",
+                                 "sine", "1000"})
                   .exitCode,
               0);
-    const auto encoded = runProcess(QString::fromStdString(usr("bin/tarvo-cli")),
-                                    {"encode", "--format", "wma", wave, wma});
-    EXPECT_EQ(encoded.exitCode, 0) << encoded.out << encoded.err;
-    EXPECT_TRUE(std::filesystem::is_regular_file(wma.toStdString()));
+    for (const char* format : {"wma", "flac", "opus"}) {
+        const QString out = QString::fromStdString(work / (std::string("tone.") + format));
+        const auto encoded = runProcess(QString::fromStdString(usr("bin/tarvo-cli")),
+                                        {"encode", "--format", format, wave, out});
+        EXPECT_EQ(encoded.exitCode, 0) << format << encoded.out << encoded.err;
+        EXPECT_GT(std::filesystem::file_size(out.toStdString()), 0u) << format;
+    }
 }
 
 // The files the installed tarvo opened (successfully) while it started on the offscreen

@@ -59,11 +59,7 @@ TEST_F(XdgRegistryTest, FileAssociationFiles) {
     EXPECT_EQ(mimeApps,
               "[Default Applications]\n"
               "audio/x-wav=io.github.tarvo.Tarvo.desktop\n"
-              "audio/wav=io.github.tarvo.Tarvo.desktop\n"
-              "\n"
-              "[Added Associations]\n"
-              "audio/x-wav=io.github.tarvo.Tarvo.desktop;\n"
-              "audio/wav=io.github.tarvo.Tarvo.desktop;\n");
+              "audio/wav=io.github.tarvo.Tarvo.desktop\n");
     registrations.registerFileAssociation();
     EXPECT_EQ(read(registry.applicationEntryPath()), entry);
     EXPECT_EQ(read(registry.mimeAppsPath()), mimeApps);
@@ -71,7 +67,7 @@ TEST_F(XdgRegistryTest, FileAssociationFiles) {
 }
 
 // Other applications' entries, groups and comments stay; another default for WAVE is
-// replaced, Tarvo goes first in the added list and leaves the removed list.
+// replaced, as xdg-mime default replaces it, and Tarvo leaves the removed list.
 TEST_F(XdgRegistryTest, KeepsOtherMimeAppsEntries) {
     XdgRegistry registry("/opt/tarvo/bin/tarvo", folders());
     ASSERT_TRUE(QDir().mkpath(dir.filePath("config")));
@@ -96,8 +92,7 @@ TEST_F(XdgRegistryTest, KeepsOtherMimeAppsEntries) {
               "audio/wav=io.github.tarvo.Tarvo.desktop\n"
               "\n"
               "[Added Associations]\n"
-              "audio/x-wav=io.github.tarvo.Tarvo.desktop;vlc.desktop;audacity.desktop;\n"
-              "audio/wav=io.github.tarvo.Tarvo.desktop;\n"
+              "audio/x-wav=vlc.desktop;audacity.desktop;\n"
               "\n"
               "[Removed Associations]\n"
               "audio/wav=rhythmbox.desktop;\n");
@@ -160,6 +155,51 @@ TEST_F(XdgRegistryTest, ExecQuoting) {
     }
 }
 
+// A program a package installed (an entry of its id in a system data folder that starts this
+// executable, by path or by name on the PATH) is registered through the package's entry: no
+// copy goes to the user's applications folder, the WAVE default names the id, and the start
+// entry is written as always. An entry of that id starting another program is not the
+// program's: the copy is written.
+TEST_F(XdgRegistryTest, PackagedProgramWritesNoEntryCopy) {
+    const QString bin = dir.filePath("usr/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const std::string program = (bin + "/tarvo").toStdString();
+    put(program, "#!/bin/sh\n");
+    QFile::setPermissions(QString::fromStdString(program),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.toStdString() + ":" + savedPath).c_str(), 1);
+    const struct {
+        const char* exec;
+        bool packaged;
+    } cases[] = {{"tarvo %f", true}, {"@PROGRAM@ %f", true}, {"/usr/bin/other %f", false}};
+    for (const auto& c : cases) {
+        QTemporaryDir home;
+        XdgRegistry::Folders f{
+            home.filePath("data").toStdString(),
+            home.filePath("config").toStdString(),
+            {home.filePath("empty").toStdString(), dir.filePath("usr/share").toStdString()}};
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("usr/share/applications")));
+        std::string exec = c.exec;
+        if (exec.starts_with("@PROGRAM@")) exec.replace(0, 9, program);
+        put(dir.filePath("usr/share/applications/io.github.tarvo.Tarvo.desktop").toStdString(),
+            "[Desktop Entry]\nType=Application\nName=Tarvo\nExec=" + exec + "\n");
+        XdgRegistry registry(program, f);
+        EXPECT_EQ(registry.packageEntryPath().empty(), !c.packaged) << exec;
+        Registrations registrations(registry, program);
+        registrations.registerFileAssociation();
+        registrations.registerStartWithSession();
+        EXPECT_EQ(read(registry.applicationEntryPath()) == "<missing>", c.packaged) << exec;
+        EXPECT_EQ(read(registry.mimeAppsPath()),
+                  "[Default Applications]\n"
+                  "audio/x-wav=io.github.tarvo.Tarvo.desktop\n"
+                  "audio/wav=io.github.tarvo.Tarvo.desktop\n")
+            << exec;
+        EXPECT_NE(read(registry.autostartEntryPath()), "<missing>") << exec;
+    }
+    ::setenv("PATH", savedPath.c_str(), 1);
+}
+
 // Writes that have no desktop counterpart leave no file behind.
 TEST_F(XdgRegistryTest, UntranslatedWrites) {
     XdgRegistry registry("/opt/tarvo/bin/tarvo", folders());
@@ -202,7 +242,9 @@ TEST_F(XdgRegistryTest, DesktopToolsSeeTheDefault) {
         query.setProcessEnvironment(env);
         query.start(xdgMime, {"query", "default", type});
         ASSERT_TRUE(query.waitForFinished(30000));
-        EXPECT_EQ(query.readAllStandardOutput().trimmed().toStdString(), "io.github.tarvo.Tarvo.desktop") << type;
+        EXPECT_EQ(query.readAllStandardOutput().trimmed().toStdString(),
+                  "io.github.tarvo.Tarvo.desktop")
+            << type;
     }
 }
 

@@ -56,6 +56,7 @@ protected:
     void start(QProcess& process, const QStringList& args) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(folder + "/config"));
+        env.insert("TARVO_TEST_MODULE_DIR", TARVO_MODULES);  // the copy's modules
         process.setProcessEnvironment(env);
         process.start(QString::fromStdString(cli), args);
     }

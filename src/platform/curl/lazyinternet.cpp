@@ -3,15 +3,15 @@
 #include <QTimer>
 
 #include "platform/curl/curlmodule.h"
+#include "platform/curl/minisignformat.h"
 #include "platform/dl/backendmodule.h"
 
-// The module's bytes, which the build puts into this library.
-extern "C" const unsigned char tarvo_module_curl_start[];
-extern "C" const unsigned char tarvo_module_curl_end[];
+// The module, described by the build (tarvo_backend_module).
+extern const tarvo::platform::dl::Module tarvo_module_curl;
 
 namespace tarvo::platform::curl {
 namespace {
-const dl::ModuleImage kModule{"tarvo-curl", tarvo_module_curl_start, tarvo_module_curl_end};
+const dl::Module& kModule = ::tarvo_module_curl;
 }  // namespace
 
 LazyInternet::LazyInternet(int timeoutSeconds, int requestLimitSeconds)
@@ -98,8 +98,9 @@ SignatureVerifier* LazyVerifier::verifier() {
 }
 
 bool LazyVerifier::isPublicKey(const std::string& publicKey) {
-    auto* v = verifier();
-    return v && v->isPublicKey(publicKey);
+    // Reading a key needs no libsodium: a valid key stays valid when the module is missing.
+    if (auto* v = verifier()) return v->isPublicKey(publicKey);
+    return ParseMinisignPublicKey(publicKey).has_value();
 }
 
 SignatureVerdict LazyVerifier::verifyFile(const std::string& path, const std::string& signature,

@@ -10,7 +10,7 @@
 namespace tarvo::platform::curl {
 
 // HTTP and signature checks as the programs use them: CurlInternet and SodiumVerifier in the
-// module tarvo-curl that this library carries (platform/dl/backendmodule.h), loaded and made
+// module tarvo-curl that this library loads (platform/dl/backendmodule.h), loaded and made
 // at the first call, so
 // that libcurl, its TLS libraries and libsodium are only loaded when the update page or
 // command uses them. The CurlInternet is made on the thread of the first call, which must

@@ -266,7 +266,7 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open(const std::string& path, std::i
         return nullptr;
     }
     impl->format.reset(fmt);
-    return openStream(std::move(impl), error);
+    return openStream(std::move(impl), path, error);
 }
 
 std::unique_ptr<AudioDecoder> AudioDecoder::open(std::shared_ptr<const PcmSamples> samples,
@@ -291,10 +291,11 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open(std::shared_ptr<const PcmSample
         return nullptr;
     }
     impl->format.reset(fmt);
-    return openStream(std::move(impl), error);
+    return openStream(std::move(impl), std::string(), error);
 }
 
 std::unique_ptr<AudioDecoder> AudioDecoder::openStream(std::unique_ptr<Impl> impl,
+                                                       const std::string& path,
                                                        std::int32_t& error) {
     AVFormatContext* fmt = impl->format.get();
     if (avformat_find_stream_info(fmt, nullptr) < 0) {
@@ -310,7 +311,7 @@ std::unique_ptr<AudioDecoder> AudioDecoder::openStream(std::unique_ptr<Impl> imp
     AVStream* stream = fmt->streams[index];
     // A RIFX file holds big-endian samples; FFmpeg's WAVE reader may name them little-endian.
     std::optional<WaveLayout> wave;
-    if (std::strcmp(fmt->iformat->name, "wav") == 0) wave = readWaveLayout(path);
+    if (!path.empty() && std::strcmp(fmt->iformat->name, "wav") == 0) wave = readWaveLayout(path);
     if (wave && wave->bigEndian && !isByteOrderFree(stream->codecpar->codec_id)) {
         const AVCodecID twin = bigEndianTwin(stream->codecpar->codec_id);
         decoder = twin == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(twin);

@@ -40,9 +40,10 @@ public:
 
 private:
     struct Impl;
-    // Finds the audio stream of the opened input and its decoder.
+    // Finds the audio stream of the opened input and its decoder; `path` is the input's file
+    // (its WAVE header is read for the byte order), empty for samples the program holds.
     static std::unique_ptr<AudioDecoder> openStream(std::unique_ptr<Impl> impl,
-                                                    std::int32_t& error);
+                                                    const std::string& path, std::int32_t& error);
     explicit AudioDecoder(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -3,13 +3,12 @@
 #include "platform/dl/backendmodule.h"
 #include "platform/ffmpeg/ffmpegmodule.h"
 
-// The module's bytes, which the build puts into this library.
-extern "C" const unsigned char tarvo_module_ffmpeg_start[];
-extern "C" const unsigned char tarvo_module_ffmpeg_end[];
+// The module, described by the build (tarvo_backend_module).
+extern const tarvo::platform::dl::Module tarvo_module_ffmpeg;
 
 namespace tarvo::platform::ffmpeg {
 namespace {
-const dl::ModuleImage kModule{"tarvo-ffmpeg", tarvo_module_ffmpeg_start, tarvo_module_ffmpeg_end};
+const dl::Module& kModule = ::tarvo_module_ffmpeg;
 }  // namespace
 
 LazyAudioLibrary::LazyAudioLibrary() = default;
@@ -35,7 +34,7 @@ void LazyAudioLibrary::free() {
 
 std::int32_t LazyAudioLibrary::errorGetCode() const {
     auto* l = library();
-    return l ? l->errorGetCode() : kAudioErrorInit;
+    return l ? l->errorGetCode() : kAudioErrorModule;
 }
 
 std::string LazyAudioLibrary::errorDetail() const {

@@ -9,11 +9,12 @@
 namespace tarvo::platform::ffmpeg {
 
 // The FFmpeg audio library as the programs use it: FfmpegAudioLibrary in the module
-// tarvo-ffmpeg that this library carries (platform/dl/backendmodule.h), loaded and made at
+// tarvo-ffmpeg that this library loads (platform/dl/backendmodule.h), loaded and made at
 // the first call, so that
 // FFmpeg's libraries are only loaded when something is decoded or encoded. Every call goes to
 // that library. When the module cannot be loaded, init() fails, errorGetCode() says
-// kAudioErrorInit, errorDetail() why, and every other call fails as for an unknown handle.
+// kAudioErrorModule, errorDetail() why (the module or library missing and the Debian package
+// to install), and every other call fails as for an unknown handle.
 class LazyAudioLibrary : public AudioLibrary {
 public:
     LazyAudioLibrary();

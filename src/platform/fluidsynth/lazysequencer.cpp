@@ -4,14 +4,12 @@
 #include "platform/fluidsynth/fluidmodule.h"
 #include "platform/mci.h"
 
-// The module's bytes, which the build puts into this library.
-extern "C" const unsigned char tarvo_module_fluidsynth_start[];
-extern "C" const unsigned char tarvo_module_fluidsynth_end[];
+// The module, described by the build (tarvo_backend_module).
+extern const tarvo::platform::dl::Module tarvo_module_fluidsynth;
 
 namespace tarvo::platform::fluidsynth {
 namespace {
-const dl::ModuleImage kModule{"tarvo-fluidsynth", tarvo_module_fluidsynth_start,
-                              tarvo_module_fluidsynth_end};
+const dl::Module& kModule = ::tarvo_module_fluidsynth;
 }  // namespace
 
 LazySequencerBackend::LazySequencerBackend() = default;

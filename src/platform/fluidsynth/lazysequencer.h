@@ -8,7 +8,7 @@
 namespace tarvo::platform::fluidsynth {
 
 // The synthesiser as the programs use it: FluidSequencerBackend in the module
-// tarvo-fluidsynth that this library carries (platform/dl/backendmodule.h), loaded and made
+// tarvo-fluidsynth that this library loads (platform/dl/backendmodule.h), loaded and made
 // when the first MIDI file is opened, so that FluidSynth and its libraries are only loaded for MIDI
 // files. When the module cannot be loaded, every open fails with MCIERR_CANNOT_LOAD_DRIVER.
 class LazySequencerBackend : public mci::SequencerBackend {

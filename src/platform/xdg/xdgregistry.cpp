@@ -15,7 +15,6 @@ namespace tarvo::platform {
 namespace {
 
 constexpr const char* kDefaultGroup = "Default Applications";
-constexpr const char* kAddedGroup = "Added Associations";
 constexpr const char* kRemovedGroup = "Removed Associations";
 
 const std::map<std::string, std::vector<std::string>>& mimeTypesByExtension() {
@@ -246,6 +245,35 @@ bool isStartKey(RegistryRoot root, const std::string& key, const std::string& su
            lower(key) == lower("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
 }
 
+std::vector<std::string> splitPath(const std::string& value) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        std::size_t end = value.find(':', start);
+        if (end == std::string::npos) end = value.size();
+        if (end > start) out.push_back(value.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+// The program an entry's Exec line starts: its first word, looked up on the PATH when it
+// names no folder; empty when there is none.
+std::string execProgram(const std::string& entryText) {
+    const KeyFile entry(entryText);
+    const auto exec = entry.value("Desktop Entry", "Exec");
+    if (!exec) return {};
+    const std::vector<std::string> words = splitCommand(*exec);
+    if (words.empty()) return {};
+    if (words.front().find('/') != std::string::npos) return words.front();
+    const char* path = std::getenv("PATH");
+    for (const std::string& dir : splitPath(path ? path : "/usr/local/bin:/usr/bin:/bin")) {
+        const QString candidate = QString::fromStdString(dir + "/" + words.front());
+        if (QFileInfo(candidate).isExecutable()) return candidate.toStdString();
+    }
+    return {};
+}
+
 std::string mimeTypeList() {
     std::vector<std::string> all;
     for (const auto& [extension, types] : mimeTypesByExtension())
@@ -261,6 +289,10 @@ XdgRegistry::Folders XdgRegistry::userFolders() {
     Folders folders{absoluteEnv("XDG_DATA_HOME"), absoluteEnv("XDG_CONFIG_HOME")};
     if (folders.dataHome.empty()) folders.dataHome = home + "/.local/share";
     if (folders.configHome.empty()) folders.configHome = home + "/.config";
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    for (const std::string& dir :
+         splitPath(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share"))
+        if (dir.front() == '/') folders.dataDirs.push_back(dir);
     return folders;
 }
 
@@ -269,6 +301,20 @@ XdgRegistry::XdgRegistry(std::string executablePath, Folders folders)
 
 std::string XdgRegistry::applicationEntryPath() const {
     return folders_.dataHome + "/applications/" + kDesktopFileId;
+}
+
+std::string XdgRegistry::packageEntryPath() const {
+    const QFileInfo self(QString::fromStdString(executablePath_));
+    for (const std::string& dir : folders_.dataDirs) {
+        const std::string path = dir + "/applications/" + kDesktopFileId;
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const std::string program = execProgram(file.readAll().toStdString());
+        if (program.empty()) continue;
+        const QString target = QFileInfo(QString::fromStdString(program)).canonicalFilePath();
+        if (!target.isEmpty() && target == self.canonicalFilePath()) return path;
+    }
+    return {};
 }
 
 std::string XdgRegistry::autostartEntryPath() const {
@@ -328,6 +374,7 @@ std::string XdgRegistry::execForCommand(const std::string& command) const {
 }
 
 void XdgRegistry::installApplicationEntry(const std::string& execLineText, bool replace) {
+    if (!packageEntryPath().empty()) return;
     const std::string path = applicationEntryPath();
     if (!replace && QFileInfo::exists(QString::fromStdString(path))) return;
     const std::string content =
@@ -362,11 +409,6 @@ void XdgRegistry::setDefaultApplication(const std::string& extension) {
     KeyFile file(existing);
     for (const std::string& type : mimeTypesByExtension().at(extension)) {
         file.set(kDefaultGroup, type, kDesktopFileId);
-
-        std::vector<std::string> added = splitList(file.value(kAddedGroup, type).value_or(""));
-        std::erase(added, std::string(kDesktopFileId));
-        added.insert(added.begin(), kDesktopFileId);
-        file.set(kAddedGroup, type, joinList(added));
 
         if (const auto removedValue = file.value(kRemovedGroup, type)) {
             std::vector<std::string> removed = splitList(*removedValue);

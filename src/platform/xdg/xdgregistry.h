@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/registry.h"
 
@@ -8,18 +9,24 @@ namespace tarvo::platform {
 
 // Registry writes translated into the per-user desktop registrations of freedesktop.org.
 // The program registers itself only, so every file class maps onto its one desktop entry
-// kDesktopFileId, the name of the entry a package installs too (so that a registration
-// replaces the installed entry instead of showing the program twice):
+// kDesktopFileId, the name of the entry a package installs too. When a package installed
+// the running program (an entry of that name in one of the system data folders
+// $XDG_DATA_DIRS whose Exec program, looked up on the PATH, is the running executable), the
+// package's entry is the one registered and no copy of it is written: a copy in the user's
+// folder would hide the package's entry and its later changes. Otherwise:
 //   ClassesRoot <class> = <description>            installs <dataHome>/applications/<id>
 //                                                  unless it exists
 //   ClassesRoot <class> \ shell\open\command = cmd (re)writes that entry with Exec = cmd, its
 //                                                  program replaced by the running executable's
 //                                                  absolute path and "%1" by "%f"
-//   ClassesRoot .<ext> = <class>                   installs the entry unless it exists and makes
-//                                                  it the default application of the extension's
+//   ClassesRoot .<ext> = <class>                   installs the entry as above and makes it the
+//                                                  default application of the extension's
 //                                                  MIME types in <configHome>/mimeapps.list
-//                                                  (".wav": audio/x-wav and audio/wav); other
-//                                                  entries of that file are kept
+//                                                  (".wav": audio/x-wav and audio/wav), as
+//                                                  xdg-mime default writes it: "type=<id>" in
+//                                                  [Default Applications]; other entries of
+//                                                  that file are kept, and the id leaves the
+//                                                  types' [Removed Associations]
 //   LocalMachine Software\...\CurrentVersion\Run = path
 //                                                  writes <configHome>/autostart/<id>
 //                                                  starting that program with the session
@@ -35,9 +42,12 @@ public:
     struct Folders {
         std::string dataHome;    // $XDG_DATA_HOME, else ~/.local/share
         std::string configHome;  // $XDG_CONFIG_HOME, else ~/.config
+        // $XDG_DATA_DIRS, else /usr/local/share and /usr/share: where packages put their
+        // desktop entries.
+        std::vector<std::string> dataDirs = {};
     };
-    // The user's folders from the environment; relative values are ignored, as the XDG base
-    // directory rules require.
+    // The user's and the system's folders from the environment; relative values are
+    // ignored, as the XDG base directory rules require.
     static Folders userFolders();
 
     XdgRegistry(std::string executablePath, Folders folders = userFolders());
@@ -51,6 +61,9 @@ public:
     std::string applicationEntryPath() const;
     std::string autostartEntryPath() const;
     std::string mimeAppsPath() const;
+    // The desktop entry a package installed for the running executable; empty when there is
+    // none (see above).
+    std::string packageEntryPath() const;
 
     // The application id (TARVO_APP_ID, reverse-DNS), also the name of the program's icon.
     static constexpr const char* kApplicationId = TARVO_APP_ID;
