@@ -31,7 +31,8 @@ public:
 
     const LevelMeterModel& model() const { return model_; }
     QPushButton& clipButton() const { return *cmdClip_; }
-    // The numbers as shown, e.g. «Peak −6.0  RMS −9.1 dBFS» (minus signs U+2212), «−inf»
+    // The numbers as shown, e.g. «Peak −6.0  RMS −9.1 dBFS» (minus signs U+2212; the
+    // decimal separator of the widget's locale, the language's), «−inf»
     // below the scale; empty while idle.
     QString levelText() const { return text_; }
 
@@ -49,6 +50,7 @@ protected:
 
 private:
     int barX(double dbfs) const;
+    int textWidth() const;
     // Lays out the bar and the numbers for the widget's size and font, and draws the scale.
     void renderScale();
     void updateClipButton();
@@ -58,9 +60,9 @@ private:
     LevelMeterModel model_;
     QPushButton* cmdClip_ = nullptr;
     QElapsedTimer clock_;
-    QPixmap dark_;  // the scale with the bar unlit (and the tick labels)
-    QPixmap lit_;   // the bar lit
-    QRect bar_;   // where the bar is
+    QPixmap dark_;    // the scale with the bar unlit (and the tick labels)
+    QPixmap lit_;     // the bar lit
+    QRect bar_;       // where the bar is
     QRect textArea_;  // where the numbers are
     QString text_;
     std::int64_t textShownMs_ = -1000000;
