@@ -71,16 +71,32 @@ LevelMeter::LevelMeter(QWidget* parent) : QWidget(parent) {
         updateClipButton();
         emit clipReset();
     });
+    // The numbers end where the button begins: a button that moves (its text changed with
+    // the language) moves them.
+    cmdClip_->installEventFilter(this);
     clock_.start();
     updateClipButton();
 }
 
+bool LevelMeter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cmdClip_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        renderScale();
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 int LevelMeter::textWidth() const {
-    // The widest the numbers get, in the language shown, and a little room for the glyphs'
-    // overhang.
-    const QString widest = levelNumber(-88.8, locale());
-    return fontMetrics().horizontalAdvance(numbersText(widest, widest)) +
-           fontMetrics().averageCharWidth();
+    // The widest the numbers get (two digits before the separator: the scale ends at
+    // -60 dBFS), in the language shown, and a little room for the glyphs' overhang.
+    const QFontMetrics metrics = fontMetrics();
+    QString widest = QStringLiteral("\u2212inf");
+    for (QChar digit : QStringLiteral("0123456789")) {
+        const QString number =
+            QString(QChar(0x2212)) + digit + digit + locale().decimalPoint() + digit;
+        if (metrics.horizontalAdvance(number) > metrics.horizontalAdvance(widest)) widest = number;
+    }
+    return metrics.horizontalAdvance(numbersText(widest, widest)) + metrics.averageCharWidth();
 }
 
 QSize LevelMeter::sizeHint() const {

@@ -35,6 +35,9 @@ public:
     // decimal separator of the widget's locale, the language's), «−inf»
     // below the scale; empty while idle.
     QString levelText() const { return text_; }
+    // Where the numbers are drawn: left of the button, as wide as the widest numbers get in
+    // the language shown.
+    QRect numbersArea() const { return textArea_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -47,6 +50,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int barX(double dbfs) const;

@@ -285,7 +285,8 @@ TEST_F(InterfaceTest, KeyedTextsAndQtTextsFollowTheLanguage) {
 // Every text a control shows follows the language, numbers included: the spin box's "Off",
 // the meter's button and numbers, the kinds of the recording-source menu (their names kept),
 // the sample rates in hertz, the statistics; each number in the forms of the language's
-// locale (German "," and ".", Finnish "," and a no-break space), English as built in.
+// locale (German "," and ".", Finnish "," and a no-break space), English as built in. The
+// languages come in the order that widens the meter's button each time.
 TEST_F(InterfaceTest, ShownTextsAndNumbersFollowTheLanguage) {
     startUp();
     QDialog& dialog = options->dialog();
@@ -298,6 +299,7 @@ TEST_F(InterfaceTest, ShownTextsAndNumbersFollowTheLanguage) {
     ASSERT_NE(line, nullptr);
     silence->setValue(0);
     threshold->setValue(-30.5);
+    std::int64_t now = 0;  // the meter's clock, in ms
     const struct {
         const char* file;
         const char* off;
@@ -308,15 +310,15 @@ TEST_F(InterfaceTest, ShownTextsAndNumbersFollowTheLanguage) {
         const char* level;
         const char* statistics;
     } cases[] = {
-        {"German.lng", "Aus", "-30,5 dBFS", "48.000 Hz", "Line-Eingang", "Übersteuert",
-         "Spitze \u22126,0  RMS \u221212,5 dBFS",
-         "Aufnahmelänge  1.234,5 s (275,625 KB)\r\nMono -  16 Bit -  22.050 Hz "},
-        {"Finnish.lng", "Pois", "\u221230,5 dBFS", "48\u00a0000 Hz", "Linjatulo", "Leikk.",
-         "Huippu \u22126,0  RMS \u221212,5 dBFS",
-         "Äänitteen pituus  1\u00a0234,5 s (275,625 kt)\r\nMono -  16 bittiä -  22\u00a0050 Hz "},
         {"English.lng", "Off", "-30.5 dBFS", "48000KHz", "LINE", "Clip",
          "Peak \u22126.0  RMS \u221212.5 dBFS",
          "Length recording  1234.5 s (275,625 KB)\r\nMono -  16 Bits -  22050 Hz "},
+        {"Finnish.lng", "Pois", "\u221230,5 dBFS", "48\u00a0000 Hz", "Linjatulo", "Leikk.",
+         "Huippu \u22126,0  RMS \u221212,5 dBFS",
+         "Äänitteen pituus  1\u00a0234,5 s (275,625 kt)\r\nMono -  16 bittiä -  22\u00a0050 Hz "},
+        {"German.lng", "Aus", "-30,5 dBFS", "48.000 Hz", "Line-Eingang", "Übersteuert",
+         "Spitze \u22126,0  RMS \u221212,5 dBFS",
+         "Aufnahmelänge  1.234,5 s (275,625 KB)\r\nMono -  16 Bit -  22.050 Hz "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -328,11 +330,22 @@ TEST_F(InterfaceTest, ShownTextsAndNumbersFollowTheLanguage) {
         EXPECT_EQ(line->objectName().toStdString(), "LINE");
         LevelMeter& meter = window->levelMeter();
         EXPECT_EQ(meter.clipButton().text().toStdString(), c.clip);
-        meter.showLevel(-6.04, -12.5, false, 1000000);
+        meter.clear();
+        now += 100000;
+        meter.showLevel(-6.04, -12.5, false, now);
         EXPECT_EQ(meter.levelText().toStdString(), c.level);
-        // The numbers fit beside the bar: the meter asks for room for its widest text.
-        EXPECT_GE(meter.sizeHint().width(),
-                  meter.fontMetrics().horizontalAdvance(meter.levelText()) + 240);
+        // Every reading fits between the bar and the button, whose text changed its width.
+        window->show();
+        QApplication::processEvents();
+        EXPECT_LT(meter.numbersArea().right(), meter.clipButton().geometry().left());
+        for (double level : {-11.1, -22.2, -33.3, -44.4, -55.5, -58.8, -59.9, -0.1, -80.0}) {
+            now += 1000;
+            meter.showLevel(level, level, false, now);
+            EXPECT_GE(meter.numbersArea().width(),
+                      meter.fontMetrics().horizontalAdvance(meter.levelText()))
+                << meter.levelText().toStdString();
+        }
+        window->hide();
         EXPECT_EQ(uiText("Length recording  1234.5 s (275,625 KB)\r\nMono -  16 Bits -  22050 Hz ")
                       .toStdString(),
                   c.statistics);
