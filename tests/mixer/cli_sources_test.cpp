@@ -239,7 +239,7 @@ TEST(CliSources, MoveByAnotherProgramIsToldAsAMove) {
                                       "master=tarvo_null.monitor", "source_name=tarvo_line"});
     CliSandbox sandbox;
     QProcess process;
-    sandbox.start(process, {"record", "--seconds", "5", "--rate", "22050", "--bits", "16",
+    sandbox.start(process, {"record", "--seconds", "12", "--rate", "22050", "--bits", "16",
                             "--source", "tarvo_sine", "take.wav"});
     ASSERT_TRUE(process.waitForStarted(30000));
     // Once the recording holds a second (its statistics say so), its stream is the one in
@@ -268,7 +268,9 @@ TEST(CliSources, MoveByAnotherProgramIsToldAsAMove) {
     };
     for (int attempt = 0; attempt < 3 && !movedThere(); ++attempt) {
         pactl({"move-source-output", stream, "tarvo_line"});
-        QThread::msleep(700);
+        // A move carried out shows within a moment; a busy machine may take seconds.
+        QDeadlineTimer shown(3000);
+        while (!movedThere() && !shown.hasExpired()) QThread::msleep(50);
     }
     EXPECT_TRUE(movedThere());
     ASSERT_TRUE(process.waitForFinished(60000));

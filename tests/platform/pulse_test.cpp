@@ -75,19 +75,23 @@ struct RecordCase {
 TEST_F(PulseTest, RecordsTheDefaultSource) {
     for (const RecordCase c : {RecordCase{22050, 1, 8}, RecordCase{44100, 2, 16}}) {
         openCapture(c.rate, c.channels, c.bits);
+        // The stream may begin and end anywhere inside the record and stop commands: the
+        // recording lasts at least about the time between them (less 5 % a loaded machine
+        // may take to start delivering) and at most the time from before the one to after
+        // the other (plus one 20 ms block of the server's).
+        const auto beforeRecord = Clock::now();
         ASSERT_EQ(send("record capture"), 0u);
-        const auto start = Clock::now();
+        const auto recording = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double inner = secondsSince(recording);
         ASSERT_EQ(send("stop capture"), 0u);
-        const double elapsed = secondsSince(start);
+        const double outer = secondsSince(beforeRecord);
         const std::string file = folder / "sine.wav";
         ASSERT_EQ(send("save capture " + file), 0u);
         const std::vector<double> samples = savedSamples(file, c.rate, c.channels, c.bits);
         const double seconds = static_cast<double>(samples.size()) / c.rate;
-        // Within 5 % of the time between the record and stop commands (a loaded machine
-        // may oversleep the two seconds).
-        EXPECT_NEAR(seconds, elapsed, elapsed * 0.05) << c.rate;
-        EXPECT_LE(seconds, elapsed + 0.01);
+        EXPECT_GE(seconds, inner * 0.95) << c.rate;
+        EXPECT_LE(seconds, outer + 0.02) << c.rate;
         ASSERT_EQ(send("set capture time format ms"), 0u);
         EXPECT_EQ(status("length"), std::to_string(samples.size() * 1000 / c.rate));
         EXPECT_NEAR(dominantFrequency(samples, c.rate, 4000, c.rate / 10), 1000.0, 20.0);
