@@ -1,6 +1,7 @@
 #include "settings/languageandfont.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -154,14 +155,17 @@ void LanguageAndFont::followLocale() {
     const std::string& locale = texts_.locale();
     if (locale == qtLocale_) return;
     qtLocale_ = locale;
-    // Without a regional choice of the user's (the C locale), the language's locale gives
-    // the forms of dates and numbers; a region the user chose always wins.
-    if (QLocale::system().language() == QLocale::C) {
-        const QLocale forms = locale.empty() ? QLocale::c() : QLocale(QString::fromStdString(locale));
-        QLocale::setDefault(forms);
-        localeChanged_ = true;
-        if (localeFollower_) localeFollower_(forms);
-    }
+    // Numbers take the forms of the language shown, so that a window never mixes two
+    // languages' separators. Dates take the language's forms only without a regional choice
+    // of the user's (the C locale); a region the user chose wins for them.
+    const QLocale forms = locale.empty() ? QLocale::c() : QLocale(QString::fromStdString(locale));
+    QLocale::setDefault(forms);
+    localeChanged_ = true;
+    for (InterfaceWindow which : {InterfaceWindow::Main, InterfaceWindow::Options,
+                                  InterfaceWindow::Encoder, InterfaceWindow::About})
+        if (QWidget* w = window(which)) w->setLocale(forms);
+    if (localeFollower_)
+        localeFollower_(QLocale::system().language() == QLocale::C ? forms : QLocale::system());
     if (qtTranslator_) QCoreApplication::removeTranslator(qtTranslator_.get());
     qtTranslator_.reset();
     if (locale.empty() || !QCoreApplication::instance()) return;
@@ -213,7 +217,13 @@ void LanguageAndFont::translateWindow(QWidget* w, InterfaceWindow which) {
         } else if (auto* c = qobject_cast<QComboBox*>(child)) {
             if (c->isEditable()) continue;
             for (int i = 0; i < c->count(); ++i)
-                c->setItemText(i, ShownText(c, QString::number(i)).translate(c->itemText(i), texts_));
+                c->setItemText(i,
+                               ShownText(c, QString::number(i)).translate(c->itemText(i), texts_));
+        } else if (auto* s = qobject_cast<QAbstractSpinBox*>(child)) {
+            // The text a spin box shows at its lowest value ("Off").
+            if (!s->specialValueText().isEmpty())
+                s->setSpecialValueText(
+                    ShownText(s, "Special").translate(s->specialValueText(), texts_));
         } else if (auto* t = qobject_cast<QTabBar*>(child)) {
             for (int i = 0; i < t->count(); ++i)
                 t->setTabText(i, ShownText(t, QString::number(i)).translate(t->tabText(i), texts_));

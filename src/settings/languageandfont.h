@@ -81,8 +81,10 @@ public:
     const LanguageTable& table() const { return table_; }
     const TextCatalogue& texts() const { return texts_; }
 
-    // Called with the locale whose forms dates and numbers take from now on: the language
-    // file's locale when the system has none of its own (the C locale), at each change.
+    // Called with the locale whose forms dates take from now on, at each change of the
+    // language's locale: the language file's locale when the system has none of its own
+    // (the C locale), else the system's. Numbers always take the language file's locale
+    // (QLocale's default and the four windows' locale; the C locale for a file without one).
     void setLocaleFollower(std::function<void(const QLocale&)> follower) {
         localeFollower_ = std::move(follower);
     }

@@ -1,5 +1,6 @@
 #include "settings/textcatalogue.h"
 
+#include <QLocale>
 #include <algorithm>
 
 namespace tarvo {
@@ -9,15 +10,56 @@ bool isPlaceholderAt(const std::string& text, std::size_t i) {
     return text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9';
 }
 
-// Replaces %1 to %9 in `text` by the parts given, in one pass (a part holding "%2" stays).
-std::string substitute(const std::string& text, const std::vector<std::string>& parts) {
+bool isNumberPlaceholderAt(const std::string& text, std::size_t i) {
+    return text[i] == '%' && i + 2 < text.size() && text[i + 1] == 'L' && text[i + 2] >= '1' &&
+           text[i + 2] <= '9';
+}
+
+}  // namespace
+
+std::string LocalizedNumbers(const std::string& text, const QLocale& locale) {
+    if (locale.language() == QLocale::C) return text;
+    // A number of the program's own form: digits without a leading zero, at most one "." and
+    // digits after it, not next to a letter, a digit, "." or ",". Anything else (times,
+    // dates, numbers already in a locale's form) is left as it is.
+    static const QRegularExpression number(
+        QStringLiteral("(?<![\\w.,])(\\d+)(?:\\.(\\d+))?(?![\\w.,])"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QString source = QString::fromStdString(text);
+    QString out;
+    qsizetype at = 0;
+    QRegularExpressionMatchIterator it = number.globalMatch(source);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += source.mid(at, m.capturedStart() - at);
+        bool ok = false;
+        const qulonglong whole = m.captured(1).toULongLong(&ok);
+        if (!ok || (m.capturedLength(1) > 1 && m.captured(1).front() == u'0')) {
+            out += m.captured(0);
+        } else {
+            out += locale.toString(whole);
+            if (m.capturedLength(2) > 0) out += locale.decimalPoint() + m.captured(2);
+        }
+        at = m.capturedEnd();
+    }
+    out += source.mid(at);
+    return out.toStdString();
+}
+
+namespace {
+
+// Replaces %1 to %9 in `text` by the parts given, and %L1 to %L9 by the parts with their
+// numbers in the forms of `locale`, in one pass (a part holding "%2" stays).
+std::string substitute(const std::string& text, const std::vector<std::string>& parts,
+                       const QLocale& locale) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (isPlaceholderAt(text, i)) {
-            const auto n = static_cast<std::size_t>(text[i + 1] - '1');
+        const bool number = isNumberPlaceholderAt(text, i);
+        if (number || isPlaceholderAt(text, i)) {
+            const auto n = static_cast<std::size_t>(text[i + (number ? 2 : 1)] - '1');
             if (n < parts.size()) {
-                out += parts[n];
-                ++i;
+                out += number ? LocalizedNumbers(parts[n], locale) : parts[n];
+                i += number ? 2 : 1;
                 continue;
             }
         }
@@ -32,6 +74,12 @@ void TextCatalogue::clear() {
     exact_.clear();
     patterns_.clear();
     locale_.clear();
+    numberForms_ = QLocale::c();
+}
+
+void TextCatalogue::setLocale(std::string locale) {
+    locale_ = std::move(locale);
+    numberForms_ = locale_.empty() ? QLocale::c() : QLocale(QString::fromStdString(locale_));
 }
 
 void TextCatalogue::add(const std::string& english, const std::string& translation) {
@@ -65,9 +113,8 @@ void TextCatalogue::add(const std::string& english, const std::string& translati
     pattern.translation = translation;
     pattern.literalLength = literalLength;
     // The pattern with the most literal text wins where several match.
-    const auto at = std::find_if(patterns_.begin(), patterns_.end(), [&](const Pattern& p) {
-        return p.literalLength < literalLength;
-    });
+    const auto at = std::find_if(patterns_.begin(), patterns_.end(),
+                                 [&](const Pattern& p) { return p.literalLength < literalLength; });
     patterns_.insert(at, std::move(pattern));
 }
 
@@ -91,7 +138,7 @@ std::string TextCatalogue::translateLine(const std::string& line, int depth) con
             if (depth < kMaxPartDepth) part = translateLine(part, depth + 1);
             parts[static_cast<std::size_t>(pattern.order[c] - 1)] = std::move(part);
         }
-        return substitute(pattern.translation, parts);
+        return substitute(pattern.translation, parts, numberForms_);
     }
     return line;
 }

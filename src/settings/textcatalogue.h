@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <map>
 #include <string>
@@ -14,7 +15,9 @@ namespace tarvo {
 // placeholders %1 to %9 for variable parts: "Length: %1 s" translates "Length: 12 s" with
 // its translation's %1 replaced by "12" (a variable part that is itself a text of the
 // catalogue, or matches one of its patterns, is translated too). A text with no translation
-// stays English, one text at a time.
+// stays English, one text at a time. A translation may write %L1 to %L9 instead: the part
+// then shows its numbers in the forms of the file's locale (see LocalizedNumbers), so
+// "Length: %L1 s" shows "Länge: 12,5 s" for "Length: 12.5 s" in German.
 class TextCatalogue {
 public:
     // Forgets every translation and the locale: everything is English again.
@@ -22,7 +25,7 @@ public:
     // Adds or replaces the translation of `english`. An empty key, a key made of
     // placeholders and blanks only, or a text translated as itself is ignored.
     void add(const std::string& english, const std::string& translation);
-    void setLocale(std::string locale) { locale_ = std::move(locale); }
+    void setLocale(std::string locale);
 
     // The locale the language file names ("de", "fi_FI"); empty for none (English).
     const std::string& locale() const { return locale_; }
@@ -48,6 +51,12 @@ private:
     std::map<std::string, std::string> exact_;
     std::vector<Pattern> patterns_;
     std::string locale_;
+    QLocale numberForms_ = QLocale::c();
 };
+
+// `text` with each of its numbers in the program's own form ("48000", "12.5": digits, a "."
+// before the decimals) written in the forms of `locale` ("48.000", "12,5" in German); other
+// characters, signs included, stay. The C locale changes nothing.
+std::string LocalizedNumbers(const std::string& text, const QLocale& locale);
 
 }  // namespace tarvo

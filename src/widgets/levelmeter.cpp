@@ -3,10 +3,12 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLinearGradient>
+#include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <cmath>
+#include <limits>
 
 namespace tarvo {
 namespace {
@@ -18,14 +20,21 @@ constexpr std::int64_t kTextIntervalMs = 200;
 constexpr double kTicks[] = {-48, -36, -24, -18, -12, -6, -3, 0};
 constexpr double kLabelledTicks[] = {-48, -36, -24, -12, -6, 0};
 
-// «−6.0», «−inf» below the scale (with the minus sign U+2212).
-QString levelNumber(double dbfs) {
+// «−6.0», «−inf» below the scale (with the minus sign U+2212), in the forms of the locale of
+// the language shown («−6,0» in German).
+QString levelNumber(double dbfs, const QLocale& locale) {
     if (dbfs <= LevelMeterModel::kFloorDbfs) return QStringLiteral("\u2212inf");
-    return QString::number(dbfs, 'f', 1).replace('-', QChar(0x2212));
+    QLocale forms = locale;
+    forms.setNumberOptions(QLocale::OmitGroupSeparator);
+    return forms.toString(dbfs, 'f', 1)
+        .replace(forms.negativeSign(), QString(QChar(0x2212)))
+        .replace('-', QChar(0x2212));
 }
 
-// The widest the numbers get.
-const char* const kWidestText = "Peak \u221200.0  RMS \u221200.0 dBFS";
+// The numbers' text, in the language shown.
+QString numbersText(const QString& peak, const QString& rms) {
+    return LevelMeter::tr("Peak %1  RMS %2 dBFS").arg(peak, rms);
+}
 
 // Green to -12 dBFS, yellow to -3, red above; `lit` the bright form.
 QLinearGradient barGradient(const QRect& bar, bool lit) {
@@ -62,12 +71,36 @@ LevelMeter::LevelMeter(QWidget* parent) : QWidget(parent) {
         updateClipButton();
         emit clipReset();
     });
+    // The numbers end where the button begins: a button that moves (its text changed with
+    // the language) moves them.
+    cmdClip_->installEventFilter(this);
     clock_.start();
     updateClipButton();
 }
 
+bool LevelMeter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cmdClip_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        renderScale();
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+int LevelMeter::textWidth() const {
+    // The widest the numbers get (two digits before the separator: the scale ends at
+    // -60 dBFS), in the language shown, and a little room for the glyphs' overhang.
+    const QFontMetrics metrics = fontMetrics();
+    QString widest = QStringLiteral("\u2212inf");
+    for (QChar digit : QStringLiteral("0123456789")) {
+        const QString number =
+            QString(QChar(0x2212)) + digit + digit + locale().decimalPoint() + digit;
+        if (metrics.horizontalAdvance(number) > metrics.horizontalAdvance(widest)) widest = number;
+    }
+    return metrics.horizontalAdvance(numbersText(widest, widest)) + metrics.averageCharWidth();
+}
+
 QSize LevelMeter::sizeHint() const {
-    const int textWidth = fontMetrics().horizontalAdvance(QString::fromUtf8(kWidestText));
+    const int textWidth = this->textWidth();
     return {360 + textWidth, std::max(kBarHeight + kTickHeight + fontMetrics().height() + 4,
                                       cmdClip_->sizeHint().height())};
 }
@@ -82,7 +115,7 @@ int LevelMeter::barX(double dbfs) const {
 }
 
 void LevelMeter::renderScale() {
-    const int textWidth = fontMetrics().horizontalAdvance(QString::fromUtf8(kWidestText));
+    const int textWidth = this->textWidth();
     const int textRight = cmdClip_->geometry().left() - 6;
     textArea_ = QRect(textRight - textWidth, 0, textWidth, height());
     bar_ = QRect(2, 2, std::max(textArea_.left() - 8 - 2, 10), kBarHeight);
@@ -122,7 +155,16 @@ void LevelMeter::resizeEvent(QResizeEvent* event) {
 
 void LevelMeter::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FontChange || type == QEvent::PaletteChange ||
+        type == QEvent::LanguageChange || type == QEvent::LocaleChange) {
+        if (type == QEvent::LanguageChange || type == QEvent::LocaleChange) {
+            cmdClip_->setText(tr("Clip"));
+            updateClipButton();
+            updateGeometry();
+            text_.clear();
+            textShownMs_ = std::numeric_limits<std::int64_t>::min() / 2;
+        }
         renderScale();
         update();
     }
@@ -167,8 +209,8 @@ void LevelMeter::refresh(std::int64_t nowMs) {
     if (model_.active() && nowMs - textShownMs_ < kTextIntervalMs) return;
     QString text;
     if (model_.active())
-        text = tr("Peak %1  RMS %2 dBFS")
-                   .arg(levelNumber(model_.peakDbfs()), levelNumber(model_.rmsDbfs()));
+        text = numbersText(levelNumber(model_.peakDbfs(), locale()),
+                           levelNumber(model_.rmsDbfs(), locale()));
     textShownMs_ = nowMs;
     if (text != text_) {
         text_ = text;

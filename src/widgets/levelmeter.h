@@ -31,9 +31,13 @@ public:
 
     const LevelMeterModel& model() const { return model_; }
     QPushButton& clipButton() const { return *cmdClip_; }
-    // The numbers as shown, e.g. «Peak −6.0  RMS −9.1 dBFS» (minus signs U+2212), «−inf»
+    // The numbers as shown, e.g. «Peak −6.0  RMS −9.1 dBFS» (minus signs U+2212; the
+    // decimal separator of the widget's locale, the language's), «−inf»
     // below the scale; empty while idle.
     QString levelText() const { return text_; }
+    // Where the numbers are drawn: left of the button, as wide as the widest numbers get in
+    // the language shown.
+    QRect numbersArea() const { return textArea_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -46,9 +50,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int barX(double dbfs) const;
+    int textWidth() const;
     // Lays out the bar and the numbers for the widget's size and font, and draws the scale.
     void renderScale();
     void updateClipButton();
@@ -58,9 +64,9 @@ private:
     LevelMeterModel model_;
     QPushButton* cmdClip_ = nullptr;
     QElapsedTimer clock_;
-    QPixmap dark_;  // the scale with the bar unlit (and the tick labels)
-    QPixmap lit_;   // the bar lit
-    QRect bar_;   // where the bar is
+    QPixmap dark_;    // the scale with the bar unlit (and the tick labels)
+    QPixmap lit_;     // the bar lit
+    QRect bar_;       // where the bar is
     QRect textArea_;  // where the numbers are
     QString text_;
     std::int64_t textShownMs_ = -1000000;

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include "app/mainwindow.h"
 #include "app/optionsparts.h"
 #include "capture/recovery.h"
+#include "common/uitext.h"
 #include "encode/encoderdialog.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_compressedsaver.h"
@@ -45,6 +47,7 @@
 #include "settings/languageandfont.h"
 #include "settings/optionsdialoghost.h"
 #include "settings/translatingdialogs.h"
+#include "widgets/levelmeter.h"
 
 namespace tarvo {
 namespace {
@@ -83,7 +86,8 @@ protected:
                 [this](const std::string& path) { return wave.ShortPathOf(path); }, registrations},
             OptionsDialogCallbacks{}, makeOptionsDialogParts(mixer, translating));
         language = std::make_unique<LanguageAndFont>(
-            values, texts, translating, DataFolders{programFolder.path().toStdString(), ""}, *options,
+            values, texts, translating, DataFolders{programFolder.path().toStdString(), ""},
+            *options,
             InterfaceWindows{.main = [this] { return window.get(); },
                              .encoder = [this] { return encoder.get(); },
                              .about = [this] { return about.get(); }});
@@ -263,7 +267,7 @@ TEST_F(InterfaceTest, KeyedTextsAndQtTextsFollowTheLanguage) {
         const char* cancel;
         const char* bits;
         const char* clip;
-    } cases[] = {{"German.lng", "Abbrechen", "8 Bit", "Clip"},
+    } cases[] = {{"German.lng", "Abbrechen", "8 Bit", "Übersteuert"},
                  {"Finnish.lng", "Peruuta", "8 bittiä", "Leikk."},
                  {"English.lng", "Cancel", "8bits", "Clip"}};
     for (const auto& c : cases) {
@@ -278,6 +282,76 @@ TEST_F(InterfaceTest, KeyedTextsAndQtTextsFollowTheLanguage) {
     }
 }
 
+// Every text a control shows follows the language, numbers included: the spin box's "Off",
+// the meter's button and numbers, the kinds of the recording-source menu (their names kept),
+// the sample rates in hertz, the statistics; each number in the forms of the language's
+// locale (German "," and ".", Finnish "," and a no-break space), English as built in. The
+// languages come in the order that widens the meter's button each time.
+TEST_F(InterfaceTest, ShownTextsAndNumbersFollowTheLanguage) {
+    startUp();
+    QDialog& dialog = options->dialog();
+    auto* silence = dialog.findChild<QDoubleSpinBox*>("spnSilence");
+    auto* threshold = dialog.findChild<QDoubleSpinBox*>("spnThreshold");
+    auto* rate = dialog.findChild<QRadioButton*>("optRate48000");
+    auto* menu = dialog.findChild<QMenu*>("munRec");
+    ASSERT_TRUE(silence && threshold && rate && menu);
+    QAction* line = menu->findChild<QAction*>("LINE");
+    ASSERT_NE(line, nullptr);
+    silence->setValue(0);
+    threshold->setValue(-30.5);
+    std::int64_t now = 0;  // the meter's clock, in ms
+    const struct {
+        const char* file;
+        const char* off;
+        const char* threshold;
+        const char* rate;
+        const char* line;
+        const char* clip;
+        const char* level;
+        const char* statistics;
+    } cases[] = {
+        {"English.lng", "Off", "-30.5 dBFS", "48000KHz", "LINE", "Clip",
+         "Peak \u22126.0  RMS \u221212.5 dBFS",
+         "Length recording  1234.5 s (275,625 KB)\r\nMono -  16 Bits -  22050 Hz "},
+        {"Finnish.lng", "Pois", "\u221230,5 dBFS", "48\u00a0000 Hz", "Linjatulo", "Leikk.",
+         "Huippu \u22126,0  RMS \u221212,5 dBFS",
+         "Äänitteen pituus  1\u00a0234,5 s (275,625 kt)\r\nMono -  16 bittiä -  22\u00a0050 Hz "},
+        {"German.lng", "Aus", "-30,5 dBFS", "48.000 Hz", "Line-Eingang", "Übersteuert",
+         "Spitze \u22126,0  RMS \u221212,5 dBFS",
+         "Aufnahmelänge  1.234,5 s (275,625 KB)\r\nMono -  16 Bit -  22.050 Hz "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        language->languageChosen(c.file);
+        EXPECT_EQ(silence->text().toStdString(), c.off);
+        EXPECT_EQ(threshold->text().toStdString(), c.threshold);
+        EXPECT_EQ(rate->text().toStdString(), c.rate);
+        EXPECT_EQ(line->text().toStdString(), c.line);
+        EXPECT_EQ(line->objectName().toStdString(), "LINE");
+        LevelMeter& meter = window->levelMeter();
+        EXPECT_EQ(meter.clipButton().text().toStdString(), c.clip);
+        meter.clear();
+        now += 100000;
+        meter.showLevel(-6.04, -12.5, false, now);
+        EXPECT_EQ(meter.levelText().toStdString(), c.level);
+        // Every reading fits between the bar and the button, whose text changed its width.
+        window->show();
+        QApplication::processEvents();
+        EXPECT_LT(meter.numbersArea().right(), meter.clipButton().geometry().left());
+        for (double level : {-11.1, -22.2, -33.3, -44.4, -55.5, -58.8, -59.9, -0.1, -80.0}) {
+            now += 1000;
+            meter.showLevel(level, level, false, now);
+            EXPECT_GE(meter.numbersArea().width(),
+                      meter.fontMetrics().horizontalAdvance(meter.levelText()))
+                << meter.levelText().toStdString();
+        }
+        window->hide();
+        EXPECT_EQ(uiText("Length recording  1234.5 s (275,625 KB)\r\nMono -  16 Bits -  22050 Hz ")
+                      .toStdString(),
+                  c.statistics);
+    }
+}
+
 // A language file that is missing (or names a path outside the folder) gives the English texts
 // and one message per name, not one per refresh.
 TEST_F(InterfaceTest, MissingLanguageFile) {
@@ -288,8 +362,10 @@ TEST_F(InterfaceTest, MissingLanguageFile) {
         language->RefreshLanguageAndFont();
         language->RefreshLanguageAndFont();
         ASSERT_EQ(dialogs.messageBoxes.size(), 1u) << name;
-        EXPECT_NE(dialogs.messageBoxes[0].text.find(std::string("\"") + name + "\""),
-                  std::string::npos);
+        // The message is told in the language shown when it came (German, its quotes).
+        EXPECT_NE(dialogs.messageBoxes[0].text.find(std::string("\u201e") + name + "\u201c"),
+                  std::string::npos)
+            << dialogs.messageBoxes[0].text;
         EXPECT_EQ(dialogs.messageBoxes[0].title, "Tarvo");
         EXPECT_EQ(shown(*captionEntryForLine(5)), "&Save") << name;
         EXPECT_EQ(values.LanguageFile, name);
@@ -515,8 +591,8 @@ bool needsNoLanguage(const std::string& text) {
 
 // A language in which every text is marked shows the mark on every text of the main window
 // after a recording, each options page, the encoder dialog with each format, the about box,
-// the input boxes and the message boxes (which reach the fake dialogs through the translating layer): a text
-// that bypasses the language file shows up without the mark.
+// the input boxes and the message boxes (which reach the fake dialogs through the translating
+// layer): a text that bypasses the language file shows up without the mark.
 TEST_F(InterfaceTest, EveryTextComesFromTheLanguageFile) {
     const std::string mark = "\u00ab";
     Strings marked;
@@ -631,8 +707,7 @@ TEST_F(InterfaceTest, EveryTextComesFromTheLanguageFile) {
     static const QRegularExpression version(QStringLiteral("^[0-9.]+ \u2014 "));
     for (const auto& [where, texts] : seen) {
         for (const std::string& shown : texts) {
-            const std::string text =
-                QString::fromStdString(shown).remove(version).toStdString();
+            const std::string text = QString::fromStdString(shown).remove(version).toStdString();
             if (text.empty() || text.rfind(mark, 0) == 0 || needsNoLanguage(text)) continue;
             ADD_FAILURE() << where << ": \"" << text << "\" bypasses the language file";
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QSettings>
 #include <QThread>
@@ -61,6 +62,7 @@ TEST(CliSources, RecordsTheChosenSource) {
     writeTone(folder / "440.wav", 12);
     platform::pulse::PulseSound sound;
     ASSERT_TRUE(sound.play(folder / "440.wav"));
+    ASSERT_TRUE(soundReachesTheNullSink());
     const std::string defaultSource = pactl({"get-default-source"});
     for (const char* source : {"WAVEOUT", "tarvo_null.monitor"}) {
         CliSandbox sandbox;
@@ -121,14 +123,54 @@ std::vector<std::pair<int, double>> toneSequence(const std::vector<double>& samp
     return sequence;
 }
 
+// The seconds the last statistics line of a `record` run's output holds; 0 before the first.
+double recordedSeconds(const std::string& out) {
+    const std::size_t at = out.rfind("Length recording");
+    return at == std::string::npos ? 0.0 : std::atof(out.c_str() + at + 16);
+}
+
+// A running `tarvo-cli record`: its output so far, read as it comes.
+class RunningRecord {
+public:
+    explicit RunningRecord(QProcess& process) : process_(process) {}
+
+    // Reads the output until `done` holds for it (true), the process ended or `timeoutMs`
+    // passed (false).
+    template <typename Done>
+    bool await(Done done, int timeoutMs = 30000) {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            out_ += process_.readAllStandardOutput().toStdString();
+            err_ += process_.readAllStandardError().toStdString();
+            if (done(*this)) return true;
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) return false;
+            process_.waitForReadyRead(50);
+        }
+    }
+    double seconds() const { return recordedSeconds(out_); }
+    const std::string& out() const { return out_; }
+    const std::string& err() const { return err_; }
+    void finish() {
+        process_.waitForFinished(60000);
+        out_ += process_.readAllStandardOutput().toStdString();
+        err_ += process_.readAllStandardError().toStdString();
+    }
+
+private:
+    QProcess& process_;
+    std::string out_, err_;
+};
+
 // A chosen source that goes away is followed back when it returns: recorded (440 Hz, what
 // tarvo_null plays, remapped as tarvo_mic), then the default source (1 kHz) while it is
-// gone, then it again; each change said once.
+// gone, then it again; each change said once. The source leaves and returns at lengths of
+// the recording its statistics report, so a busy machine changes nothing of what is heard.
 TEST(CliSources, ChosenSourceThatReturnsIsRecordedAgain) {
     TestFolder folder;
-    writeTone(folder / "440.wav", 20);
+    writeTone(folder / "440.wav", 60);
     platform::pulse::PulseSound sound;
     ASSERT_TRUE(sound.play(folder / "440.wav"));
+    ASSERT_TRUE(soundReachesTheNullSink());
     const std::vector<std::string> mic = {"load-module", "module-remap-source",
                                           "master=tarvo_null.monitor", "source_name=tarvo_mic"};
     std::string module = pactl(mic);
@@ -137,16 +179,29 @@ TEST(CliSources, ChosenSourceThatReturnsIsRecordedAgain) {
     sandbox.start(process, {"record", "--seconds", "9", "--rate", "22050", "--bits", "16",
                             "--source", "tarvo_mic", "take.wav"});
     ASSERT_TRUE(process.waitForStarted(30000));
-    QThread::msleep(2500);
+    RunningRecord record(process);
+    const bool recording = record.await([](const RunningRecord& r) { return r.seconds() >= 2; });
     pactl({"unload-module", module});
-    QThread::msleep(2500);
+    double leftAt = 0;
+    bool away = false;
+    if (recording) {
+        leftAt = record.seconds();
+        // Gone for 2.5 s of the recording, counted from when the recording was told.
+        away = record.await(
+            [](const RunningRecord& r) { return r.err().find("went away") != std::string::npos; });
+        const double toldAt = record.seconds();
+        record.await([toldAt](const RunningRecord& r) { return r.seconds() >= toldAt + 2.5; });
+    }
     module = pactl(mic);
-    ASSERT_TRUE(process.waitForFinished(60000));
+    record.finish();
     pactl({"unload-module", module});
     sound.stop();
-    const std::string err = process.readAllStandardError().toStdString();
+    const std::string& err = record.err();
     SCOPED_TRACE(err);
+    ASSERT_TRUE(recording) << record.out();
+    EXPECT_TRUE(away);
     EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_LT(leftAt, 4.5) << record.out();
     for (const std::string note :
          {"the source tarvo_mic went away; recording goes on from tarvo_sine.",
           "the source tarvo_mic is back; recording goes on from it."}) {
@@ -184,7 +239,7 @@ TEST(CliSources, MoveByAnotherProgramIsToldAsAMove) {
                                       "master=tarvo_null.monitor", "source_name=tarvo_line"});
     CliSandbox sandbox;
     QProcess process;
-    sandbox.start(process, {"record", "--seconds", "5", "--rate", "22050", "--bits", "16",
+    sandbox.start(process, {"record", "--seconds", "12", "--rate", "22050", "--bits", "16",
                             "--source", "tarvo_sine", "take.wav"});
     ASSERT_TRUE(process.waitForStarted(30000));
     // Once the recording holds a second (its statistics say so), its stream is the one in
@@ -213,7 +268,9 @@ TEST(CliSources, MoveByAnotherProgramIsToldAsAMove) {
     };
     for (int attempt = 0; attempt < 3 && !movedThere(); ++attempt) {
         pactl({"move-source-output", stream, "tarvo_line"});
-        QThread::msleep(700);
+        // A move carried out shows within a moment; a busy machine may take seconds.
+        QDeadlineTimer shown(3000);
+        while (!movedThere() && !shown.hasExpired()) QThread::msleep(50);
     }
     EXPECT_TRUE(movedThere());
     ASSERT_TRUE(process.waitForFinished(60000));
@@ -243,6 +300,7 @@ TEST(CliSources, StoredChoiceIsRecorded) {
     writeTone(folder / "440.wav", 12);
     platform::pulse::PulseSound sound;
     ASSERT_TRUE(sound.play(folder / "440.wav"));
+    ASSERT_TRUE(soundReachesTheNullSink());
     CliSandbox sandbox;
     QDir().mkpath(sandbox.config() + "/tarvo");
     QSettings settings(sandbox.config() + "/tarvo/settings.ini", QSettings::IniFormat);

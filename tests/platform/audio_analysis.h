@@ -7,9 +7,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -69,39 +73,108 @@ inline std::vector<double> firstChannel(const std::uint8_t* data, std::size_t le
 }
 
 // Records what is played into the test server's null sink, as mono 16-bit at 16 kHz, on a
-// thread of its own from construction until `seconds` have been captured.
+// thread of its own from construction on, in 10 ms reads, until it is told to stop or holds
+// `maxSeconds`. A test awaits the sound it expects (untilHeard) rather than a fixed stretch
+// from the recorder's creation, so a playback that starts late on a busy machine is still
+// heard.
 class MonitorRecorder {
 public:
     static constexpr int kRateHz = 16000;
+    static constexpr std::size_t kChunk = kRateHz / 100;
 
-    explicit MonitorRecorder(double seconds) {
+    // `threshold`: the RMS level of a 10 ms stretch that counts as heard (untilHeard).
+    explicit MonitorRecorder(double maxSeconds = 60, double threshold = 0.05)
+        : max_(static_cast<std::size_t>(maxSeconds * kRateHz)), threshold_(threshold) {
         pa_sample_spec spec{PA_SAMPLE_S16LE, kRateHz, 1};
         int error = 0;
         simple_ = pa_simple_new(nullptr, "tarvo-test", PA_STREAM_RECORD, "tarvo_null.monitor",
                                 "monitor", &spec, nullptr, nullptr, &error);
         if (!simple_) throw std::runtime_error(std::string("monitor: ") + pa_strerror(error));
-        data_.resize(static_cast<std::size_t>(seconds * kRateHz) * 2);
-        thread_ = std::thread(
-            [this] { ok_ = pa_simple_read(simple_, data_.data(), data_.size(), nullptr) == 0; });
+        thread_ = std::thread([this] { run(); });
     }
     ~MonitorRecorder() {
-        if (thread_.joinable()) thread_.join();
+        stop();
         pa_simple_free(simple_);
     }
 
-    // Waits for the capture to complete and returns it.
+    // Waits until a 10 ms stretch above the threshold was recorded and `afterSeconds` more
+    // followed it, or until `deadlineSeconds` passed (on the wall clock, from this call) or
+    // `maxSeconds` are held; then stops and returns the recording.
+    std::vector<double> untilHeard(double afterSeconds, double deadlineSeconds = 30) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(deadlineSeconds);
+        const auto after = static_cast<std::size_t>(afterSeconds * kRateHz);
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait_until(lock, deadline, [&] {
+                return done_ || (heardAt_ && samples_.size() >= *heardAt_ + after);
+            });
+        }
+        return samples();
+    }
+
+    // Stops recording and returns what was recorded (throws when a read failed).
     std::vector<double> samples() {
+        stop();
+        if (failed_) throw std::runtime_error("monitor: read failed");
+        std::lock_guard lock(mutex_);
+        return samples_;
+    }
+
+    // Waits until `maxSeconds` are held, then returns them.
+    std::vector<double> full() {
         if (thread_.joinable()) thread_.join();
-        if (!ok_) throw std::runtime_error("monitor: read failed");
-        return firstChannel(data_.data(), data_.size(), 1, 16);
+        return samples();
     }
 
 private:
+    void stop() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    void run() {
+        std::uint8_t chunk[kChunk * 2];
+        while (!stopping_) {
+            if (pa_simple_read(simple_, chunk, sizeof chunk, nullptr) != 0) {
+                failed_ = true;
+                break;
+            }
+            const std::vector<double> part = firstChannel(chunk, sizeof chunk, 1, 16);
+            std::lock_guard lock(mutex_);
+            if (!heardAt_ && rms(part, 0, part.size()) > threshold_) heardAt_ = samples_.size();
+            samples_.insert(samples_.end(), part.begin(), part.end());
+            if (samples_.size() >= max_) break;
+            changed_.notify_all();
+        }
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        changed_.notify_all();
+    }
+
+    const std::size_t max_;
     pa_simple* simple_ = nullptr;
-    std::vector<std::uint8_t> data_;
-    bool ok_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<double> samples_;
+    const double threshold_;
+    std::optional<std::size_t> heardAt_;
+    bool done_ = false;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> failed_{false};
     std::thread thread_;
 };
+
+// Waits until something plays into the test server's null sink (its monitor carries a
+// 10 ms stretch above 0.05 RMS), at most `deadlineSeconds`; true when it does. Tests that
+// record a tone they play await it so, rather than assuming the playback has begun.
+inline bool soundReachesTheNullSink(double deadlineSeconds = 30) {
+    MonitorRecorder monitor(deadlineSeconds + 1);
+    const std::vector<double> heard = monitor.untilHeard(0.02, deadlineSeconds);
+    for (std::size_t at = 0; at + MonitorRecorder::kChunk <= heard.size();
+         at += MonitorRecorder::kChunk)
+        if (rms(heard, at, MonitorRecorder::kChunk) > 0.05) return true;
+    return false;
+}
 
 // Runs pactl with the given arguments (no shell) and returns its output, without the final
 // line break; throws when it fails.

@@ -40,11 +40,13 @@ TEST(FluidSynthTest, PlaysAMidiFileIntoTheDefaultSink) {
     auto mci = tarvo::platform::mci::makeMciService(folder / "cache");
     char reply[255];
     ASSERT_EQ(mci->mciSendString("open " + song + " type sequencer alias midi", reply, 255), 0u);
-    MonitorRecorder monitor(2.0);
+    // Heard: a 10 ms stretch above 0.01 RMS (the null sink is exactly silent when nothing
+    // plays), awaited however late the synthesiser starts.
+    MonitorRecorder monitor(60, 0.01);
     ASSERT_EQ(mci->mciSendString("play midi", reply, 255), 0u);
     ASSERT_EQ(mci->mciSendString("status midi mode", reply, 255), 0u);
     EXPECT_STREQ(reply, "playing");
-    const std::vector<double> heard = monitor.samples();
+    const std::vector<double> heard = monitor.untilHeard(0.3);
     double loudest = 0;
     for (std::size_t at = 0; at + 160 <= heard.size(); at += 160)
         loudest = std::max(loudest, rms(heard, at, 160));

@@ -75,19 +75,23 @@ struct RecordCase {
 TEST_F(PulseTest, RecordsTheDefaultSource) {
     for (const RecordCase c : {RecordCase{22050, 1, 8}, RecordCase{44100, 2, 16}}) {
         openCapture(c.rate, c.channels, c.bits);
+        // The stream may begin and end anywhere inside the record and stop commands: the
+        // recording lasts at least about the time between them (less 5 % a loaded machine
+        // may take to start delivering) and at most the time from before the one to after
+        // the other (plus one 20 ms block of the server's).
+        const auto beforeRecord = Clock::now();
         ASSERT_EQ(send("record capture"), 0u);
-        const auto start = Clock::now();
+        const auto recording = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double inner = secondsSince(recording);
         ASSERT_EQ(send("stop capture"), 0u);
-        const double elapsed = secondsSince(start);
+        const double outer = secondsSince(beforeRecord);
         const std::string file = folder / "sine.wav";
         ASSERT_EQ(send("save capture " + file), 0u);
         const std::vector<double> samples = savedSamples(file, c.rate, c.channels, c.bits);
         const double seconds = static_cast<double>(samples.size()) / c.rate;
-        // Within 5 % of the time between the record and stop commands (a loaded machine
-        // may oversleep the two seconds).
-        EXPECT_NEAR(seconds, elapsed, elapsed * 0.05) << c.rate;
-        EXPECT_LE(seconds, elapsed + 0.01);
+        EXPECT_GE(seconds, inner * 0.95) << c.rate;
+        EXPECT_LE(seconds, outer + 0.02) << c.rate;
         ASSERT_EQ(send("set capture time format ms"), 0u);
         EXPECT_EQ(status("length"), std::to_string(samples.size() * 1000 / c.rate));
         EXPECT_NEAR(dominantFrequency(samples, c.rate, 4000, c.rate / 10), 1000.0, 20.0);
@@ -102,7 +106,9 @@ TEST_F(PulseTest, PauseResumeLeavesNoGap) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     ASSERT_EQ(send("pause capture"), 0u);
     const double firstPart = secondsSince(start);
+    const auto paused = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const double pausedTime = secondsSince(paused);
     ASSERT_EQ(send("record capture"), 0u);
     const auto resumed = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -113,7 +119,8 @@ TEST_F(PulseTest, PauseResumeLeavesNoGap) {
     const std::vector<double> samples = savedSamples(file, 44100, 1, 16);
     const double seconds = samples.size() / 44100.0;
     EXPECT_NEAR(seconds, recordedTime, recordedTime * 0.05);
-    EXPECT_LT(seconds, 2.4);  // the 0.6 s pause is not in it
+    // The pause is not in it (the sleeps may last longer on a busy machine: measured).
+    EXPECT_LT(seconds, recordedTime + pausedTime / 2);
     const double overall = rms(samples, 0, samples.size());
     ASSERT_GT(overall, 0.01);
     for (std::size_t at = 0; at + 441 <= samples.size(); at += 441)
@@ -131,7 +138,7 @@ TEST_F(PulseTest, PlaysTheRecordingToTheDefaultSink) {
     const int lengthMs = std::stoi(status("length"));
     ASSERT_GT(lengthMs, 1300);
 
-    MonitorRecorder monitor(2.5);
+    MonitorRecorder monitor;
     ASSERT_EQ(send("play capture from 0"), 0u);
     const auto start = Clock::now();
     EXPECT_EQ(status("mode"), "playing");
@@ -152,7 +159,8 @@ TEST_F(PulseTest, PlaysTheRecordingToTheDefaultSink) {
     EXPECT_GT(secondsSince(start), 1.2);
     EXPECT_EQ(status("position"), std::to_string(lengthMs));
 
-    const std::vector<double> heard = monitor.samples();
+    // A second of what the sink played from the moment the sound began.
+    const std::vector<double> heard = monitor.untilHeard(1.0);
     std::size_t loud = 0;
     while (loud + 160 < heard.size() && rms(heard, loud, 160) < 0.05) loud += 160;
     ASSERT_LT(loud + 8192, heard.size()) << "the monitor heard nothing";
@@ -191,7 +199,7 @@ TEST(PulseSoundTest, PlaysAWaveFileAndWaitsForItsEnd) {
     const std::string tone = folder / "tone.wav";
     writeTone(tone, 11025, 2, 8, 600, 1.0);
 
-    MonitorRecorder monitor(1.8);
+    MonitorRecorder monitor;
     const auto start = Clock::now();
     ASSERT_TRUE(sound.play(tone));
     EXPECT_TRUE(sound.isPlaying());
@@ -203,7 +211,7 @@ TEST(PulseSoundTest, PlaysAWaveFileAndWaitsForItsEnd) {
     EXPECT_LE(elapsed, 8.0);
     EXPECT_FALSE(sound.isPlaying());
 
-    const std::vector<double> heard = monitor.samples();
+    const std::vector<double> heard = monitor.untilHeard(0.7);
     std::size_t loud = 0;
     while (loud + 160 < heard.size() && rms(heard, loud, 160) < 0.05) loud += 160;
     ASSERT_LT(loud + 8192, heard.size()) << "the monitor heard nothing";

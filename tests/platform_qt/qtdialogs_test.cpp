@@ -209,6 +209,23 @@ TEST(QtDialogs, InputBoxAnswers) {
     }
 }
 
+// A long title (a translated one) fits beside the title bar's buttons: the box is made at
+// least as wide as its title needs.
+TEST(QtDialogs, InputBoxIsAsWideAsItsTitle) {
+    QtDialogs dialogs;
+    const std::string title = "Automaattisen tallennuksen tiedostonimi";
+    int width = 0, needed = 0;
+    ModalWatcher<QInputDialog> watcher([&](QInputDialog* dialog) {
+        width = dialog->width();
+        needed = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                     .horizontalAdvance(QString::fromStdString(title));
+        dialog->reject();
+    });
+    dialogs.inputBox("Tiedoston nimi:", title, "");
+    EXPECT_GT(needed, 0);
+    EXPECT_GT(width, needed);
+}
+
 // The installed font families include the font the project installs.
 TEST(QtDialogs, InstalledFonts) {
     const auto fonts = QtDialogs().installedFonts();

@@ -51,7 +51,22 @@ TEST(CrashRecovery, KilledRecordingIsRecovered) {
         ::waitpid(pid, nullptr, 0);
         FAIL() << "the driver did not start recording";
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    // Killed once its spool holds 3 s of sound (22050 Hz, 16-bit mono), however late the
+    // stream began on a busy machine.
+    const auto spooled = [&spoolFolder] {
+        std::uintmax_t bytes = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(spoolFolder, error))
+            if (entry.path().extension() == ".pcm") {
+                const std::uintmax_t size = entry.file_size(error);
+                if (!error) bytes += size;
+            }
+        return bytes;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (spooled() < 3 * 22050 * 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_GE(spooled(), 3u * 22050 * 2) << "the spool did not grow";
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

@@ -113,7 +113,40 @@ TEST(TextCatalogue, Translate) {
         {"Something else", "Something else"},
         {"", ""},
     };
-    for (const auto& [english, shown] : cases) EXPECT_EQ(texts.translate(english), shown) << english;
+    for (const auto& [english, shown] : cases)
+        EXPECT_EQ(texts.translate(english), shown) << english;
+}
+
+// %L1 to %L9 show a part's numbers in the forms of the file's locale: grouped thousands,
+// the decimal separator, signs and units kept; numbers already in another form, with a
+// leading zero, or inside words stay as they are, as does everything in the C locale.
+TEST(TextCatalogue, NumbersInTheLocalesForms) {
+    const struct {
+        const char* locale;
+        const char* english;
+        const char* shown;
+    } cases[] = {
+        {"de", "48000KHz", "48.000 Hz"},
+        {"fi", "48000KHz", "48\u00a0000 Hz"},
+        {"en", "48000KHz", "48,000 Hz"},
+        {"", "48000KHz", "48000 Hz"},
+        {"de", "Length  12.5 s (275,625 KB)", "Länge  12,5 s (275,625 KB)"},
+        {"de", "Length  1234567.125 s (0.001 KB)", "Länge  1.234.567,125 s (0,001 KB)"},
+        {"de", "Waiting above \u221230.5 dBFS", "Warten über \u221230,5 dBFS"},
+        {"de", "Waiting above -7 dBFS", "Warten über -7 dBFS"},
+        {"de", "Length  3 min 12.5 s (0 KB)", "Länge  3 min 12,5 s (0 KB)"},
+        {"de", "Length 01:05 (mp3) (x2.5)", "Länge 01:05 (mp3) (x2.5)"},
+        {"de", "Length 1.2.3 s (4,5 KB)", "Länge 1.2.3 s (4,5 KB)"},
+    };
+    for (const auto& c : cases) {
+        TextCatalogue texts;
+        texts.setLocale(c.locale);
+        texts.add("%1KHz", "%L1 Hz");
+        texts.add("Length %1 s (%2 KB)", "Länge %L1 s (%L2 KB)");
+        texts.add("Length %1 (%2)", "Länge %L1 (%2)");
+        texts.add("Waiting above %1 dBFS", "Warten über %L1 dBFS");
+        EXPECT_EQ(texts.translate(c.english), c.shown) << c.locale << ": " << c.english;
+    }
 }
 
 // Entries survive a later, shorter file; an empty line overwrites its entry and so gives no
@@ -288,9 +321,12 @@ TEST(ShippedLanguageFiles, KeyedTextsAreComplete) {
     };
     auto placeholders = [](const std::string& text) {
         std::multiset<std::string> out;
-        for (std::size_t i = 0; i + 1 < text.size(); ++i)
-            if (text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9')
-                out.insert(text.substr(i, 2));
+        // %L1 (the part with its numbers in the locale's forms) stands for %1.
+        for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+            const std::size_t digit = text[i + 1] == 'L' ? i + 2 : i + 1;
+            if (text[i] == '%' && digit < text.size() && text[digit] >= '1' && text[digit] <= '9')
+                out.insert(std::string("%") + text[digit]);
+        }
         return out;
     };
     const auto english = keyed("English.lng");
@@ -305,6 +341,9 @@ TEST(ShippedLanguageFiles, KeyedTextsAreComplete) {
             }
             EXPECT_FALSE(found->second.empty()) << name << ": " << key;
             EXPECT_EQ(placeholders(found->second), placeholders(key)) << name << ": " << key;
+            // The language's own quotation marks, never the brackets of another script.
+            for (const char* bracket : {"\u300e", "\u300f"})
+                EXPECT_EQ(found->second.find(bracket), std::string::npos) << name << ": " << key;
         }
         for (const auto& [key, text] : translated)
             EXPECT_EQ(english.count(key), 1u) << name << " translates unknown \"" << key << "\"";

@@ -5,7 +5,9 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <algorithm>
 
 #include "platform/qt/dialogmapping.h"
 
@@ -85,6 +87,14 @@ std::string QtDialogs::inputBox(const std::string& prompt, const std::string& ti
     dialog.setWindowTitle(text(title));
     dialog.setLabelText(messageText(text(prompt)));
     dialog.setTextValue(text(defaultText));
+    // Wide enough for its title beside a title bar's buttons (window managers cut a long
+    // title, e.g. a translated one, to the dialog's width). The dialog's layout sets its
+    // minimum size, so the text field asks for the room.
+    const QFontMetrics titleMetrics(QApplication::font("QMdiSubWindowTitleBar"));
+    if (auto* field = dialog.findChild<QLineEdit*>())
+        field->setMinimumWidth(std::max(
+            field->minimumSizeHint().width(),
+            titleMetrics.horizontalAdvance(dialog.windowTitle()) + 6 * titleMetrics.height()));
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.textValue().toStdString();
 }
