@@ -28,6 +28,14 @@ public:
 // what an update reads to tell a Tarvo program and its version without running it.
 inline constexpr char kProgramMarker[] = "TARVO-PROGRAM-VERSION:";
 
+// A program file that carries its backend modules inside (the single-file build) declares
+// kModulesMarker directly followed by kModulesEmbedded; a program without them loads module
+// files of its own version, which replacing the program file alone does not bring. The two
+// parts are kept apart so that a program holding this reader (with the parts as two strings)
+// is not taken for one that carries its modules.
+inline constexpr char kModulesMarker[] = "TARVO-PROGRAM-MODULES:";
+inline constexpr char kModulesEmbedded[] = "embedded";
+
 // What a program file is, read from its bytes without running it.
 struct ProgramFacts {
     enum class Kind {
@@ -43,6 +51,7 @@ struct ProgramFacts {
     // The version an update put in place, when the file still has the checksum recorded
     // with it; empty when there is no record or the file changed since.
     std::string recordedVersion;
+    bool carriesModules = false;  // it declares kModulesMarker + kModulesEmbedded
 };
 
 // The right to replace one program file, held by one process at a time; dropping it gives
@@ -54,8 +63,10 @@ public:
     virtual ProgramFacts inspect() = 0;
     // Reads the file that is about to replace the program for its checksum ahead, so that
     // record() afterwards only writes; false when it cannot be read or `stop` was set
-    // meanwhile (on a worker too).
-    virtual bool prepareRecord(const std::string& path, const std::atomic<bool>* stop) = 0;
+    // meanwhile (on a worker too). `carriesModules` (when given) is set to whether the file
+    // declares that it carries its modules (ProgramFacts::carriesModules).
+    virtual bool prepareRecord(const std::string& path, const std::atomic<bool>* stop,
+                               bool* carriesModules = nullptr) = 0;
     // Records `version` with the checksum of what the program file now holds (the one
     // prepareRecord read, else read now); false when the record could not be written (on a
     // worker too).

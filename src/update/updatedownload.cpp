@@ -13,6 +13,9 @@ namespace tarvo {
 namespace {
 
 constexpr std::size_t kChunkBytes = 512;
+// The install worker's answer for a release that carries no modules (no system reason
+// reads like it).
+constexpr const char* kModulesNotCarried = "\x01modules not carried";
 
 std::string FolderOf(const std::string& path) {
     return std::filesystem::path(path).parent_path().string();
@@ -410,8 +413,12 @@ void UpdateDownload::install(const std::string& version) {
             // The long parts, the sync and the checksum for the record, come before the
             // program may no longer be left alone; a cancel stops the checksum.
             if (!staged->finish()) return std::nullopt;
-            if (!lock->prepareRecord(staged->path(), &guard->stop) && guard->stop)
-                return std::string("cancelled");
+            bool carriesModules = false;
+            if (!lock->prepareRecord(staged->path(), &guard->stop, &carriesModules)) {
+                if (guard->stop) return std::string("cancelled");
+                return std::nullopt;  // unread, it cannot show that it carries its modules
+            }
+            if (!carriesModules) return std::string(kModulesNotCarried);
             {
                 std::lock_guard hold(guard->mutex);
                 if (guard->cancelled) return std::string("cancelled");
@@ -422,9 +429,15 @@ void UpdateDownload::install(const std::string& version) {
             lock->record(version);
             return std::string();
         },
-        [this, backup](std::optional<std::string> reason) {
+        [this, backup, version](std::optional<std::string> reason) {
             if (!reason) {
                 fail(UpdateReport{UpdateProblem::TempFileFailed});
+                return;
+            }
+            if (*reason == kModulesNotCarried) {
+                UpdateReport report{UpdateProblem::ModulesNotCarried};
+                report.offered = version;
+                fail(report);
                 return;
             }
             if (!reason->empty()) {

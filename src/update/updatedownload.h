@@ -45,6 +45,8 @@ enum class UpdateProblem {
     ReleaseOtherProgram,   // it names another program (`offered`)
     ReleaseOtherPlatform,  // it names another platform (`offered`) than this one (`ours`)
     ReleaseNotNewer,       // its version (`offered`) is not newer than the running one (`ours`)
+    ModulesNotCarried,     // the release (`offered`) carries no modules: it needs module files
+                           // of its own version, which an update does not install
     InstallFailed,         // the new file could not be put in place (`detail`)
     LinkOutsideFolder,     // the program file `detail` is a link to `leadsTo` in another folder
     NotAProgram,           // `detail` is no regular, executable Tarvo program file
@@ -99,9 +101,17 @@ public:
 // temporary file beside the target, its progress shown as it arrives; then kSignaturePath
 // fetched; on a worker, the file checked against the configured public key; its trusted
 // comment checked by CheckRelease against the replaced program's version; on a worker
-// again, the target kept as "<target>.old", the new file put in its place by
-// ProgramSwap::install (synced, renamed over it, the folder synced) and the release's
-// version recorded with the new file's checksum. The UI thread never waits for the disk.
+// again, the new file synced and read through for its checksum and for the declaration that
+// it carries its modules (kModulesMarker). A program without it loads module files of its
+// own version from beside itself, which an update does not bring: it is refused
+// (ModulesNotCarried) whether or not the running program uses module files, since it is the
+// new program that would load them, so the program and its modules never end up at
+// different versions. The check comes after the signature, so that it judges only bytes the
+// release's keeper signed, and before the rename, so that a refusal leaves the target and
+// its backup untouched. Then the target is kept as "<target>.old", the new file put in its
+// place by ProgramSwap::install (synced, renamed over it, the folder synced) and the
+// release's version recorded with the new file's checksum. The UI thread never waits for
+// the disk.
 class UpdateDownload {
 public:
     UpdateDownload(platform::Internet& internet, platform::SignatureVerifier& verifier,

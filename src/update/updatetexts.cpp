@@ -182,6 +182,12 @@ std::string ProblemBody(const UpdateReport& report, const std::string& settingsF
             return "The update server offers Tarvo " + Shown(report.offered) +
                    ", which is not newer than this Tarvo " + report.ours +
                    ", so it was not installed: this Tarvo is up to date.";
+        case UpdateProblem::ModulesNotCarried:
+            return "Tarvo " + Shown(report.offered) +
+                   " would need module files of its own version (for FFmpeg, FluidSynth and "
+                   "curl), which an update cannot install, so it was not installed.\r\n"
+                   "Install Tarvo " +
+                   Shown(report.offered) + " the way this Tarvo was installed.";
         case UpdateProblem::InstallFailed:
             return "The new program could not be put in place: " + report.detail + ".";
         case UpdateProblem::LinkOutsideFolder:

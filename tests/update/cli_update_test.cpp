@@ -21,6 +21,13 @@ using tarvo::test::ReadText;
 using tarvo::test::WriteText;
 namespace fs = std::filesystem;
 
+// A new program of `size` bytes of `fill` that ends in the declaration of a program that
+// carries its modules, as the single-file build marks its programs.
+QByteArray Release(int size, char fill) {
+    const QByteArray declaration("TARVO-PROGRAM-MODULES:embedded");
+    return QByteArray(size - declaration.size(), fill) + declaration;
+}
+
 struct Outcome {
     int exitCode = -1;
     std::string out, err;
@@ -173,7 +180,7 @@ TEST_F(CliUpdateTest, CheckPrintsTheVersionText) {
 TEST_F(CliUpdateTest, UpdateReplacesTheWindowProgramOnlyWhenSigned) {
     const QStringList args{"update", "--server", QString::fromStdString(server.base()),
                            "--public-key", QString::fromStdString(key.publicLine())};
-    publish(QByteArray(1024, 'n'), false);
+    publish(Release(1024, 'n'), false);
     const Outcome refused = run(args);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(failureLine(refused.err).find("does not match its signature"), std::string::npos);
@@ -185,11 +192,11 @@ TEST_F(CliUpdateTest, UpdateReplacesTheWindowProgramOnlyWhenSigned) {
     WriteText(folder + "/.tarvo-update-Ab12Cd", "left by a crash");
     WriteText(folder + "/victim", "not to be touched");
     fs::create_symlink(folder + "/victim", target + ".old");
-    publish(QByteArray(1024, 'n'), true);
+    publish(Release(1024, 'n'), true);
     const Outcome done = run(args);
     EXPECT_EQ(done.exitCode, 0) << done.err;
     EXPECT_NE(done.err.find("Already download 1024 Bytes(100%)"), std::string::npos) << done.err;
-    EXPECT_EQ(ReadText(target), std::string(1024, 'n'));
+    EXPECT_EQ(ReadText(target), Release(1024, 'n').toStdString());
     EXPECT_EQ(ReadText(target + ".old"), oldProgram);
     EXPECT_FALSE(fs::is_symlink(target + ".old"));
     EXPECT_EQ(ReadText(folder + "/victim"), "not to be touched");
@@ -207,7 +214,7 @@ TEST_F(CliUpdateTest, LinkedProgramIsUpdatedOnlyWithinItsFolder) {
     fs::copy_file(target, folder + "/real/tarvo");
     fs::rename(target, folder + "/tarvo-real");
     fs::create_symlink(folder + "/real/tarvo", target);
-    publish(QByteArray(1024, 'n'), true);
+    publish(Release(1024, 'n'), true);
     const Outcome refused = run(args);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(
@@ -222,7 +229,7 @@ TEST_F(CliUpdateTest, LinkedProgramIsUpdatedOnlyWithinItsFolder) {
     const Outcome done = run(args);
     EXPECT_EQ(done.exitCode, 0) << done.err;
     EXPECT_TRUE(fs::is_symlink(target));
-    EXPECT_EQ(ReadText(folder + "/tarvo-real"), std::string(1024, 'n'));
+    EXPECT_EQ(ReadText(folder + "/tarvo-real"), Release(1024, 'n').toStdString());
     EXPECT_EQ(ReadText(folder + "/tarvo-real.old"), oldProgram);
     EXPECT_FALSE(fs::exists(target + ".old"));
 }
@@ -235,11 +242,11 @@ TEST_F(CliUpdateTest, ReplayedOrOlderReleasesAreRefused) {
                            "--public-key", QString::fromStdString(key.publicLine())};
     const std::string version = runningVersion();
     const std::string platform = "linux-" + tarvo::test::MachineName();
-    publish(QByteArray(1024, 'a'), true, "tarvo " + version + ".2 " + platform);
+    publish(Release(1024, 'a'), true, "tarvo " + version + ".2 " + platform);
     ASSERT_EQ(run(args).exitCode, 0);
     for (const std::string& release : {version + ".1", version + ".2"}) {
         SCOPED_TRACE(release);
-        publish(QByteArray(1024, 'b'), true, "tarvo " + release + " " + platform);
+        publish(Release(1024, 'b'), true, "tarvo " + release + " " + platform);
         const Outcome outcome = run(args);
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_NE(failureLine(outcome.err)
@@ -247,7 +254,7 @@ TEST_F(CliUpdateTest, ReplayedOrOlderReleasesAreRefused) {
                             version + ".2"),
                   std::string::npos)
             << outcome.err;
-        EXPECT_EQ(ReadText(target), std::string(1024, 'a'));
+        EXPECT_EQ(ReadText(target), Release(1024, 'a').toStdString());
         EXPECT_EQ(ReadText(target + ".old"), oldProgram);
     }
 }
@@ -256,7 +263,7 @@ TEST_F(CliUpdateTest, ReplayedOrOlderReleasesAreRefused) {
 TEST_F(CliUpdateTest, SecondUpdateAtOnceIsRefused) {
     const QStringList args{"update", "--server", QString::fromStdString(server.base()),
                            "--public-key", QString::fromStdString(key.publicLine())};
-    const QByteArray program(100, 'n');
+    const QByteArray program = Release(100, 'n');
     publish(program, true);
     server.set(tarvo::kProgramPath, HttpServer::slowBody(program, 20));
     QProcess first;
@@ -293,7 +300,7 @@ TEST_F(CliUpdateTest, SignatureMustNameANewerReleaseForThisMachine) {
     };
     for (const auto& [comment, reason] : refused) {
         SCOPED_TRACE(comment);
-        publish(QByteArray(1024, 'n'), true, comment);
+        publish(Release(1024, 'n'), true, comment);
         const Outcome outcome = run(args);
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_NE(failureLine(outcome.err).find(reason), std::string::npos) << outcome.err;
@@ -301,10 +308,10 @@ TEST_F(CliUpdateTest, SignatureMustNameANewerReleaseForThisMachine) {
         EXPECT_EQ(leftovers(), 0);
     }
 
-    publish(QByteArray(1024, 'n'), true, "tarvo " + version + ".0.1 " + platform);
+    publish(Release(1024, 'n'), true, "tarvo " + version + ".0.1 " + platform);
     const Outcome done = run(args);
     EXPECT_EQ(done.exitCode, 0) << done.err;
-    EXPECT_EQ(ReadText(target), std::string(1024, 'n'));
+    EXPECT_EQ(ReadText(target), Release(1024, 'n').toStdString());
     EXPECT_EQ(ReadText(target + ".old"), oldProgram);
 }
 
@@ -314,7 +321,7 @@ TEST_F(CliUpdateTest, SignatureMustNameANewerReleaseForThisMachine) {
 TEST_F(CliUpdateTest, SignalsStopTheUpdateAtOnce) {
     const QStringList args{"update", "--server", QString::fromStdString(server.base()),
                            "--public-key", QString::fromStdString(key.publicLine())};
-    const QByteArray program(1024, 'n');
+    const QByteArray program = Release(1024, 'n');
     struct Case {
         const char* name;
         int signal;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/debian/posixprogramswap.h"
+#include "platform/dl/backendmodule.h"
 #include "update/minisigntool.h"
 
 namespace {
@@ -146,6 +147,7 @@ TEST_F(ProgramSwapTest, LockInspectAndRecord) {
         EXPECT_EQ(facts.kind, c.kind);
         EXPECT_EQ(facts.declaredVersion, c.version);
         EXPECT_EQ(facts.recordedVersion, "");
+        EXPECT_FALSE(facts.carriesModules);
     }
     fs::permissions(target, fs::perms(0755));
     EXPECT_TRUE(lock->record("1.150"));
@@ -160,10 +162,18 @@ TEST_F(ProgramSwapTest, LockInspectAndRecord) {
     EXPECT_EQ(lock->inspect().recordedVersion, "1.151");
     // The checksum read ahead from the file that then takes the program's place; a stop
     // set meanwhile gives up.
+    // Reading it ahead also tells whether it declares that it carries its modules.
+    const std::string modules =
+        std::string(tarvo::platform::kModulesMarker) + tarvo::platform::kModulesEmbedded;
     WriteText(folder + "/next", "next " + marker + "1.160");
     const std::atomic<bool> stop{true};
+    bool carries = true;
     EXPECT_FALSE(lock->prepareRecord(folder + "/next", &stop));
-    EXPECT_TRUE(lock->prepareRecord(folder + "/next", nullptr));
+    EXPECT_TRUE(lock->prepareRecord(folder + "/next", nullptr, &carries));
+    EXPECT_FALSE(carries);
+    WriteText(folder + "/next", padding + "xxxxx" + modules + "next " + marker + "1.160");
+    EXPECT_TRUE(lock->prepareRecord(folder + "/next", nullptr, &carries));
+    EXPECT_TRUE(carries);
     fs::rename(folder + "/next", target);
     EXPECT_TRUE(lock->record("1.161"));
     EXPECT_EQ(lock->inspect().recordedVersion, "1.161");
@@ -191,7 +201,8 @@ TEST_F(ProgramSwapTest, LeftoversGoInTheBackground) {
     EXPECT_TRUE(fs::exists(running->path()));
 }
 
-// The window program the build makes declares its own version.
+// The window program the build makes declares its own version, and that it carries its
+// modules exactly in the single-file build.
 TEST_F(ProgramSwapTest, TheBuiltWindowProgramDeclaresItsVersion) {
     const std::string copy = folder + "/tarvo";
     fs::copy_file(TARVO_WINDOW, copy, fs::copy_options::overwrite_existing);
@@ -201,6 +212,7 @@ TEST_F(ProgramSwapTest, TheBuiltWindowProgramDeclaresItsVersion) {
     const auto facts = lock->inspect();
     EXPECT_EQ(facts.kind, tarvo::platform::ProgramFacts::Kind::Program);
     EXPECT_EQ(facts.declaredVersion, TARVO_VERSION);
+    EXPECT_EQ(facts.carriesModules, tarvo::platform::dl::ProgramCarriesModules());
 }
 
 }  // namespace

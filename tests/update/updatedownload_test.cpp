@@ -40,12 +40,19 @@ void NeedEventLoop() {
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
-// A Tarvo program file of `version`, as the build marks one, executable.
+// `body` followed by the declaration of a program that carries its modules, as the
+// single-file build marks its programs: what an update may install.
+std::string CarryingModules(const std::string& body) {
+    return body + '\0' + tarvo::platform::kModulesMarker + tarvo::platform::kModulesEmbedded + '\0';
+}
+
+// A Tarvo program file of `version`, as the single-file build marks one, executable.
 void WriteProgram(const std::string& path, const std::string& version,
                   const std::string& body = "program") {
-    WriteText(path, std::string("\x7f"
-                                "ELF ") +
-                        body + '\0' + tarvo::platform::kProgramMarker + version + '\0' + "rest");
+    WriteText(path, CarryingModules(std::string("\x7f"
+                                                "ELF ") +
+                                    body + '\0' + tarvo::platform::kProgramMarker + version + '\0' +
+                                    "rest"));
     fs::permissions(path, fs::perms(0755));
 }
 
@@ -358,8 +365,9 @@ TEST(UpdateDownload, OnlyANewerReleaseReplacesTheProgram) {
 
     // Changed since (another build put there by hand): its own word counts.
     WriteProgram(target, "1.140", "by hand");
-    EXPECT_EQ(Attempt().update(target, "newer", "tarvo 1.141 " + machine).end()[-2], "installed");
-    EXPECT_EQ(ReadText(target), "newer");
+    const std::string newer = CarryingModules("newer");
+    EXPECT_EQ(Attempt().update(target, newer, "tarvo 1.141 " + machine).end()[-2], "installed");
+    EXPECT_EQ(ReadText(target), newer);
 }
 
 // Only a regular, executable file that declares itself a Tarvo program is replaced, and a
@@ -405,7 +413,7 @@ TEST(UpdateDownload, OnlyTarvosOwnProgramFileIsReplaced) {
                                      folder + "/script", folder + "/not-executable"})
             before[f] = ReadText(f);
         Attempt run;
-        const auto lines = run.update(c.target, "new", "tarvo 1.146 linux-x86_64");
+        const auto lines = run.update(c.target, CarryingModules("new"), "tarvo 1.146 linux-x86_64");
         ASSERT_GE(lines.size(), 2u);
         if (c.problem) {
             EXPECT_EQ(lines.end()[-2].rfind("! ", 0), 0u) << lines.end()[-2];
@@ -419,7 +427,7 @@ TEST(UpdateDownload, OnlyTarvosOwnProgramFileIsReplaced) {
             EXPECT_TRUE(run.internet.requests.empty());
         } else {
             EXPECT_EQ(lines.end()[-2], "installed");
-            EXPECT_EQ(ReadText(c.changed), "new");
+            EXPECT_EQ(ReadText(c.changed), CarryingModules("new"));
             EXPECT_TRUE(fs::is_symlink(c.target));
         }
         for (const auto& [file, text] : before) EXPECT_EQ(ReadText(file), text) << file;
@@ -447,7 +455,61 @@ TEST(UpdateDownload, SecondUpdateOfTheSameProgramIsRefused) {
     EXPECT_TRUE(run.internet.requests.empty());
     EXPECT_EQ(ReadText(target), old);
     held.reset();
-    EXPECT_EQ(Attempt().update(target, "new", "tarvo 1.146 linux-x86_64").end()[-2], "installed");
+    EXPECT_EQ(
+        Attempt().update(target, CarryingModules("new"), "tarvo 1.146 linux-x86_64").end()[-2],
+        "installed");
+}
+
+// A release must declare that it carries its modules: one that does not would load module
+// files of its own version that an update does not bring, so it is refused after its
+// signature is checked and before anything is replaced: the program and its backup keep
+// their bytes and no temporary file stays. The declaration counts only whole and exact,
+// and wherever it lies in the file.
+TEST(UpdateDownload, ReleaseWithoutItsModulesIsRefused) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string target = folder + "/tarvo";
+    const std::string marker = tarvo::platform::kModulesMarker;
+    const std::string embedded = tarvo::platform::kModulesEmbedded;
+    const std::string padding((1 << 20) - 20, 'p');  // the marker crosses the first block's end
+    struct Case {
+        const char* name;
+        std::string body;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"no declaration",
+         "\x7f"
+         "ELF new",
+         false},
+        {"the reader's own strings", "new" + marker + '\0' + embedded + '\0', false},
+        {"modules as files", "new" + marker + "files", false},
+        {"cut at the end", "new" + marker + "embedde", false},
+        {"declared", "new" + marker + embedded, true},
+        {"declared across blocks", padding + marker + embedded + "rest", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteProgram(target, "1.145", "current");
+        WriteText(target + ".old", "kept backup");
+        const std::string current = ReadText(target);
+        Attempt run;
+        const auto lines = run.update(target, c.body, "tarvo 1.146 linux-x86_64");
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(run.internet.requests.size(), 2u);  // the program and its signature
+        if (c.installed) {
+            EXPECT_EQ(lines.end()[-2], "installed");
+            EXPECT_EQ(ReadText(target), c.body);
+            EXPECT_EQ(ReadText(target + ".old"), current);
+            continue;
+        }
+        tarvo::UpdateReport report(UpdateProblem::ModulesNotCarried);
+        report.offered = "1.146";
+        EXPECT_EQ(lines.end()[-2], "! " + tarvo::UpdateProblemText(report, "settings.ini"));
+        EXPECT_EQ(ReadText(target), current);
+        EXPECT_EQ(ReadText(target + ".old"), "kept backup");
+        EXPECT_EQ(FilesIn(folder), 2);  // the program and its backup, no temporary file
+    }
 }
 
 // The messages about the key, the program file, a running update and an untrusted server
@@ -457,7 +519,7 @@ TEST(UpdateTexts, TranslatedLineByLine) {
     for (UpdateProblem p :
          {UpdateProblem::NoPublicKey, UpdateProblem::BadPublicKey, UpdateProblem::LinkOutsideFolder,
           UpdateProblem::NotAProgram, UpdateProblem::AlreadyRunning, UpdateProblem::ReleaseNotNewer,
-          UpdateProblem::TransferError}) {
+          UpdateProblem::TransferError, UpdateProblem::ModulesNotCarried}) {
         tarvo::UpdateReport report(p);
         report.detail = "/home/ann/bin/tarvo";
         report.leadsTo = "/etc/passwd";

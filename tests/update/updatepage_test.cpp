@@ -55,10 +55,13 @@ QByteArray Hash(const std::string& path) {
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
+// A new program of `size` bytes that ends in the declaration of a program that carries its
+// modules, as the single-file build marks its programs.
 QByteArray Program(int size) {
-    QByteArray body(size, '\0');
-    for (int i = 0; i < size; ++i) body[i] = static_cast<char>('a' + i % 26);
-    return body;
+    const QByteArray declaration("TARVO-PROGRAM-MODULES:embedded");
+    QByteArray body(size - declaration.size(), '\0');
+    for (int i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
+    return body + declaration;
 }
 
 // The most memory this process has held so far (VmHWM), in bytes.

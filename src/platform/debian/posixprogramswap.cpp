@@ -157,7 +157,7 @@ public:
             return facts;
         }
         std::string checksum;
-        if (!readThrough(fd, facts.declaredVersion, checksum)) {
+        if (!readThrough(fd, facts.declaredVersion, checksum, nullptr, &facts.carriesModules)) {
             ::close(fd);
             return facts;
         }
@@ -185,12 +185,14 @@ public:
         return facts;
     }
 
-    bool prepareRecord(const std::string& path, const std::atomic<bool>* stop) override {
+    bool prepareRecord(const std::string& path, const std::atomic<bool>* stop,
+                       bool* carriesModules) override {
         prepared_.clear();
+        if (carriesModules) *carriesModules = false;
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return false;
         std::string declared;
-        const bool read = readThrough(fd, declared, prepared_, stop);
+        const bool read = readThrough(fd, declared, prepared_, stop, carriesModules);
         ::close(fd);
         if (!read) prepared_.clear();
         return read;
@@ -214,13 +216,18 @@ public:
     }
 
 private:
-    // Reads the whole file: its declared version and its SHA-256 in hex.
+    // Reads the whole file: its declared version, its SHA-256 in hex and (when asked)
+    // whether it declares that it carries its modules.
     static bool readThrough(int fd, std::string& declared, std::string& checksum,
-                            const std::atomic<bool>* stop = nullptr) {
+                            const std::atomic<bool>* stop = nullptr,
+                            bool* carriesModules = nullptr) {
         QCryptographicHash hash(QCryptographicHash::Sha256);
         std::string window;
         std::vector<char> block(1 << 20);
         bool found = false;
+        const std::string modules = std::string(kModulesMarker) + kModulesEmbedded;
+        std::string modulesWindow;  // the last block's end, for a marker across blocks
+        bool carries = false;
         for (;;) {
             if (stop && stop->load()) return false;
             const ssize_t n = ::read(fd, block.data(), block.size());
@@ -234,9 +241,16 @@ private:
                 found = !declared.empty();
                 window.erase(0, searched);
             }
+            if (carriesModules && !carries && n > 0) {
+                modulesWindow.append(block.data(), static_cast<std::size_t>(n));
+                carries = modulesWindow.find(modules) != std::string::npos;
+                if (modulesWindow.size() >= modules.size())
+                    modulesWindow.erase(0, modulesWindow.size() - (modules.size() - 1));
+            }
             if (n == 0) break;
         }
         checksum = hash.result().toHex().toStdString();
+        if (carriesModules) *carriesModules = carries;
         return true;
     }
 

@@ -19,6 +19,13 @@
 #include "common/writeall.h"
 #endif
 
+#if TARVO_SINGLE_FILE
+// Read by an update without running the program file (kModulesMarker, kModulesEmbedded in
+// platform/programswap.h): this program carries its modules, so it may replace a program
+// file on its own. Only the single-file build's programs hold it.
+extern "C" [[gnu::used]] const char tarvoModulesMarker[] = "TARVO-PROGRAM-MODULES:embedded";
+#endif
+
 namespace tarvo::platform::dl {
 namespace fs = std::filesystem;
 namespace {
