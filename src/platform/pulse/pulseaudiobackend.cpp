@@ -44,6 +44,12 @@ constexpr pa_usec_t kStartWaitUs = 150'000;
 // hangs) has that time filled with silence first, counted as a dropout: the recording
 // keeps the length the clock gave it. Below it is the ordinary wait for the next fragment.
 constexpr double kStalledAtEndSec = 0.2;
+// After an outage the server may hand over, in one burst, input it buffered while it hung (a
+// sound card's buffer, or a source that makes up the time it missed). That time is already
+// silence, so for this long after the outage the recording keeps at most the clock's length
+// (plus kCatchUpSlackSec for the fragments under way): a burst's oldest part is left out.
+constexpr double kCatchUpSec = 3.0;
+constexpr double kCatchUpSlackSec = 0.1;
 
 pa_sample_spec sampleSpec(const mci::PcmFormat& format) {
     pa_sample_spec spec{};
@@ -429,6 +435,7 @@ private:
     // to them, and the dropout detector starts afresh.
     void endOutage() {
         if (!inStartGrace()) fillOutage();
+        catchUp_ = CatchUp{nowSec(), receivedBytes_ / format_.blockAlign()};
         outage_.reset();
         dropouts_.restart();
         retryDelay_ = kFirstRetryDelay;
@@ -494,7 +501,12 @@ private:
                 return;
             }
             if (length == 0) break;
-            if (data) {
+            const std::size_t late = me->beyondClock(now, length);
+            if (data) data = static_cast<const std::uint8_t*>(data) + late;
+            length -= late;
+            if (length == 0) {
+                // Input of the time the outage filled with silence.
+            } else if (data) {
                 me->deliver(static_cast<const std::uint8_t*>(data), length);
             } else {
                 // A hole in the input: keep the timing with silence.
@@ -510,6 +522,24 @@ private:
         const DropoutDetector::Fill fill =
             dropouts_.observe(now, receivedBytes_ / format_.blockAlign());
         if (fill.frames > 0) deliverSilence(fill.frames * format_.blockAlign(), fill.continuesLast);
+    }
+
+    // With the lock held: how many of `length` bytes arriving at `now` lie beyond the clock's
+    // length shortly after an outage (whole frames, the oldest first); 0 otherwise.
+    std::size_t beyondClock(double now, std::size_t length) {
+        if (!catchUp_) return 0;
+        if (now - catchUp_->sinceSec > kCatchUpSec) {
+            catchUp_.reset();
+            return 0;
+        }
+        const double allowed =
+            static_cast<double>(catchUp_->frames) +
+            (now - catchUp_->sinceSec + kCatchUpSlackSec) * format_.samplesPerSec -
+            static_cast<double>(receivedBytes_ / format_.blockAlign());
+        const std::uint64_t frames = length / format_.blockAlign();
+        if (allowed >= static_cast<double>(frames)) return 0;
+        const auto keep = static_cast<std::uint64_t>(std::max(0.0, allowed));
+        return static_cast<std::size_t>(frames - keep) * format_.blockAlign();
     }
 
     // Hands on `length` bytes of silence in place of lost input and reports the dropout.
@@ -558,6 +588,12 @@ private:
     std::uint64_t receivedBytes_ = 0;
     DropoutDetector dropouts_;
     std::optional<Outage> outage_;
+    // Since when, and from which received frame on, input is held to the clock's length.
+    struct CatchUp {
+        double sinceSec = 0;
+        std::uint64_t frames = 0;
+    };
+    std::optional<CatchUp> catchUp_;
     double lastInputSec_ = 0;  // when input last arrived (or the stream started, resumed)
     std::chrono::steady_clock::time_point nextTry_{};
     std::chrono::steady_clock::time_point openDeadline_{};
