@@ -103,7 +103,7 @@ const char* const kEncodeHelpStart =
     "                    (mp3-cbr, mp3-vbr); stereo or mono (wma)\n"
     "  --freq KHZ        output sample rate in kHz (mp3-cbr, wma)\n"
     "\n"
-    "FLAC keeps IN's rate and channels and its samples exactly (16 bits per sample);\n"
+    "FLAC keeps IN's rate and channels and its samples exactly (up to 24 bits a sample);\n"
     "Opus is written at 48 kHz with IN's channels.\n"
     "\n"
     "Values per format, [default] as in the encoder dialog:\n";
