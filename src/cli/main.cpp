@@ -13,6 +13,7 @@
 #include "cli/recovercommand.h"
 #include "cli/sourcescommand.h"
 #include "cli/updatecommand.h"
+#include "platform/debian/posixprogramswap.h"
 #include "platform/stdfs/stdfilesystem.h"
 #include "settings/datetext.h"
 
@@ -24,6 +25,9 @@ int main(int argc, char* argv[]) {
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     tarvo::platform::StdFileSystem files;
+    // What an update ended by a crash or kill -9 left beside the program goes at every start:
+    // one pass over the program's folder, skipping the file a running update holds locked.
+    tarvo::platform::debian::PosixProgramSwap().removeLeftovers(files.programFolder());
     const tarvo::DateText dates;
     const tarvo::cli::Arguments arguments =
         tarvo::cli::ParseArguments(args, dates, QDateTime::currentDateTime(), files);

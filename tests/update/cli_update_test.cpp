@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,6 +12,7 @@
 #include <QTest>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "update/httpserver.h"
 #include "update/minisigntool.h"
@@ -172,6 +176,28 @@ TEST_F(CliUpdateTest, CheckPrintsTheVersionText) {
     EXPECT_EQ(failureLine(unreachable.err),
               "tarvo-cli: With the host the correspondence come amiss... Tarvo could not reach "
               "the update server. Check the network and the server's address, then try again.");
+}
+
+// Every start of the console program, whatever its command, removes the update files a
+// killed update left beside it; the file a running update holds locked stays untouched.
+TEST_F(CliUpdateTest, EveryStartRemovesLeftoverUpdateFiles) {
+    const std::string held = folder + "/.tarvo-update-Running";
+    WriteText(held, "being downloaded");
+    const int heldFd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(heldFd, 0);
+    ASSERT_EQ(::flock(heldFd, LOCK_EX | LOCK_NB), 0);
+    const std::vector<QStringList> commands = {
+        {"--help"}, {"--version"}, {"no-such-command"}, {"update", "--check"}};
+    for (const QStringList& args : commands) {
+        const std::string left = folder + "/.tarvo-update-Killed";
+        WriteText(left, std::string(100000, 'x'));
+        const Outcome outcome = run(args);
+        EXPECT_NE(outcome.exitCode, -1) << args.join(' ').toStdString();
+        EXPECT_FALSE(fs::exists(left)) << args.join(' ').toStdString();
+        EXPECT_EQ(ReadText(held), "being downloaded") << args.join(' ').toStdString();
+    }
+    ::close(heldFd);
+    EXPECT_EQ(ReadText(target), oldProgram);
 }
 
 // The verified download replaces the window program beside the console program and exits
