@@ -223,7 +223,33 @@ CaptureOutcome CaptureEngine::StopRecording() {
     mci.send("stop capture", kNoBuffer, {"Stopping recording failed!"});
     if (!values_.MidiFile.empty())
         mci.send("stop midi", kIgnoredBuffer, {"Stopping playing midi file failed!"});
+    tellDiskStall();
     return mci.outcome();
+}
+
+void CaptureEngine::tellDiskStall() {
+    std::array<char, kQueryBuffer + 1> reply{};
+    mci_.mciSendString("set capture time format ms", nullptr, kNoBuffer);
+    if (mci_.mciSendString("status capture diskwait", reply.data(), kQueryBuffer) != 0) return;
+    const std::string_view text = reply.data();
+    const auto blank = text.find(' ');
+    if (blank == std::string_view::npos) return;
+    const std::optional<std::int64_t> waitedMs = parseReply(text.substr(0, blank));
+    const std::optional<std::int64_t> inMemoryMs = parseReply(text.substr(blank + 1));
+    if (!waitedMs || !inMemoryMs || *waitedMs < kDiskStallMs || *inMemoryMs <= 0) return;
+    reply.fill(0);
+    std::string folder = "the spool folder";
+    if (mci_.mciSendString("status capture spoolfolder", reply.data(), kQueryBuffer) == 0 &&
+        reply[0] != 0)
+        folder = reply.data();
+    dialogs_.messageBox(
+        "Recording stopped, but the disk holding it (" + folder + ") has not answered for " +
+            std::to_string(*waitedMs / 1000) + " s: the last " +
+            shortestDecimal(static_cast<double>(*inMemoryMs) / 1000) +
+            " s of the recording are in memory only.\r\nSave the recording now, on another "
+            "disk, before ending Tarvo. The part on the disk stays there for recovery, and "
+            "Tarvo adds the rest once the disk answers.",
+        platform::MB_OK | platform::MB_ICONEXCLAMATION, kTitle);
 }
 
 CaptureOutcome CaptureEngine::SaveCapture(const std::string& name) {

@@ -67,8 +67,16 @@ public:
     CaptureMode Mode();
     // "pause capture"; result not tested.
     void PauseCapture();
-    // "stop capture" (recording or playback); "stop midi" when a MIDI file is set.
+    // "stop capture" (recording or playback); "stop midi" when a MIDI file is set. Then
+    // "set capture time format ms" and "status capture diskwait": when the spool's disk has
+    // kept the device waiting for at least kDiskStallMs with part of the recording not
+    // written, tells the user (with the folder from "status capture spoolfolder") that this
+    // part is in memory only, to save the recording on another disk before ending Tarvo, and
+    // that the rest goes to the disk once it answers. These queries count no failure and show
+    // nothing when they fail.
     CaptureOutcome StopRecording();
+    // How long the spool's disk may keep the device waiting before Stop calls it stalled.
+    static constexpr std::int64_t kDiskStallMs = 2000;
     // "save capture <name>" (or its short alias when the name has a blank and an alias can be
     // formed; after a successful
     // save the alias and the name are recorded in the session's short-name fields). An
@@ -163,6 +171,8 @@ public:
     static bool HasBlank(const std::string& text);
 
 private:
+    void tellDiskStall();
+
     platform::Mci& mci_;
     platform::Dialogs& dialogs_;
     platform::FileSystem& files_;

@@ -106,13 +106,17 @@ std::vector<Operation> operations() {
          none,
          [](CaptureEngine& w) { w.StopRecording(); },
          {},
-         {{"stop capture", 0, {"Stopping recording failed!"}}}},
+         {{"stop capture", 0, {"Stopping recording failed!"}},
+          {"set capture time format ms", 0, {}},
+          {"status capture diskwait", 255, {}, "0 0"}}},
         {"StopRecording with MIDI",
          withMidi(true),
          [](CaptureEngine& w) { w.StopRecording(); },
          {},
          {{"stop capture", 0, {"Stopping recording failed!"}},
-          {"stop midi", 260, {"Stopping playing midi file failed!"}}}},
+          {"stop midi", 260, {"Stopping playing midi file failed!"}},
+          {"set capture time format ms", 0, {}},
+          {"status capture diskwait", 255, {}, "0 0"}}},
         {"SaveCapture",
          none,
          [](CaptureEngine& w) { w.SaveCapture(kSaveName); },
@@ -193,6 +197,53 @@ TEST(CaptureEngineCommands, EachCommandSucceedingOrFailingInTurn) {
                 EXPECT_EQ(box.title, "Tarvo");
             }
         }
+    }
+}
+
+// After Stop the engine asks how long the spool's disk has kept the device waiting and how
+// much of the recording is in memory only: from 2 s of waiting with something unwritten it
+// says so, with the folder, once per Stop; anything else (a disk that keeps up, a reply
+// that is no such pair, a failed query) shows nothing and counts no failure.
+TEST(CaptureEngineCommands, StopTellsOfAStalledSpoolDisk) {
+    struct Case {
+        std::string reply;
+        std::uint32_t code;
+        std::string waited;  // the seconds told; empty: no message
+    };
+    const auto told = [](const std::string& waited) {
+        return "Recording stopped, but the disk holding it (/home/ann/.cache/tarvo) has not "
+               "answered for " +
+               waited +
+               " s: the last 6.25 s of the recording are in memory only.\r\nSave the "
+               "recording now, on another disk, before ending Tarvo. The part on the disk stays "
+               "there for recovery, and Tarvo adds the rest once the disk answers.";
+    };
+    const std::vector<Case> cases = {
+        {"4999 6250", 0, "4"},
+        {"2000 6250", 0, "2"},
+        {"0 0", 0, ""},
+        {"1999 6250", 0, ""},                                      // still within its time
+        {"60000 0", 0, ""},                                        // everything is written
+        {"4999", 0, ""},                                           // no pair
+        {"x 6250", 0, ""},                                         // no number
+        {"4999 6250", platform::MCIERR_UNRECOGNIZED_KEYWORD, ""},  // a device without the item
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply + " / " + std::to_string(c.code));
+        Engine e;
+        e.mci.script("status capture diskwait", c.code, c.reply);
+        e.mci.script("status capture spoolfolder", 0, "/home/ann/.cache/tarvo");
+        EXPECT_EQ(e.wave.StopRecording(), CaptureOutcome::Done);
+        EXPECT_EQ(e.wave.failures(), 0);
+        if (c.waited.empty()) {
+            EXPECT_TRUE(e.dialogs.messageBoxes.empty());
+            continue;
+        }
+        ASSERT_EQ(e.dialogs.messageBoxes.size(), 1u);
+        const auto& box = e.dialogs.messageBoxes[0];
+        EXPECT_EQ(box.text, told(c.waited));
+        EXPECT_EQ(box.style, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        EXPECT_EQ(box.title, "Tarvo");
     }
 }
 

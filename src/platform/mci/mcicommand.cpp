@@ -258,6 +258,8 @@ std::uint32_t parseStatus(const std::vector<Token>& tokens, MciCommand& cmd) {
         cmd.item = StatusItem::Level;
     } else if (item == "clippedblocks") {
         cmd.item = StatusItem::ClippedBlocks;
+    } else if (item == "diskwait") {
+        cmd.item = StatusItem::DiskWait;
     } else if (item == "spoolfolder") {
         cmd.item = StatusItem::SpoolFolder;
     } else if (item == "time") {

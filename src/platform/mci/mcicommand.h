@@ -32,6 +32,9 @@ enum class StatusItem {
     FileType,       // the form of the last file saved: "wave", or "rf64" when too long for WAVE
     Level,          // the input level since the last such query
     ClippedBlocks,  // recorded blocks that held clipped samples
+    DiskWait,       // "MS LENGTH": how long the spool's disk has kept its writer waiting in
+                    // one call (ms, 0 when not waiting) and the part of the recording held
+                    // in memory only, not yet in the spool file (time format)
 };
 enum class SeekTo { Start, End, Position };
 

@@ -215,6 +215,22 @@ bool Spool::drain() {
     return writtenBytes_ >= target;
 }
 
+std::uint64_t Spool::writtenBytes() const {
+    std::lock_guard lock(mutex_);
+    return writtenBytes_;
+}
+
+std::uint64_t Spool::unwrittenBytes() const {
+    std::lock_guard lock(mutex_);
+    return length_.load(std::memory_order_acquire) - writtenBytes_;
+}
+
+std::chrono::milliseconds Spool::diskWait() const {
+    std::lock_guard lock(mutex_);
+    if (diskCallSince_ == Clock::time_point{}) return std::chrono::milliseconds(0);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - diskCallSince_);
+}
+
 int Spool::writeError() const {
     std::lock_guard lock(mutex_);
     if (writeError_ != 0) return writeError_;
@@ -239,6 +255,7 @@ void Spool::reserveAhead(std::unique_lock<std::mutex>& lock, std::size_t bytes) 
     // that, just the room.
     const std::uint64_t from = allocatedBytes_;
     const std::uint64_t generous = needed + roomAhead_;
+    diskCallSince_ = Clock::now();
     lock.unlock();
     std::uint64_t reached = generous;
     int error = allocateKeepingSize(fd_, from, generous - from);
@@ -247,6 +264,7 @@ void Spool::reserveAhead(std::unique_lock<std::mutex>& lock, std::size_t bytes) 
         error = allocateKeepingSize(fd_, from, needed - from);
     }
     lock.lock();
+    diskCallSince_ = {};
     if (error == 0)
         allocatedBytes_ = std::max(allocatedBytes_, reached);
     else if (isFullDisk(error))
@@ -310,12 +328,16 @@ std::size_t Spool::readAt(std::uint64_t offsetBytes, std::uint8_t* data,
 }
 
 void Spool::writerLoop() {
+    std::unique_lock lock(mutex_);
+    diskCallSince_ = Clock::now();
+    lock.unlock();
     const int info = ::open(infoPath_.c_str(), O_RDONLY | O_CLOEXEC);
     if (info >= 0) {
         ::fsync(info);
         ::close(info);
     }
-    std::unique_lock lock(mutex_);
+    lock.lock();
+    diskCallSince_ = {};
     auto lastSync = Clock::now();
     std::uint64_t syncedBytes = 0;
     for (;;) {
@@ -332,10 +354,12 @@ void Spool::writerLoop() {
             // tail_ and tail_ + used_, so the write runs without the lock.
             const std::size_t n = std::min(used_, ringBytes_ - tail_);
             const std::uint8_t* from = ring_.get() + tail_;
+            diskCallSince_ = Clock::now();
             lock.unlock();
             const ssize_t w = ::write(fd_, from, n);
             const int error = errno;
             lock.lock();
+            diskCallSince_ = {};
             if (w > 0) {
                 tail_ = (tail_ + static_cast<std::size_t>(w)) % ringBytes_;
                 used_ -= static_cast<std::size_t>(w);
@@ -355,9 +379,11 @@ void Spool::writerLoop() {
         if (used_ == 0) flushWanted_ = false;
         if (writtenBytes_ > syncedBytes && Clock::now() - lastSync >= kSyncInterval) {
             const std::uint64_t target = writtenBytes_;
+            diskCallSince_ = Clock::now();
             lock.unlock();
             ::fdatasync(fd_);
             lock.lock();
+            diskCallSince_ = {};
             syncedBytes = target;
             lastSync = Clock::now();
         }

@@ -69,6 +69,15 @@ public:
     // writer is failing; the bytes then stay buffered and the writer keeps retrying.
     bool drain();
 
+    // Bytes in the file so far, and bytes appended that are not in it yet (in the buffer or
+    // beyond it). Cheap.
+    std::uint64_t writtenBytes() const;
+    std::uint64_t unwrittenBytes() const;
+    // How long the writer has been waiting for the disk in its current call (a write, an
+    // allocation ahead or a sync); zero while it is not in one. A disk that stalls shows here
+    // while everything appended stays readable from memory.
+    std::chrono::milliseconds diskWait() const;
+
     // ENOSPC once the room ahead could not be extended (the disk is full; what was appended
     // is still written), else the errno of the writer's last failed write while it is
     // failing; 0 while the spool takes samples.
@@ -128,6 +137,8 @@ private:
     bool allocating_ = true;            // false where the file system cannot allocate ahead
     bool full_ = false;                 // the room ahead could not be extended
     bool stopping_ = false;
+    // When the writer's current disk call began; the epoch while it is in none.
+    std::chrono::steady_clock::time_point diskCallSince_{};
     bool flushWanted_ = false;  // drain() waits: write what is buffered at once
     bool keep_ = false;         // see keep()
     bool released_ = false;     // see release()

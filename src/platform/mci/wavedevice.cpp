@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <utility>
 
 #include "platform/mci.h"
@@ -150,8 +150,8 @@ void WaveAudioDevice::onCaptured(const std::uint8_t* data, std::size_t lengthByt
             // The peak is the cheap test; the frame that reached the threshold is looked for
             // only in a block that has one.
             if (level.peak * (format_.bitsPerSample == 16 ? 32768.0 : 128.0) >= armedThreshold_) {
-                const std::size_t first = FirstFrameReaching(data, lengthBytes, format_,
-                                                             armedThreshold_);
+                const std::size_t first =
+                    FirstFrameReaching(data, lengthBytes, format_, armedThreshold_);
                 if (first < lengthBytes / format_.blockAlign())
                     startArmedRecording(data, lengthBytes, first, level.clippedSamples > 0);
             }
@@ -180,9 +180,8 @@ void WaveAudioDevice::appendRecorded(const std::uint8_t* data, std::size_t lengt
     std::size_t take = lengthBytes;
     bool quietRunEnded = false;
     if (inArmedRecording_ && armedSilenceFrames_ > 0) {
-        const std::size_t frames =
-            FramesUntilQuietRun(data, lengthBytes, format_, armedThreshold_,
-                                quietFrames_, armedSilenceFrames_);
+        const std::size_t frames = FramesUntilQuietRun(data, lengthBytes, format_, armedThreshold_,
+                                                       quietFrames_, armedSilenceFrames_);
         quietRunEnded = quietFrames_ >= armedSilenceFrames_;
         take = frames * format_.blockAlign();
     }
@@ -222,7 +221,8 @@ void WaveAudioDevice::startArmedRecording(const std::uint8_t* data, std::size_t 
         if (!ended && firstPart < fromRing)
             ended = appendUntilEnd(spool, preroll_.data(), fromRing - firstPart);
     }
-    if (!ended && fromBlock > 0) ended = appendUntilEnd(spool, data + loudAt - fromBlock, fromBlock);
+    if (!ended && fromBlock > 0)
+        ended = appendUntilEnd(spool, data + loudAt - fromBlock, fromBlock);
     // The user-interface thread takes the spool over at its next command.
     inArmedRecording_ = true;
     quietFrames_ = 0;
@@ -549,10 +549,13 @@ std::uint32_t WaveAudioDevice::save(const std::string& fileName, std::string& re
 
 std::uint32_t WaveAudioDevice::saveSpool(const std::string& fileName, std::uint64_t length) {
     if (!spool_) return saveWaveFile(fileName, format_, -1, 0);
-    if (spool_->drain())
+    // Bytes below the length written never change: with all of them in the file it is
+    // copied as it is.
+    if (spool_->writtenBytes() >= length)
         return saveWaveFile(fileName, format_, spool_->fileDescriptor(), length,
                             plainWaveLimitBytes_);
-    // The spool's disk fails: what it could not write is taken from its buffer.
+    // What the spool's disk has not taken (it is slow, stalls or fails) comes from memory:
+    // a save never waits for that disk.
     const std::shared_ptr<Spool> spool = spool_;
     return saveWaveFile(
         fileName, format_,
@@ -683,6 +686,11 @@ std::uint32_t WaveAudioDevice::status(const MciCommand& command, std::string& re
         }
         case StatusItem::SpoolFolder:
             reply = spoolFolder_;
+            break;
+        case StatusItem::DiskWait:
+            reply = spool_ ? std::to_string(spool_->diskWait().count()) + " " +
+                                 std::to_string(toUnits(spool_->unwrittenBytes()))
+                           : std::string("0 0");
             break;
         case StatusItem::TimeFormat:
             reply = timeFormat_ == TimeFormat::Milliseconds ? "milliseconds"

@@ -50,7 +50,12 @@ class Spool;
 // "save" writes a plain RIFF WAVE file, or an RF64 file (same name) when the recording is
 // too long for WAVE: its reply then says "rf64". heldRecording() hands the recording out to
 // be saved the same way on another thread. Closing the input ("stop", "play", "seek",
-// "close") never waits for a stalled spool disk: what the disk has not taken stays in memory.
+// "close") and saving never wait for a stalled spool disk: what the disk has not taken stays
+// in memory, is saved from there, and goes into the spool file once the disk answers.
+// "status diskwait" answers "MS LENGTH": how long the spool's disk has kept the spool's
+// writer waiting in its current call (milliseconds; 0 while it is not waiting) and the part
+// of the recording that is in memory only, not yet in the spool file (time format), e.g.
+// "0 0", or "4200 6000" for a disk that has not answered for 4.2 s with 6 s not written.
 //
 // Level. Every block of input is measured while the input is open (recording, paused,
 // armed): "status level" answers "PEAK RMS CLIPPED BLOCKS", e.g. "-6.0 -9.1 0 2": PEAK and
