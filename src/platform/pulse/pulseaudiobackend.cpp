@@ -195,16 +195,25 @@ private:
     // With the lock held: the stream from the source named `name` ("": whatever the server
     // gives it) connects.
     bool connectStream(pa_context* context, const std::string& name) {
+        stream_ = newStream(context, name);
+        return stream_ != nullptr;
+    }
+
+    // With the lock held: a record stream from the source named `name` ("": whatever the
+    // server gives it), connecting; null when the server refused it at once.
+    pa_stream* newStream(pa_context* context, const std::string& name) {
         const pa_sample_spec spec = sampleSpec(format_);
         pa_proplist* properties = pa_proplist_new();
-        // The session manager is not to remember where this program's streams went.
+        // Asks the session manager not to remember where this program's streams went
+        // (WirePlumber 0.5 reads it; 0.4 does not, which is why streams are never moved).
         pa_proplist_sets(properties, "state.restore-target", "false");
-        stream_ = pa_stream_new_with_proplist(context, "Recording", &spec, nullptr, properties);
+        pa_stream* stream =
+            pa_stream_new_with_proplist(context, "Recording", &spec, nullptr, properties);
         pa_proplist_free(properties);
-        if (!stream_) return false;
-        pa_stream_set_state_callback(stream_, &PulseCapture::onState, this);
-        pa_stream_set_read_callback(stream_, &PulseCapture::onRead, this);
-        pa_stream_set_moved_callback(stream_, &PulseCapture::onMoved, this);
+        if (!stream) return nullptr;
+        pa_stream_set_state_callback(stream, &PulseCapture::onState, this);
+        pa_stream_set_read_callback(stream, &PulseCapture::onRead, this);
+        pa_stream_set_moved_callback(stream, &PulseCapture::onMoved, this);
         pa_buffer_attr attr{};
         attr.maxlength =
             bufferMs_ == 0
@@ -213,12 +222,68 @@ private:
         attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kCaptureFragmentUsec, &spec));
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
-        if (pa_stream_connect_record(stream_, name.empty() ? nullptr : name.c_str(), &attr, flags) <
+        if (pa_stream_connect_record(stream, name.empty() ? nullptr : name.c_str(), &attr, flags) <
             0) {
-            releaseStream();
-            return false;
+            release(stream);
+            return nullptr;
         }
-        return true;
+        return stream;
+    }
+
+    // With the lock held, while the stream records: the recording is to go on from `source`.
+    // A new stream on it begins beside the running one, which records until the new one
+    // delivers (switchOver), so that the change costs no more input than the server's
+    // fragment under way. Never a move: a session manager remembers moves as where the
+    // program's streams belong.
+    void beginSwitch(const std::string& source) {
+        releaseIncoming();
+        pa_context* context = context_.ready();
+        incoming_ = context ? newStream(context, source) : nullptr;
+        if (!incoming_) {
+            follower_.reopenFailed();
+            return;
+        }
+        incomingSource_ = source;
+        incomingDeadline_ = std::chrono::steady_clock::now() +
+                            std::chrono::microseconds(PulseContext::kReadyTimeoutUs);
+    }
+
+    // With the lock held, from the keeper: a new stream that broke down, or that did not get
+    // ready in time, is given up (the recording goes on where it is); one that is ready but
+    // has delivered nothing by then takes over all the same.
+    void checkSwitch() {
+        const pa_stream_state_t state = pa_stream_get_state(incoming_);
+        const bool late = std::chrono::steady_clock::now() >= incomingDeadline_;
+        if (PA_STREAM_IS_GOOD(state) && !late) return;
+        if (state == PA_STREAM_READY) {
+            switchOver();
+            return;
+        }
+        releaseIncoming();
+        follower_.reopenFailed();
+    }
+
+    // With the lock held, when the new stream delivers: it takes the running one's place.
+    // What the old one still held on the server is left; the new one's first fragment
+    // covers that time.
+    void switchOver() {
+        pa_stream* next = std::exchange(incoming_, nullptr);
+        openingSource_ = std::exchange(incomingSource_, std::string());
+        if (selected_ && index_ != PA_INVALID_INDEX) selected_->removeStream(index_);
+        index_ = PA_INVALID_INDEX;
+        follower_.detach();
+        release(stream_);
+        stream_ = next;
+        streamReady(context_.ready());
+        dropouts_.restart();
+    }
+
+    // With the lock held: a new stream begun for a change of source, if any, is given up.
+    void releaseIncoming() {
+        if (!incoming_) return;
+        release(incoming_);
+        incoming_ = nullptr;
+        incomingSource_.clear();
     }
 
     // With the lock held, once the new stream is ready: it records.
@@ -239,6 +304,7 @@ private:
 
     // With the lock held: the stream, if any, is gone and forgotten by the selected source.
     void releaseStream() {
+        releaseIncoming();
         if (askDefault_) {
             pa_operation_cancel(askDefault_);
             pa_operation_unref(askDefault_);
@@ -269,8 +335,8 @@ private:
     // The keeper: every 100 ms (every 250 ms while the stream records and nothing is under
     // way), under the lock and never waiting for the server, it fills the time without input
     // with silence, drives a new connection and stream after a breakdown (at once, then after
-    // growing waits of at most 2 s), opens a new stream where a move did not take effect, and
-    // lets the follower keep the stream on its source.
+    // growing waits of at most 2 s), lets the follower keep the stream on its source, and
+    // switches to a new stream when the follower asks for one on another source.
     void keep() {
         std::unique_lock wait(keeperMutex_);
         bool calm = false;
@@ -283,7 +349,7 @@ private:
             {
                 PulseContext::Lock lock(context_);
                 step();
-                calm = phase_ == Phase::Running && !outage_ && follower_.settled();
+                calm = phase_ == Phase::Running && !outage_ && !incoming_ && follower_.settled();
             }
             wait.lock();
         }
@@ -316,12 +382,8 @@ private:
             serverGone_ = true;
         switch (phase_) {
             case Phase::Running:
-                if (const auto source = follower_.tick()) {
-                    // Spliced in: the gap until the new stream's input is filled.
-                    startOutage(now);
-                    releaseStream();
-                    reopen(*source);
-                }
+                if (const auto source = follower_.tick()) beginSwitch(*source);
+                if (incoming_) checkSwitch();
                 break;
             case Phase::Waiting:
                 if (std::chrono::steady_clock::now() >= nextTry_) attempt();
@@ -460,6 +522,8 @@ private:
         if (stream == me->stream_ && !PA_STREAM_IS_GOOD(state)) me->markLost();
         if (stream == me->stream_ && state == PA_STREAM_READY && me->phase_ == Phase::Opening)
             me->streamReady(me->context_.ready());
+        // A new stream for a change of source that broke down is given up by the keeper.
+        if (stream == me->incoming_ && !PA_STREAM_IS_GOOD(state)) me->wakeKeeper();
         pa_threaded_mainloop_signal(me->context_.mainloop(), 0);
     }
 
@@ -475,11 +539,13 @@ private:
         if (selected_ && index_ != PA_INVALID_INDEX) selected_->removeStream(index_);
         index_ = PA_INVALID_INDEX;
         follower_.detach();
+        releaseIncoming();
         wakeKeeper();
     }
 
-    static void onMoved(pa_stream*, void* self) {
+    static void onMoved(pa_stream* stream, void* self) {
         auto* me = static_cast<PulseCapture*>(self);
+        if (stream != me->stream_) return;
         me->follower_.onMoved();
         me->noteSource();
         me->wakeKeeper();
@@ -487,6 +553,7 @@ private:
 
     static void onRead(pa_stream* stream, std::size_t, void* self) {
         auto* me = static_cast<PulseCapture*>(self);
+        if (stream == me->incoming_) me->switchOver();
         if (stream != me->stream_) return;
         if (me->outage_) me->endOutage();
         const double now = nowSec();
@@ -584,6 +651,10 @@ private:
     std::uint32_t index_ = PA_INVALID_INDEX;
     std::string openingSource_;           // what the stream was asked to record ("": the default)
     pa_operation* askDefault_ = nullptr;  // the question for the default source, while out
+    // A new stream on another source, getting ready beside the running one, and until when.
+    pa_stream* incoming_ = nullptr;
+    std::string incomingSource_;
+    std::chrono::steady_clock::time_point incomingDeadline_{};
     std::vector<std::uint8_t> partial_;
     std::uint64_t receivedBytes_ = 0;
     DropoutDetector dropouts_;
