@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <numbers>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "platform/mci.h"
 #include "platform/mci/mciservice.h"
 #include "platform/mci/wavefile.h"
+#include "platform/pulse/pulseaudiobackend.h"
 #include "platform/pulse/pulsemixer.h"
 #include "platform/pulse/pulsesound.h"
 #include "platform/pulse/pulsewavein.h"
@@ -211,12 +214,12 @@ TEST_F(PulseMixerTest, RecordsFromTheChosenSource) {
     sound.stop();
     ASSERT_GT(samples.size(), 2.5 * kRate);
     EXPECT_NEAR(dominantFrequency(samples, kRate, 2000, kRate / 10), 1000, 10);
-    // Half a second after the choice the recording holds the played tone (the server's
-    // queue still holds what came before the move).
+    // Half a second after the choice the recording holds the played tone (the old stream
+    // records until the new one delivers).
     const std::size_t tail = static_cast<std::size_t>(chosenMs) * kRate / 1000 + kRate / 2;
     EXPECT_NEAR(dominantFrequency(samples, kRate, 2000, tail), 440, 10);
-    // No hole at the move: every 50 ms holds sound. PipeWire's server leaves a short
-    // silence while it relinks the stream.
+    // No hole at the change: every 50 ms holds sound. PipeWire's server may leave a short
+    // silence while it links the new stream.
     std::size_t silent = 0;
     for (std::size_t at = kRate / 10; at + kRate / 20 <= samples.size(); at += kRate / 20)
         if (rms(samples, at, kRate / 20) < 0.05) ++silent;
@@ -224,8 +227,7 @@ TEST_F(PulseMixerTest, RecordsFromTheChosenSource) {
 }
 
 // A recording of what is played goes on from the default source once that is chosen, also
-// on PipeWire, whose server accepts that move and does not carry it out: the recording
-// then opens a new stream there.
+// on PipeWire, whose server does not move a stream off a monitor.
 TEST_F(PulseMixerTest, RecordingFollowsAChoiceOfTheDefaultSource) {
     const std::string tone = folder / "440.wav";
     writeTone(tone, 440, 12);
@@ -244,10 +246,9 @@ TEST_F(PulseMixerTest, RecordingFollowsAChoiceOfTheDefaultSource) {
     EXPECT_NEAR(dominantFrequency(samples, kRate, 2000, tail), 1000, 10);
 }
 
-// A recording moved to a chosen source leaves nothing behind on the server: once the
-// choice is gone, the next recording takes the server's default source, named, although
-// the session manager (WirePlumber) remembers where the program's last stream was moved.
-TEST_F(PulseMixerTest, WithoutAChoiceTheDefaultIsRecordedAfterAMove) {
+// A recording that went on from a chosen source leaves nothing behind on the server: once
+// the choice is gone, the next recording takes the server's default source, named.
+TEST_F(PulseMixerTest, WithoutAChoiceTheDefaultIsRecordedAfterAChange) {
     const std::string tone = folder / "440.wav";
     writeTone(tone, 440, 12);
     ASSERT_TRUE(sound.play(tone));
@@ -258,14 +259,14 @@ TEST_F(PulseMixerTest, WithoutAChoiceTheDefaultIsRecordedAfterAMove) {
     const int chosenMs = lengthMs();
     recordUntil(chosenMs + 2000);
     const std::vector<double> moved = stopRecording();
-    // The played tone is in the recording after the choice: the stream was moved.
+    // The played tone is in the recording after the choice.
     bool heard = false;
     for (std::size_t at = static_cast<std::size_t>(chosenMs) * kRate / 1000;
          at + 2000 <= moved.size() && !heard; at += kRate / 10)
         heard = std::abs(dominantFrequency(moved, kRate, 2000, at) - 440) < 10;
-    EXPECT_TRUE(heard) << "the move was not made";
+    EXPECT_TRUE(heard) << "the choice was not taken up";
     selected.setName("");
-    EXPECT_NEAR(recordedFrequency(), 1000, 10) << "a remembered move decided the source";
+    EXPECT_NEAR(recordedFrequency(), 1000, 10) << "the earlier choice decided the source";
     sound.stop();
 }
 
@@ -334,23 +335,181 @@ TEST_F(PulseMixerTest, VisualiserInputFollowsTheChoice) {
     const auto streams = selected.streams();
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streamSource(*streams.begin()), sourceIndex("tarvo_sine"));
-    // PipeWire's session manager carries a move out a moment after the server agreed.
-    const auto movedTo = [&streams](const std::string& source) {
+    // The input takes a choice up with a new stream on the source, which joins the
+    // program's streams once ready.
+    const auto followedTo = [this](const std::string& source) {
         const std::string index = sourceIndex(source);
-        const auto giveUp = Clock::now() + std::chrono::seconds(3);
-        while (streamSource(*streams.begin()) != index && Clock::now() < giveUp)
+        const auto onIt = [this, &index] {
+            const auto now = selected.streams();
+            return now.size() == 1 && streamSource(*now.begin()) == index;
+        };
+        const auto giveUp = Clock::now() + std::chrono::seconds(20);
+        while (!onIt() && Clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return streamSource(*streams.begin()) == index;
+        return onIt();
     };
     SelectSourceKind(mixer, kindOf("WAVEOUT"));
-    EXPECT_TRUE(movedTo("tarvo_null.monitor"));
-    // PipeWire 0.3 keeps a stream that records a monitor on that monitor.
-    if (!onPipeWire()) {
-        SelectSourceKind(mixer, kindOf("UNDEFINED"));
-        EXPECT_TRUE(movedTo("tarvo_sine"));
-    }
+    EXPECT_TRUE(followedTo("tarvo_null.monitor"));
+    SelectSourceKind(mixer, kindOf("UNDEFINED"));
+    EXPECT_TRUE(followedTo("tarvo_sine"));
     EXPECT_EQ(waveIn.close(handle), WAVEIN_OK);
     EXPECT_TRUE(selected.streams().empty());
+}
+
+// Collects what a capture delivers, as mono 16-bit samples.
+class CollectingSink : public mci::CaptureSink {
+public:
+    void onCaptured(const std::uint8_t* data, std::size_t lengthBytes) override {
+        const std::vector<double> more = firstChannel(data, lengthBytes, 1, 16);
+        std::lock_guard lock(mutex_);
+        samples_.insert(samples_.end(), more.begin(), more.end());
+    }
+    std::vector<double> samples() const {
+        std::lock_guard lock(mutex_);
+        return samples_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<double> samples_;
+};
+
+// Waits (at most 20 s) until the last tenth of a second of what `sink` got is the tone.
+bool hears(const CollectingSink& sink, double frequencyHz) {
+    const auto giveUp = Clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        const std::vector<double> samples = sink.samples();
+        if (samples.size() > kRate / 10 &&
+            std::abs(dominantFrequency(samples, kRate, 2000, samples.size() - kRate / 10) -
+                     frequencyHz) < 10)
+            return true;
+        if (Clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// The lines of a text.
+std::vector<std::string> rows(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+// WirePlumber's store of stream settings and targets in the test server's folder.
+std::string sessionManagerStore() {
+    std::string server = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
+    const std::string socket = "/pulse/native";
+    if (!server.starts_with("unix:") || !server.ends_with(socket)) return {};
+    return server.substr(5, server.size() - 5 - socket.size()) +
+           "/state/wireplumber/restore-stream";
+}
+
+// The routing rules (`<stream key>:target=<node>`) in WirePlumber's store that name `who`.
+std::vector<std::string> storedTargets(const std::string& who) {
+    std::ifstream in(sessionManagerStore());
+    std::vector<std::string> rules;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(who) != std::string::npos && line.find(":target=") != std::string::npos)
+            rules.push_back(line);
+    return rules;
+}
+
+// Changing the recording source while the recording and the visualiser's input run leaves
+// no routing rule in the session manager: the streams are opened anew on the chosen source,
+// never moved (WirePlumber remembers a move as the program's target and ignores a stream's
+// request not to). A later recording with no choice records the server's default source.
+TEST_F(PulseMixerTest, ASourceChangeLeavesNoRoutingRuleBehind) {
+    const std::string tone = folder / "440.wav";
+    writeTone(tone, 440, 30);
+    ASSERT_TRUE(sound.play(tone));
+    selected.setName("");
+    const mci::PcmFormat format{kRate, 1, 16};
+    // WirePlumber keys what it stores by a stream's media role before its application's
+    // name; FluidSynth, played in this process before, gives every later stream the role
+    // "Music" through the environment. Without it, the keys name this run's own clients
+    // (the store outlives the server).
+    const char* role = std::getenv("PULSE_PROP_media.role");
+    const std::string savedRole = role ? role : "";
+    ::unsetenv("PULSE_PROP_media.role");
+    const std::string name = "tarvo-route-test-" + std::to_string(::getpid());
+    const std::string sentinel = "route-sentinel-" + std::to_string(::getpid());
+    pulse::PulseAudioBackend audio(name, 0, &selected);
+    PulseWaveIn waveIn(name + "-input", &selected);
+    {
+        CollectingSink sink;
+        auto capture = audio.openCapture(format, sink);
+        ASSERT_TRUE(capture);
+        WaveFormat inputFormat{kWaveFormatPcm, 1, 11025, 22050, 2, 16};
+        WaveInHandle input = 0;
+        ASSERT_EQ(waveIn.open(&input, 0, inputFormat, [](const WaveHeader&) {}), WAVEIN_OK);
+        ASSERT_TRUE(hears(sink, 1000));
+        const auto bothRunning = Clock::now() + std::chrono::seconds(20);
+        while (selected.streams().size() < 2 && Clock::now() < bothRunning)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(selected.streams().size(), 2u);
+
+        SelectSourceKind(mixer, kindOf("WAVEOUT"));
+        EXPECT_TRUE(hears(sink, 440)) << "the recording did not follow the choice";
+        // Both streams record the monitor now.
+        const std::string monitor = sourceIndex("tarvo_null.monitor");
+        const auto followedBy = Clock::now() + std::chrono::seconds(20);
+        const auto followed = [this, &monitor] {
+            const auto streams = selected.streams();
+            return streams.size() == 2 &&
+                   std::all_of(streams.begin(), streams.end(),
+                               [&monitor](std::uint32_t s) { return streamSource(s) == monitor; });
+        };
+        while (!followed() && Clock::now() < followedBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(followed());
+        EXPECT_EQ(waveIn.close(input), WAVEIN_OK);
+    }
+
+    if (onPipeWire()) {
+        // WirePlumber stores what it learnt a moment later, all at once and in order: once a
+        // rule for a stream of another program moved afterwards is stored, one for this
+        // program's streams would be too. That stream records a source that is not the
+        // default (a stream on the default has its target cleared once it is linked there);
+        // a move asked before the session manager knew the stream is lost, so it is asked
+        // again until stored.
+        pa_sample_spec spec{PA_SAMPLE_U8, 8000, 1};
+        int error = 0;
+        pa_simple* other =
+            pa_simple_new(nullptr, sentinel.c_str(), PA_STREAM_RECORD, "tarvo_drain.monitor",
+                          "sentinel", &spec, nullptr, nullptr, &error);
+        ASSERT_TRUE(other) << pa_strerror(error);
+        const auto storedBy = Clock::now() + std::chrono::seconds(30);
+        auto askedAt = Clock::now() - std::chrono::seconds(10);
+        while (storedTargets(sentinel).empty() && Clock::now() < storedBy) {
+            if (Clock::now() - askedAt > std::chrono::seconds(2)) {
+                for (const std::string& row : rows(pactl({"list", "short", "source-outputs"})))
+                    if (row.find("u8 1ch 8000Hz") != std::string::npos)
+                        pactl({"move-source-output", row.substr(0, row.find('\t')),
+                               "tarvo_null.monitor"});
+                askedAt = Clock::now();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        pa_simple_free(other);
+        ASSERT_FALSE(storedTargets(sentinel).empty()) << sessionManagerStore();
+        const std::vector<std::string> left = storedTargets(name);
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
+
+    // With no choice, the default source (the 1 kHz tone), not the one chosen before.
+    selected.setName("");
+    CollectingSink sink;
+    auto capture = audio.openCapture(format, sink);
+    ASSERT_TRUE(capture);
+    EXPECT_TRUE(hears(sink, 1000));
+    capture.reset();
+    sound.stop();
+    if (role) ::setenv("PULSE_PROP_media.role", savedRole.c_str(), 1);
 }
 
 // The level sets the default sink and every source, keeping each one's balance.

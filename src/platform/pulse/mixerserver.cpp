@@ -205,22 +205,6 @@ bool MixerServer::setSourcePort(const std::string& source, const std::string& po
                 silent_);
 }
 
-void MixerServer::moveStreams(const std::set<std::uint32_t>& streams, const std::string& source) {
-    if (streams.empty()) return;
-    PulseContext::Lock lock(context_);
-    pa_context* context = context_.connected();
-    if (!context) return;
-    for (std::uint32_t stream : streams) {
-        // A stream that ended meanwhile is no longer there to move.
-        Reply reply{context_.mainloop(), 1};
-        wait(context_, reply,
-             {pa_context_move_source_output_by_name(context, stream, source.c_str(), onSuccess,
-                                                    &reply)},
-             silent_);
-        if (silent_) return;
-    }
-}
-
 bool MixerServer::takeSilence() {
     return std::exchange(silent_, false);
 }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -30,8 +29,6 @@ public:
     bool setSourceVolume(const std::string& source, const std::vector<std::uint32_t>& volume,
                          bool keepBalance);
     bool setSourcePort(const std::string& source, const std::string& port);
-    // Moves the record streams with these server indexes to `source`.
-    void moveStreams(const std::set<std::uint32_t>& streams, const std::string& source);
 
     // Whether a request since the last call found the server silent (no reply in time).
     bool takeSilence();

@@ -112,15 +112,6 @@ void MixerWorker::setSourcePort(const std::string& source, const std::string& po
             [source, port](MixerServer& server) { return server.setSourcePort(source, port); });
 }
 
-void MixerWorker::moveStreams(const std::set<std::uint32_t>& streams, const std::string& source) {
-    if (streams.empty()) return;
-    // One move of the program's streams at a time: the last choice is where they go.
-    enqueue("move", [streams, source](MixerServer& server) {
-        server.moveStreams(streams, source);
-        return true;
-    });
-}
-
 bool MixerWorker::waitForState(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     idle_.wait_for(lock, timeout, [this] { return state_ != nullptr || looked_; });

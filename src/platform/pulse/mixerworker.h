@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,8 +52,6 @@ public:
     void setSourceVolume(const std::string& source, std::vector<std::uint32_t> volume,
                          bool keepBalance);
     void setSourcePort(const std::string& source, const std::string& port);
-    // Moves the record streams with these server indexes to `source`.
-    void moveStreams(const std::set<std::uint32_t>& streams, const std::string& source);
 
     // For callers that may block (tarvo-cli, tests), never the UI thread. Waits until a
     // copy of the server exists; false when none came within `timeout`.

@@ -39,6 +39,11 @@ class SelectedSource;
 // server runs usually has the server move the stream to its default source itself
 // (sourceName() then names the new one).
 //
+// The capture goes on from another source (a new choice, its own source back) on a new
+// stream, named, opened beside the running one, which records until the new one delivers;
+// it never moves a stream, which the session manager would remember as where the program's
+// streams belong.
+//
 // A playback does not wait for its server: when the server ends, the playback is over
 // (finished() turns true), as if the sound had ended.
 class PulseAudioBackend : public mci::AudioBackend {

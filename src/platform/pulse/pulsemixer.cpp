@@ -378,7 +378,6 @@ void PulseMixer::take(const MixerLayout& layout, std::size_t index, bool switchP
     const RecordingLine& line = layout.lines[index];
     if (switchPort) worker_->setSourcePort(line.source, line.port);
     selected_.setName(line.source);
-    worker_->moveStreams(selected_.streams(), line.source);
 }
 
 std::uint32_t PulseMixer::select(Device& device, const MixerControlDetails& details) {

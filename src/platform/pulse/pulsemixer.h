@@ -23,8 +23,10 @@ class SelectedSource;
 // - destination 0, speakers: the default sink's volume; no source lines.
 // - destination 1, wave in: no volume; a multiplexer over the source lines that
 //   buildMixerLayout() gives, each with its source's volume. Selecting a line makes it the
-//   source this program records from (SelectedSource) and moves the program's running
-//   record streams to it; a line of another port than the source's active one is taken as
+//   source this program records from (SelectedSource); the program's running record
+//   streams take it up themselves (each opens a new stream on it, by name: a move would
+//   be remembered by the session manager); a line of another port than the source's
+//   active one is taken as
 //   decideLine() says (a refusal is MIXERR_LINEUNPLUGGED or MIXERR_LINEINUSE). The server's
 //   default source is never changed.
 // An open device's lines are those the server had when the device was opened or its
@@ -35,7 +37,7 @@ class SelectedSource;
 // the loudest channel to it and keeps the balance; other writes set each channel.
 //
 // Nothing here waits for the server: answers come from the copy MixerWorker keeps current,
-// and writes, selections' port switches and stream moves are carried out on its thread
+// and writes and selections' port switches are carried out on its thread
 // (their success is not known when the call returns).
 class PulseMixer : public Mixer {
 public:
@@ -98,7 +100,7 @@ private:
     std::uint32_t writeVolume(const Device& device, const LineRef& ref,
                               const MixerControlDetails& details);
     std::uint32_t select(Device& device, const MixerControlDetails& details);
-    // Records from `line` of `layout`: the choice, the port switch, the streams moved.
+    // Records from `line` of `layout`: the choice and the port switch.
     void take(const MixerLayout& layout, std::size_t line, bool switchPort);
 
     SelectedSource& selected_;

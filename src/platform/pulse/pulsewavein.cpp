@@ -29,12 +29,11 @@ constexpr pa_usec_t kLongestFragmentUs = 100'000;
 constexpr auto kReconnectInterval = std::chrono::seconds(2);
 constexpr auto kReadyTimeout = std::chrono::microseconds(pulse::PulseContext::kReadyTimeoutUs);
 
-// The follower's tick: kFollowTickUs while a move or a question of it is under way, and
-// kSettledTickUs while it is settled. Settled, the tick only notices a source chosen for the
-// program that the mixer did not move the stream to (the mixer moves running streams itself,
-// and the stream's moved callback tells the follower at once), so it can be rare.
-constexpr pa_usec_t kFollowTickUs = 250'000;
-constexpr pa_usec_t kSettledTickUs = 1'000'000;
+// The follower's tick: kFollowTickUs while a question of it is under way, and kSettledTickUs
+// while it is settled, when the tick only notices a source chosen for the program: a choice
+// is taken up this soon.
+constexpr pa_usec_t kFollowTickUs = 100'000;
+constexpr pa_usec_t kSettledTickUs = 250'000;
 
 struct Input {
     explicit Input(pulse::SelectedSource* chosen) : selected(chosen), follower(chosen) {}
@@ -222,8 +221,8 @@ void onStreamState(pa_stream* stream, void* userdata) {
     pa_threaded_mainloop_signal(in->loop, 0);
 }
 
-// A move may start questions and moves of the follower's own, which its tick times: the
-// next tick comes at the shorter interval.
+// A move may start questions of the follower's own, which its tick times: the next tick
+// comes at the shorter interval.
 void onStreamMoved(pa_stream*, void* userdata) {
     auto* in = static_cast<Input*>(userdata);
     in->follower.onMoved();
@@ -231,11 +230,20 @@ void onStreamMoved(pa_stream*, void* userdata) {
         pa_context_rttime_restart(in->context, in->followTimer, pa_rtclock_now() + kFollowTickUs);
 }
 
-// On the main loop while the stream runs: the follower keeps it on its source. A move the
-// server did not carry out has the next added block open a new stream.
+bool connectStreamFrom(pa_context* context, Input& in, const char* source);
+
+// On the main loop while the stream runs: the follower keeps it on its source. For another
+// source the input gets a new stream on it, by name, in place of this one; a move would be
+// remembered by the session manager as where the program's streams belong.
 void onFollowTick(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* userdata) {
     auto* in = static_cast<Input*>(userdata);
-    if (in->follower.tick()) in->failed = true;
+    if (const auto source = in->follower.tick()) {
+        in->disconnect();  // this timer with it
+        in->lastTry = std::chrono::steady_clock::now();
+        in->connectingSource = *source;
+        connectStreamFrom(in->context, *in, source->c_str());
+        return;
+    }
     const pa_usec_t interval = in->follower.settled() ? kSettledTickUs : kFollowTickUs;
     pa_context_rttime_restart(in->context, event, pa_rtclock_now() + interval);
 }
@@ -252,7 +260,8 @@ bool connectStreamFrom(pa_context* context, Input& in, const char* source) {
     pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
     in.failed = false;
     pa_proplist* properties = pa_proplist_new();
-    // The session manager is not to remember where this program's streams went.
+    // Asks the session manager not to remember where this program's streams went
+    // (WirePlumber 0.5 reads it; 0.4 does not, which is why streams are never moved).
     pa_proplist_sets(properties, "state.restore-target", "false");
     in.stream = pa_stream_new_with_proplist(context, "Visualiser input", &spec, &map, properties);
     pa_proplist_free(properties);

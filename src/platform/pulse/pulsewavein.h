@@ -18,10 +18,11 @@ class SelectedSource;
 // returns after it went away, to a new choice. No call waits for the server: the connection
 // is begun on the first open (and again after it was lost), and an input's stream gets
 // ready on the server's time; blocks added meanwhile wait in the queue. Only a server that
-// is not there at all (its socket refuses at once) fails the open. An input whose server
-// went away, or whose move the server did not carry out, gets a new stream when a block is
-// added (at most one try every 2 s; the add fails while it has neither a stream nor a
-// connection under way); a named source that does not get ready gives way to the server's
+// is not there at all (its socket refuses at once) fails the open. An input that is to record
+// another source gets a new stream on it, by name, at once (streams are never moved: a
+// session manager remembers moves). An input whose server went away gets a new stream when a
+// block is added (at most one try every 2 s; the add fails while it has neither a stream nor
+// a connection under way); a named source that does not get ready gives way to the server's
 // default, and a stream the server does not make ready within 5 seconds is replaced.
 // Notifications run on the connection's thread. Queuing, withdrawing and preparing blocks
 // never wait for that thread's work.

@@ -8,7 +8,7 @@
 namespace tarvo::platform::pulse {
 
 // The recording source this program records from, shared by its record streams (which
-// open on it) and the mixer (which chooses it and moves the streams already running).
+// open on it, and open anew on a new choice) and the mixer (which chooses it).
 // Empty: the server's default source. Sources are named, never indexed. Thread-safe.
 class SelectedSource {
 public:

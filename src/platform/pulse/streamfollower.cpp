@@ -4,6 +4,8 @@
 
 #include "platform/pulse/selectedsource.h"
 
+#include <utility>
+
 namespace tarvo::platform::pulse {
 
 using Clock = std::chrono::steady_clock;
@@ -13,9 +15,8 @@ struct StreamFollower::Question {
     StreamFollower* self = nullptr;
     Asking what = Asking::Target;
     std::string from;  // OldSource: the source the stream left
-    std::string to;    // OldSource: the source it records now; Move: where it goes
+    std::string to;    // OldSource: the source it records now
     bool found = false;
-    bool succeeded = false;
     std::string defaultSource;
     pa_operation* operation = nullptr;
 };
@@ -58,8 +59,9 @@ void StreamFollower::attach(pa_context* context, pa_stream* stream, const std::s
     if (target_.empty()) target_ = wanted.empty() ? current_ : wanted;
     displaced_ = current_ != target_;
     nextLook_ = Clock::now();
+    reopenSource_.clear();
     if (reopenReason_ != mci::SourceChangeKind::None) {
-        // A stream opened again for a move the server did not carry out.
+        // A stream opened on the follower's request.
         const mci::SourceChangeKind reason = reopenReason_;
         reopenReason_ = mci::SourceChangeKind::None;
         if (!displaced_ || reason == mci::SourceChangeKind::Gone) {
@@ -86,7 +88,7 @@ void StreamFollower::detach() {
     questions_.clear();
     context_ = nullptr;
     stream_ = nullptr;
-    moveTarget_.clear();
+    reopenSource_.clear();
 }
 
 void StreamFollower::send(Asking what, const std::string& from, const std::string& to) {
@@ -108,11 +110,6 @@ void StreamFollower::send(Asking what, const std::string& from, const std::strin
         case Asking::Defaults:
             sent.operation = pa_context_get_server_info(context_, &StreamFollower::onServer, &sent);
             break;
-        case Asking::Move:
-            sent.operation = pa_context_move_source_output_by_name(
-                context_, pa_stream_get_index(stream_), sent.to.c_str(),
-                &StreamFollower::onMoveDone, &sent);
-            break;
     }
     if (!sent.operation) questions_.pop_back();
 }
@@ -129,12 +126,6 @@ void StreamFollower::onSource(pa_context*, const pa_source_info* info, int eol, 
 void StreamFollower::onServer(pa_context*, const pa_server_info* info, void* userdata) {
     auto* question = static_cast<Question*>(userdata);
     if (info && info->default_source_name) question->defaultSource = info->default_source_name;
-    question->self->answered(question);
-}
-
-void StreamFollower::onMoveDone(pa_context*, int success, void* userdata) {
-    auto* question = static_cast<Question*>(userdata);
-    question->succeeded = success != 0;
     question->self->answered(question);
 }
 
@@ -157,7 +148,7 @@ void StreamFollower::answered(Question* question) {
             return;
         case Asking::Target:
             if (answer.found) {
-                moveTo(target_, mci::SourceChangeKind::Back);
+                reopenOn(target_, mci::SourceChangeKind::Back);
             } else {
                 send(Asking::Defaults);
             }
@@ -165,46 +156,28 @@ void StreamFollower::answered(Question* question) {
         case Asking::Defaults:
             // Without its target the stream records the server's default as it is now.
             if (!answer.defaultSource.empty() && answer.defaultSource != current_)
-                moveTo(answer.defaultSource, mci::SourceChangeKind::Gone);
-            return;
-        case Asking::Move:
-            if (!answer.succeeded && answer.to == moveTarget_) {
-                moveTarget_.clear();
-                displaced_ = current_ != target_;
-            }
+                reopenOn(answer.defaultSource, mci::SourceChangeKind::Gone);
             return;
     }
 }
 
-void StreamFollower::moveTo(const std::string& source, mci::SourceChangeKind reason) {
+void StreamFollower::reopenOn(const std::string& source, mci::SourceChangeKind reason) {
     if (!stream_ || source == current_) return;
-    moveTarget_ = source;
-    moveReason_ = reason;
-    moveAskedAt_ = Clock::now();
-    send(Asking::Move, "", source);
+    reopenSource_ = source;
+    reopenReason_ = reason;
+    reopenFrom_ = reason == mci::SourceChangeKind::Gone ? target_ : current_;
+}
+
+void StreamFollower::reopenFailed() {
+    reopenSource_.clear();
+    reopenReason_ = mci::SourceChangeKind::None;
+    displaced_ = current_ != target_;
 }
 
 void StreamFollower::onMoved() {
     const std::string from = current_;
     current_ = deviceName(stream_);
     if (current_.empty() || current_ == from) return;
-    if (!moveTarget_.empty() && current_ == moveTarget_) {
-        // A move this follower asked for.
-        const mci::SourceChangeKind reason = moveReason_;
-        moveTarget_.clear();
-        displaced_ = current_ != target_;
-        record(reason, reason == mci::SourceChangeKind::Gone ? target_ : from, current_);
-        return;
-    }
-    const std::string selected = selected_ ? selected_->name() : "";
-    if (!selected.empty() && current_ == selected) {
-        // The mixer carried out the program's own choice.
-        target_ = selected;
-        lastSelected_ = selected;
-        displaced_ = false;
-        record(mci::SourceChangeKind::Chosen, from, current_);
-        return;
-    }
     if (current_ == target_) {
         // The server brought it back by itself.
         displaced_ = false;
@@ -230,18 +203,11 @@ std::optional<std::string> StreamFollower::tick() {
         if (!selected.empty()) {
             target_ = selected;
             displaced_ = false;
-            moveTo(selected, mci::SourceChangeKind::Chosen);
+            reopenOn(selected, mci::SourceChangeKind::Chosen);
         }
     }
-    if (!moveTarget_.empty() && now - moveAskedAt_ >= kMoveTimeout) {
-        // The server agreed to the move but did not carry it out.
-        std::string source = moveTarget_;
-        reopenReason_ = moveReason_;
-        reopenFrom_ = moveReason_ == mci::SourceChangeKind::Gone ? target_ : current_;
-        moveTarget_.clear();
-        return source;
-    }
-    if (displaced_ && moveTarget_.empty() && now >= nextLook_) {
+    if (!reopenSource_.empty()) return std::exchange(reopenSource_, std::string());
+    if (displaced_ && reopenReason_ == mci::SourceChangeKind::None && now >= nextLook_) {
         nextLook_ = now + kLookInterval;
         if (!target_.empty()) send(Asking::Target);
     }

@@ -23,12 +23,14 @@ class SelectedSource;
 // changed. The target is the source chosen for the program (SelectedSource) or, without a
 // choice, the one the stream first recorded. When the target goes away the stream is
 // displaced: it records what the server gives it (its default source, followed as the
-// default changes; every such move is told as the target gone) until the target is back,
-// and then it is moved back. A move made by another program while the stream is on its
-// target and that source is still there is respected: the new source becomes the target.
-// A move the server accepts but does not carry out (PipeWire 0.3 keeps a stream that records
-// a monitor where it is) is noticed after kMoveTimeout: tick() then asks its owner to open a
-// new stream on the target.
+// default changes; every such change is told as the target gone) until the target is back.
+// A move made by another program while the stream is on its target and that source is still
+// there is respected: the new source becomes the target.
+//
+// The follower never moves the stream: tick() asks its owner to open a new stream on the
+// source, by name, and the owner attaches it once ready. A move is what a session manager
+// remembers (WirePlumber 0.4 keeps it as the program's routing rule, whatever the stream's
+// properties ask), and it would decide where the program's later streams go.
 //
 // Every call is made with the main loop's lock held and returns at once: questions to the
 // server are sent and their answers handled in callbacks. change() may be read from any
@@ -40,16 +42,18 @@ public:
     StreamFollower(const StreamFollower&) = delete;
     StreamFollower& operator=(const StreamFollower&) = delete;
 
-    // A new stream is ready (its first, or one opened again after a loss or for a reopen).
+    // A new stream is ready (its first, or one opened again after a loss or on a new source).
     // `wanted`: the source the stream was asked to record ("" for the server's default).
     void attach(pa_context* context, pa_stream* stream, const std::string& wanted);
     // The stream is gone; questions still out are cancelled.
     void detach();
     // From the stream's moved callback.
     void onMoved();
-    // About every 100 ms while a stream is attached. A source to open a new stream on
-    // (because a move did not take effect), or none.
+    // Every 100 to 250 ms while a stream is attached. A source to open a new stream on, by
+    // name, in place of this one (attached once ready), or none.
     std::optional<std::string> tick();
+    // The new stream tick() asked for could not be opened: the stream goes on where it is.
+    void reopenFailed();
 
     // The source the stream should record from ("" : the server's default).
     std::string target() const { return target_; }
@@ -57,23 +61,24 @@ public:
     std::string current() const { return current_; }
     mci::SourceChange change() const;
 
-    // Nothing under way: no move waiting to be seen, not displaced, no question out, so
+    // Nothing under way: no new stream due or awaited, not displaced, no question out, so
     // that tick() has nothing due until the selection changes.
-    bool settled() const { return moveTarget_.empty() && !displaced_ && questions_.empty(); }
+    bool settled() const {
+        return reopenSource_.empty() && reopenReason_ == mci::SourceChangeKind::None &&
+               !displaced_ && questions_.empty();
+    }
 
-    static constexpr auto kMoveTimeout = std::chrono::milliseconds(1500);
     static constexpr auto kLookInterval = std::chrono::milliseconds(500);
 
 private:
     struct Question;
     // Sends a question of this kind (with the sources it is about) to the server.
-    enum class Asking { OldSource, Target, Defaults, Move };
+    enum class Asking { OldSource, Target, Defaults };
     void send(Asking what, const std::string& from = {}, const std::string& to = {});
     void answered(Question* question);
     static void onSource(pa_context*, const pa_source_info* info, int eol, void* userdata);
     static void onServer(pa_context*, const pa_server_info* info, void* userdata);
-    static void onMoveDone(pa_context*, int success, void* userdata);
-    void moveTo(const std::string& source, mci::SourceChangeKind reason);
+    void reopenOn(const std::string& source, mci::SourceChangeKind reason);
     void record(mci::SourceChangeKind kind, const std::string& from, const std::string& to);
 
     SelectedSource* const selected_;
@@ -83,11 +88,10 @@ private:
     std::string current_;
     std::string lastSelected_;
     bool displaced_ = false;
-    std::string moveTarget_;  // a move asked for and not seen yet
-    mci::SourceChangeKind moveReason_ = mci::SourceChangeKind::None;
-    std::chrono::steady_clock::time_point moveAskedAt_{};
     std::chrono::steady_clock::time_point nextLook_{};
-    // A new stream asked of the owner for a move that did not take effect: why, and from.
+    // A new stream to ask of the owner at the next tick, on this source; then, until it is
+    // attached: why, and from which source (for a target gone).
+    std::string reopenSource_;
     mci::SourceChangeKind reopenReason_ = mci::SourceChangeKind::None;
     std::string reopenFrom_;
     std::list<Question> questions_;  // sent, not answered yet
