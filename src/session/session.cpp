@@ -25,17 +25,13 @@ Session::Session(CaptureEngine& wave, CompressedSaver& saver, SharedValues& valu
       sound_(sound),
       clock_(clock),
       store_(store),
-      files_(files),
       view_(view),
       iniPath_(std::move(iniPath)),
+      playback_(wave, state, dialogs, sound, files, view, closed_),
       saves_(wave, saver, values, state, dialogs, files, view, dates, std::move(workingFolder),
              closed_),
       takes_(wave, values, state, clock, files, dates, saves_, closed_, [this] { Stop(); }),
       programmed_(values, state, clock, dialogs, view, dates, saves_, *this) {}
-
-Session::~Session() {
-    if (playEndAwaited_) sound_.stop();
-}
 
 CaptureOutcome Session::outcomeSince(int failuresBefore) const {
     return wave_.failures() > failuresBefore ? CaptureOutcome::Failed : CaptureOutcome::Done;
@@ -64,12 +60,9 @@ CaptureOutcome Session::StartUp() {
 
 CaptureOutcome Session::Record() {
     const int before = wave_.failures();
-    forgetPlayEnd(false);
+    playback_.forgetEnd(false);
     state_.Unsaved = true;
-    saves_.recordingGrows();
-    wave_.OpenCapture();
-    wave_.SetCaptureFormat();
-    takes_.startRecordingOrArm();
+    startRecordingOrArm();
     values_.StartTime = clock_.now();
     setRecordingButtons();
     visualiserOn();
@@ -92,15 +85,15 @@ void Session::Pause() {
 
 CaptureOutcome Session::Stop() {
     const int before = wave_.failures();
-    playEndAwaited_ = false;
+    playback_.forgetEnd(false);
     wave_.StopRecording();
     saves_.recordingHalts();
     // A wait for sound that ended with nothing recorded leaves nothing to save.
     const bool nothingRecorded = takes_.end("Stopped");
-    setButtons({{SessionButton::Save, !nothingRecorded},
-                {SessionButton::Play, true},
-                {SessionButton::Record, true},
-                {SessionButton::Stop, false}});
+    SetButtons(view_, {{SessionButton::Save, !nothingRecorded},
+                       {SessionButton::Play, true},
+                       {SessionButton::Record, true},
+                       {SessionButton::Stop, false}});
     if (wave_.GetPosition() == 0) {
         view_.setSliderMaximum(kEmptyRecordingMaximum);
     } else if (values_.RecordImmediately) {
@@ -119,79 +112,6 @@ CaptureOutcome Session::Stop() {
     return outcomeSince(before);
 }
 
-void Session::Play() {
-    forgetPlayEnd(false);
-    stopBeforePlay_ = view_.buttonEnabled(SessionButton::Stop);
-    playBeforePlay_ = view_.buttonEnabled(SessionButton::Play);
-    pauseBeforePlay_ = view_.buttonEnabled(SessionButton::Pause);
-    wave_.PlayFromPosition(view_.sliderPosition());
-    state_.Playing = true;
-    setButtons(
-        {{SessionButton::Stop, true}, {SessionButton::Play, false}, {SessionButton::Pause, false}});
-    const std::string file = state_.OpenedFile;
-    if (file.empty()) {
-        sound_.play("", {});
-        finishPlay();
-        return;
-    }
-    const std::uint64_t play = ++playCount_;
-    playEndAwaited_ = true;
-    if (!sound_.play(file, [this, play] { playEnded(play); })) {
-        playEndAwaited_ = false;
-        dialogs_.messageBox("Playing file failed, file name was: " + file + "\r\n" +
-                                "Choose a WAVE file with Open.",
-                            platform::MB_OK, kTitle);
-        // The box may have outlived the session (an end signal while it was open).
-        if (!closed_) finishPlay();
-    }
-}
-
-void Session::playEnded(std::uint64_t play) {
-    if (play != playCount_ || !playEndAwaited_ || closed_) return;
-    playEndAwaited_ = false;
-    finishPlay();
-}
-
-void Session::forgetPlayEnd(bool stopSound) {
-    if (playEndAwaited_ && stopSound) sound_.stop();
-    playEndAwaited_ = false;
-}
-
-void Session::finishPlay() {
-    if (wave_.RecordedFrames() == std::uint64_t{0}) {
-        state_.Playing = false;
-        setButtons({{SessionButton::Stop, stopBeforePlay_},
-                    {SessionButton::Play, playBeforePlay_},
-                    {SessionButton::Pause, pauseBeforePlay_}});
-        return;
-    }
-    visualiserOn();
-}
-
-void Session::Open() {
-    forgetPlayEnd(false);
-    if (auto chosen = dialogs_.openFile(
-            platform::fileRequest(kWaveFilesFilter, "WAV", platform::OFN_FILEMUSTEXIST)))
-        state_.OpenedFile = *chosen;
-    setButtons({{SessionButton::Play, true}});
-    visualiserOffReinitialised();
-}
-
-void Session::OpenFile(const std::string& file) {
-    forgetPlayEnd(false);
-    if (files_.exists(file))
-        state_.OpenedFile = file;
-    else
-        dialogs_.messageBox(file + "\r\nFile not found.\r\nCheck the file name and try again.",
-                            platform::MB_OK | platform::MB_ICONEXCLAMATION, kTitle);
-    setButtons({{SessionButton::Play, true}});
-    visualiserOffReinitialised();
-}
-
-void Session::SaveButton() {
-    saves_.saveButton();
-}
-
 void Session::SaveMenu() {
     state_.Unsaved = false;
     Stop();
@@ -201,7 +121,7 @@ void Session::SaveMenu() {
 void Session::Reset() {
     if (state_.Unsaved) askToSaveUnsaved();
     if (closed_) return;
-    forgetPlayEnd(true);
+    playback_.forgetEnd(true);
     state_.Unsaved = false;
     returnToEmptyRecording();
     values_.MidiFile.clear();
@@ -214,7 +134,7 @@ void Session::Options() {
     if (dialogs_.messageBox(kOptionsWarning, platform::MB_OKCANCEL, kTitle) != platform::IDOK ||
         closed_)
         return;
-    forgetPlayEnd(true);
+    playback_.forgetEnd(true);
     // The new device discards the recording it held: one that no save has written stays in
     // the spool for the recovery question, exactly as quitting keeps it.
     if (saves_.holdsUnsaved()) wave_.KeepRecordingForRecovery();
@@ -231,11 +151,11 @@ void Session::Options() {
 void Session::returnToEmptyRecording() {
     view_.setSliderMaximum(kEmptyRecordingMaximum);
     view_.setSliderPosition(0);
-    setButtons({{SessionButton::Record, true},
-                {SessionButton::Pause, true},
-                {SessionButton::Stop, false},
-                {SessionButton::Play, false},
-                {SessionButton::Save, false}});
+    SetButtons(view_, {{SessionButton::Record, true},
+                       {SessionButton::Pause, true},
+                       {SessionButton::Stop, false},
+                       {SessionButton::Play, false},
+                       {SessionButton::Save, false}});
     reopenWithStoredSettings();
 }
 
@@ -309,7 +229,7 @@ void Session::shutDown(bool ask) {
     // A shutdown without questions may have run while the question was open.
     if (closed_) return;
     closed_ = true;
-    forgetPlayEnd(true);
+    playback_.forgetEnd(true);
     if (saves_.holdsUnsaved()) wave_.KeepRecordingForRecovery();
     wave_.CloseCapture();
     if (storeRead_) {
@@ -321,17 +241,15 @@ void Session::shutDown(bool ask) {
 }
 
 void Session::startProgrammedRecording() {
-    saves_.recordingGrows();
-    wave_.OpenCapture();
-    wave_.SetCaptureFormat();
-    takes_.startRecordingOrArm();
+    startRecordingOrArm();
     setRecordingButtons();
 }
 
 bool Session::stopProgrammedRecording() {
     wave_.StopRecording();
     saves_.recordingHalts();
-    setButtons(
+    SetButtons(
+        view_,
         {{SessionButton::Save, true}, {SessionButton::Play, true}, {SessionButton::Stop, false}});
     if (takes_.end("Programmed recording ended")) {
         view_.setSliderMaximum(kEmptyRecordingMaximum);
@@ -342,15 +260,18 @@ bool Session::stopProgrammedRecording() {
     return false;
 }
 
-void Session::setButtons(std::initializer_list<std::pair<SessionButton, bool>> states) {
-    for (const auto& [button, enabled] : states) view_.setButtonEnabled(button, enabled);
+void Session::startRecordingOrArm() {
+    saves_.recordingGrows();
+    wave_.OpenCapture();
+    wave_.SetCaptureFormat();
+    takes_.startRecordingOrArm();
 }
 
 void Session::setRecordingButtons() {
-    setButtons({{SessionButton::Stop, true},
-                {SessionButton::Play, false},
-                {SessionButton::Save, false},
-                {SessionButton::Record, false}});
+    SetButtons(view_, {{SessionButton::Stop, true},
+                       {SessionButton::Play, false},
+                       {SessionButton::Save, false},
+                       {SessionButton::Record, false}});
 }
 
 void Session::visualiserOn() {

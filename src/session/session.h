@@ -10,6 +10,7 @@
 #include "platform/filesystem.h"
 #include "platform/settingsstore.h"
 #include "platform/sound.h"
+#include "session/playback.h"
 #include "session/programmedrecording.h"
 #include "session/saveflow.h"
 #include "session/sessionview.h"
@@ -42,8 +43,6 @@ public:
             platform::Dialogs& dialogs, platform::Sound& sound, platform::Clock& clock,
             platform::SettingsStore& store, platform::FileSystem& files, SessionView& view,
             const DateText& dates, std::string iniPath, std::string workingFolder);
-    // Stops an opened file that still plays.
-    ~Session();
 
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -67,15 +66,15 @@ public:
     // return to their states before the Play and Playing is false. Stop ends the play at
     // once; Record, Open, Reset, Options and shutdown end the wait for its end (Reset,
     // Options and shutdown also stop the file's sound).
-    void Play();
+    void Play() { playback_.play(); }
     // Open with `file` already chosen (a file handed to the program at start): the same
     // steps as Open after its dialog. A file that does not exist is not taken and is told
     // as "<file>\r\nFile not found.\r\nCheck the file name and try again.", as the
     // dialog would refuse it.
-    void OpenFile(const std::string& file);
-    void Open();
+    void OpenFile(const std::string& file) { playback_.openFile(file); }
+    void Open() { playback_.open(); }
     // Save button: default name, save dialog, then the encoder dialog with the name.
-    void SaveButton();
+    void SaveButton() { saves_.saveButton(); }
     // Save menu item: Stop, then the save dialog; no encoder dialog.
     void SaveMenu();
     void Reset();
@@ -119,17 +118,14 @@ public:
     int takesSaved() const { return takes_.saved(); }
 
 private:
-    void setButtons(std::initializer_list<std::pair<SessionButton, bool>> states);
-    // A recording starts, on demand or programmed: Stop on; Play, Save and Record off.
+    // A recording starts, on demand or programmed, on a new capture device: it records, or
+    // with the sound trigger on waits for sound.
+    void startRecordingOrArm();
+    // A recording started: Stop on; Play, Save and Record off.
     void setRecordingButtons();
     // Reset and Options: the slider and buttons of an empty recording, a new capture device,
     // the stored settings, recording on demand.
     void returnToEmptyRecording();
-    // Nothing waits for the opened file's end any more; with `stopSound`, a file still
-    // playing stops.
-    void forgetPlayEnd(bool stopSound);
-    // The opened file of the Play numbered `play` has played to its end.
-    void playEnded(std::uint64_t play);
     // Start-up, Reset and Options: a new capture device, the stored settings, recording on
     // demand with no programmed recording under way and nothing playing.
     void reopenWithStoredSettings();
@@ -142,9 +138,6 @@ private:
     void shutDown(bool ask);
     // Outcome of the capture commands sent since `failuresBefore` (wave_.failures()).
     CaptureOutcome outcomeSince(int failuresBefore) const;
-    // The end of a Play: the visualiser on, or for an empty recording the Stop, Play and
-    // Pause buttons of before the Play given back.
-    void finishPlay();
     // ProgrammedRecording::Recorder
     void startProgrammedRecording() override;
     bool stopProgrammedRecording() override;
@@ -156,7 +149,6 @@ private:
     platform::Sound& sound_;
     platform::Clock& clock_;
     platform::SettingsStore& store_;
-    platform::FileSystem& files_;
     SessionView& view_;
     std::string iniPath_;
 
@@ -166,17 +158,11 @@ private:
     // never overwrites the stored settings with defaults.
     bool storeRead_ = false;
     bool iniRead_ = false;
-    // Play: the number of the last one, whether its end is still awaited, and the Stop,
-    // Play and Pause buttons before it.
-    std::uint64_t playCount_ = 0;
-    bool playEndAwaited_ = false;
-    bool stopBeforePlay_ = false;
-    bool playBeforePlay_ = false;
-    bool pauseBeforePlay_ = false;
     // A tick that runs inside another tick's message box skips the statistics while the
     // outer one waits in them.
     bool inStatistics_ = false;
 
+    Playback playback_;
     SaveFlow saves_;
     SoundTakes takes_;
     ProgrammedRecording programmed_;

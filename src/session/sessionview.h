@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "settings/saveformat.h"
 
@@ -76,5 +78,11 @@ public:
     // recordings ignore it.
     virtual void recordingSaved(const SavedRecording& saved) { static_cast<void>(saved); }
 };
+
+// Sets each listed button's enabled state, in the order listed.
+inline void SetButtons(SessionView& view,
+                       std::initializer_list<std::pair<SessionButton, bool>> states) {
+    for (const auto& [button, enabled] : states) view.setButtonEnabled(button, enabled);
+}
 
 }  // namespace tarvo
