@@ -37,7 +37,7 @@ std::string SaveFlow::automaticSavePath(const std::string& fileName) const {
 
 CaptureOutcome SaveFlow::save(const std::string& name, SaveFormat format) {
     // What the file will hold, asked before the save: a running recording goes on growing.
-    SavedRecording saved{name, format, values_.StartTime, 0, wave_.InputState().source};
+    SavedRecording saved{name, format, values_.StartTime, 0, wave_.RecordedSource()};
     const std::optional<std::uint64_t> frames = wave_.RecordedFrames();
     if (frames && values_.SampleRate > 0)
         saved.lengthMs = static_cast<std::int64_t>(*frames * 1000 /
