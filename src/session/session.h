@@ -33,8 +33,9 @@ namespace tarvo {
 //
 // The parts it owns: SaveFlow (the save dialogs, the automatic save, whether the device holds
 // unsaved samples, the "recording saved" notice to the view), ProgrammedRecording (the
-// programmed start and stop, fired from the tick) and SoundTakes (sound-activated recording
-// and its takes); the session keeps the commands, playback, the tick and the shutdown.
+// programmed start and stop, fired from the tick), SoundTakes (sound-activated recording and
+// its takes) and Playback (Open and Play; an opened file still playing is stopped when the
+// session goes); the session keeps the commands, the tick and the shutdown.
 class Session : private ProgrammedRecording::Recorder {
 public:
     // `iniPath` is the INI file read at start-up and written at shutdown. Automatic saves go

@@ -24,7 +24,7 @@ struct SavedRecording {
     SaveFormat format = SaveFormat::Wave;
     QDateTime start;            // when the recording (or the take) began, local time
     std::int64_t lengthMs = 0;  // its length as the device held it at the save
-    std::string source;         // the source it was recorded from; empty when unknown
+    std::string source;         // the source it was last seen recording from; empty: unknown
 };
 
 // What the session commands need of the main window: its buttons, the position slider, the
