@@ -108,6 +108,9 @@ public:
     void setOptionsTimesLabel(const std::string& text) override;
     void showOptionsModal() override;
     EncoderWindow* encoderWindow() override { return encoderWindow_; }
+    // The window lists no recordings: the save's own messages and the Messages panel's take
+    // lines tell the user what was written.
+    void recordingSaved(const SavedRecording&) override {}
 
     // The desktop session ends (logout, SIGTERM, SIGHUP): the shutdown without questions,
     // then every event loop ends at once.

@@ -123,6 +123,7 @@ CaptureEngine::CaptureEngine(platform::Mci& mci, platform::Dialogs& dialogs,
 
 CaptureOutcome CaptureEngine::OpenCapture() {
     input_.reset();
+    recordedSource_.clear();
     Sender mci(mci_, dialogs_, failures_);
     mci.send("close all", kIgnoredBuffer, {"Closing all MCI operations failed!"});
     mci.send("open new type waveaudio alias capture", kIgnoredBuffer, {"Opening new wave failed!"});
@@ -391,7 +392,9 @@ std::string CaptureEngine::DropoutText() {
         if (mci_.mciSendString(command, reply.data(), kQueryBuffer) != 0) return std::nullopt;
         return parseReply(reply.data());
     };
-    const std::string input = InputWatch::text(input_.poll());
+    const InputStatus status = input_.poll();
+    if (!status.source.empty()) recordedSource_ = status.source;
+    const std::string input = InputWatch::text(status);
     const std::optional<std::int64_t> count = ask("status capture dropouts");
     if (!count || *count <= 0) return input;
     mci_.mciSendString("set capture time format ms", nullptr, kNoBuffer);

@@ -129,6 +129,10 @@ public:
     // dropoutlength", "set capture time format bytes". Failed queries give no line and no
     // message (the statistics report the device's failures already).
     std::string DropoutText();
+    // The source the recording the device holds was last seen recording from (by
+    // DropoutText); empty when none was seen since OpenCapture. Kept after the recording
+    // stops, when the device no longer says.
+    const std::string& RecordedSource() const { return recordedSource_; }
 
     // Asks "status capture fault"; when a recording stopped by itself (full or failing
     // disk, lost input) since the last call, tells the user what happened and where (the
@@ -183,6 +187,7 @@ private:
     SaveWaiter* saveWaiter_ = nullptr;
     InputWatch input_{mci_};
     LevelWatch level_{mci_};
+    std::string recordedSource_;
 };
 
 }  // namespace tarvo

@@ -26,7 +26,8 @@ private:
 // statistics display; buttons, the slider (with the window's stored start: Maximum 10,
 // Minimum 0, Position 0) and the options dialog's recording-mode choice and times label are
 // kept as state, as the window keeps them. A console has no caption, window
-// position, fonts, options dialog or encoder dialog, so those calls change nothing.
+// position, fonts, options dialog or encoder dialog, so those calls change nothing; nor does
+// the notice of a recording saved.
 class ConsoleSessionView : public SessionView {
 public:
     ConsoleSessionView(SharedValues& values, StatusDisplay& statistics);
@@ -57,6 +58,8 @@ public:
     void showOptionsModal() override {}
 
     EncoderWindow* encoderWindow() override { return nullptr; }
+    // The record command reports the files it wrote itself, from the session's outcomes.
+    void recordingSaved(const SavedRecording&) override {}
 
     // The last statistics text, CR LF line breaks.
     const std::string& statisticsText() const { return statisticsText_; }

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "capture/captureengine.h"
 #include "capture/compressedsaver.h"
@@ -12,29 +10,16 @@
 #include "platform/filesystem.h"
 #include "platform/settingsstore.h"
 #include "platform/sound.h"
+#include "session/playback.h"
+#include "session/programmedrecording.h"
+#include "session/saveflow.h"
 #include "session/sessionview.h"
+#include "session/soundtakes.h"
+#include "session/tickoutcome.h"
 #include "settings/datetext.h"
 #include "settings/sharedvalues.h"
 
 namespace tarvo {
-
-// What one timer tick came to, for callers that act on it (the window ignores it).
-struct TickOutcome {
-    // Failed when a capture command of the tick failed (its message has been shown).
-    CaptureOutcome capture = CaptureOutcome::Done;
-    // The recording had stopped by itself (full disk, lost input) and was stopped here.
-    bool stoppedByFault = false;
-    // The programmed stop ran in this tick: the automatic save was written, the automatic
-    // save failed, (manual save) the reminder was shown, or the device was still waiting
-    // for sound, so nothing was recorded (and nothing saved or reminded).
-    enum class ProgrammedStop { None, Saved, SaveFailed, Reminded, NothingRecorded };
-    ProgrammedStop programmedStop = ProgrammedStop::None;
-    // Sound-activated recording: the takes saved in this tick (the files written), and
-    // whether a take that ended could not be saved (it stays in the device, unsaved, and
-    // the session has stopped).
-    std::vector<std::string> takesSaved;
-    bool takeSaveFailed = false;
-};
 
 // The main window's recording session: start-up, the recording commands, the 200 ms timer
 // tick with programmed recording and automatic saving, and shutdown. Drives the capture
@@ -46,24 +31,12 @@ struct TickOutcome {
 // A recording is never lost at shutdown: unless it was saved since it last grew, the
 // capture device is told to keep it in the spool folder, where the next start offers it.
 //
-// Sound-activated recording (SharedValues::Trigger enabled): Record and the programmed
-// start arm the device instead of recording; the Messages panel says «Waiting for sound
-// above −30 dBFS» while it waits. A take that ends on its own (a silence time set) is saved
-// at the next tick: with Split to the next free numbered file of the take base
-// (setTakeFile(), or in the window the automatic-save folder and TakesBaseName) after which
-// the device waits again; without, to the take file or the automatic-save name of its
-// times, and the session stops as by Stop. Each take saved is listed in the Messages panel
-// («Take 2 saved: birds-002.wav», the newest three);
-// a take that cannot be saved stops the session with the take kept, unsaved. Stop (or the
-// programmed stop) while waiting records and saves nothing and says so in the panel.
-//
-// Saves write the format the chosen name's extension asks for (SaveFormatOfName; WAVE for
-// any other name), the automatic save the format of AutoSaveFormat. WAVE goes through the
-// capture engine; FLAC, Opus, Ogg Vorbis and MP3 through `saver`, which keeps the window
-// responsive while it encodes. A compressed save that fails or is cancelled tells the user
-// what happened and that the recording is kept; it then counts as not saved (Unsaved, kept
-// at shutdown), exactly as a failed WAVE save.
-class Session {
+// The parts it owns: SaveFlow (the save dialogs, the automatic save, whether the device holds
+// unsaved samples, the "recording saved" notice to the view), ProgrammedRecording (the
+// programmed start and stop, fired from the tick), SoundTakes (sound-activated recording and
+// its takes) and Playback (Open and Play; an opened file still playing is stopped when the
+// session goes); the session keeps the commands, the tick and the shutdown.
+class Session : private ProgrammedRecording::Recorder {
 public:
     // `iniPath` is the INI file read at start-up and written at shutdown. Automatic saves go
     // to `workingFolder` (no trailing separator; empty: the process's current folder).
@@ -71,8 +44,6 @@ public:
             platform::Dialogs& dialogs, platform::Sound& sound, platform::Clock& clock,
             platform::SettingsStore& store, platform::FileSystem& files, SessionView& view,
             const DateText& dates, std::string iniPath, std::string workingFolder);
-    // Stops an opened file that still plays.
-    ~Session();
 
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -96,15 +67,15 @@ public:
     // return to their states before the Play and Playing is false. Stop ends the play at
     // once; Record, Open, Reset, Options and shutdown end the wait for its end (Reset,
     // Options and shutdown also stop the file's sound).
-    void Play();
+    void Play() { playback_.play(); }
     // Open with `file` already chosen (a file handed to the program at start): the same
     // steps as Open after its dialog. A file that does not exist is not taken and is told
     // as "<file>\r\nFile not found.\r\nCheck the file name and try again.", as the
     // dialog would refuse it.
-    void OpenFile(const std::string& file);
-    void Open();
+    void OpenFile(const std::string& file) { playback_.openFile(file); }
+    void Open() { playback_.open(); }
     // Save button: default name, save dialog, then the encoder dialog with the name.
-    void SaveButton();
+    void SaveButton() { saves_.saveButton(); }
     // Save menu item: Stop, then the save dialog; no encoder dialog.
     void SaveMenu();
     void Reset();
@@ -133,30 +104,29 @@ public:
     bool shuttingDown() const { return shuttingDown_; }
 
     // The file an automatic save writes for `fileName` (the working folder joined with it).
-    std::string automaticSavePath(const std::string& fileName) const;
+    std::string automaticSavePath(const std::string& fileName) const {
+        return saves_.automaticSavePath(fileName);
+    }
 
     // Where a take of a sound-activated recording goes: `path` (tarvo-cli's FILE), or with
     // Split the base of the numbered names; empty (the window): the automatic-save names.
-    void setTakeFile(std::string path) { takeFile_ = std::move(path); }
+    void setTakeFile(std::string path) { takes_.setTakeFile(std::move(path)); }
     // The file the next take of a split recording is saved to.
-    std::string nextTakePath() const;
+    std::string nextTakePath() const { return takes_.nextTakePath(); }
     // Sound-activated recording under way: from arming until the session stops.
-    bool soundActivated() const { return soundActivated_; }
+    bool soundActivated() const { return takes_.active(); }
     // Takes saved since the last Record or programmed start.
-    int takesSaved() const { return takesSaved_; }
+    int takesSaved() const { return takes_.saved(); }
 
 private:
-    void setButtons(std::initializer_list<std::pair<SessionButton, bool>> states);
-    // A recording starts, on demand or programmed: Stop on; Play, Save and Record off.
+    // A recording starts, on demand or programmed, on a new capture device: it records, or
+    // with the sound trigger on waits for sound.
+    void startRecordingOrArm();
+    // A recording started: Stop on; Play, Save and Record off.
     void setRecordingButtons();
     // Reset and Options: the slider and buttons of an empty recording, a new capture device,
     // the stored settings, recording on demand.
     void returnToEmptyRecording();
-    // Nothing waits for the opened file's end any more; with `stopSound`, a file still
-    // playing stops.
-    void forgetPlayEnd(bool stopSound);
-    // The opened file of the Play numbered `play` has played to its end.
-    void playEnded(std::uint64_t play);
     // Start-up, Reset and Options: a new capture device, the stored settings, recording on
     // demand with no programmed recording under way and nothing playing.
     void reopenWithStoredSettings();
@@ -166,62 +136,22 @@ private:
     // Unsaved recording: the question; on Yes, Stop and the save dialog, offered again while
     // the chosen name cannot be written.
     void askToSaveUnsaved();
-    // Save-file dialog (empty name, first filter, overwrite prompt) offering `waveFilter`
-    // followed by the compressed formats; a chosen name becomes SaveName and is saved. A
-    // failed save leaves the recording unsaved.
-    enum class SaveOutcome { Saved, Cancelled, Failed };
-    SaveOutcome saveThroughDialog(const char* waveFilter, const char* defaultExt);
-    // Writes the recording to `name` in `format`; Failed (the user has been told) when it was
-    // not written.
-    CaptureOutcome saveRecording(const std::string& name, SaveFormat format);
     void shutDown(bool ask);
     // Outcome of the capture commands sent since `failuresBefore` (wave_.failures()).
     CaptureOutcome outcomeSince(int failuresBefore) const;
-    // The end of a Play: the visualiser on, or for an empty recording the Stop, Play and
-    // Pause buttons of before the Play given back.
-    void finishPlay();
-    void programmedStart();
-    TickOutcome::ProgrammedStop programmedStop();
-    // "Start time:  …\r\nStop time:  …" of the programmed times, in the user's form.
-    std::string timesText() const;
-
-    // Sound-activated recording (soundtakes.cpp). Arms the device when the trigger is on,
-    // otherwise starts recording; forgets the takes of before.
-    void startRecordingOrArm();
-    // From the tick: notes a take's start, saves one that ended, arms again with Split.
-    void followSoundRecording(TickOutcome& outcome);
-    void saveTake(TickOutcome& outcome);
-    // The file name the numbered takes are made from, and the next take's number.
-    std::string takeBase() const;
-    int nextTakeNumber() const;
-    // The session's sound-activated recording ends (Stop, programmed stop): when nothing was
-    // recorded since the last wait began, the panel says so; returns whether it was so.
-    bool endSoundRecording(const char* when);
-    // The Messages panel's lines about it, CR LF after each.
-    std::string soundText() const;
+    // ProgrammedRecording::Recorder
+    void startProgrammedRecording() override;
+    bool stopProgrammedRecording() override;
 
     CaptureEngine& wave_;
-    CompressedSaver& saver_;
     SharedValues& values_;
     SessionState& state_;
     platform::Dialogs& dialogs_;
     platform::Sound& sound_;
     platform::Clock& clock_;
     platform::SettingsStore& store_;
-    platform::FileSystem& files_;
     SessionView& view_;
-    const DateText& dates_;
-    // The times' text as last made and what it was made from: each tick shows it, and the
-    // times and the date form seldom change.
-    struct TimesText {
-        QDateTime start;
-        QDateTime stop;
-        DateText dates;
-        std::string text;
-    };
-    mutable std::optional<TimesText> timesText_;
     std::string iniPath_;
-    std::string workingFolder_;
 
     bool closed_ = false;
     bool shuttingDown_ = false;
@@ -229,34 +159,14 @@ private:
     // never overwrites the stored settings with defaults.
     bool storeRead_ = false;
     bool iniRead_ = false;
-    // Play: the number of the last one, whether its end is still awaited, and the Stop,
-    // Play and Pause buttons before it.
-    std::uint64_t playCount_ = 0;
-    bool playEndAwaited_ = false;
-    bool stopBeforePlay_ = false;
-    bool playBeforePlay_ = false;
-    bool pauseBeforePlay_ = false;
-    // The device holds samples that no save has written since they were recorded.
-    bool recordingNotSaved_ = false;
-    // The device is recording (not stopped or paused), so its recording grows.
-    bool growing_ = false;
-    // A tick that runs inside another tick's message box: it skips the statistics while the
-    // outer one waits in them, and the programmed steps while the outer one runs them.
+    // A tick that runs inside another tick's message box skips the statistics while the
+    // outer one waits in them.
     bool inStatistics_ = false;
-    bool inProgrammedSteps_ = false;
 
-    // Sound-activated recording.
-    bool soundActivated_ = false;  // armed by Record or the programmed start, not yet ended
-    bool takeUnderWay_ = false;    // the device records a take
-    std::string takeFile_;
-    QDateTime armedAt_;
-    int takesSaved_ = 0;
-    int lastTakeNumber_ = 0;
-    std::vector<std::string> takeLines_;  // the last takes saved, for the panel
-    std::string soundEndLine_;            // why it ended, for the panel
-    // A save is under way (copied on a worker or encoded): the programmed steps wait for its
-    // end.
-    bool encoding_ = false;
+    Playback playback_;
+    SaveFlow saves_;
+    SoundTakes takes_;
+    ProgrammedRecording programmed_;
 };
 
 }  // namespace tarvo

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
+
+#include "settings/saveformat.h"
 
 namespace tarvo {
 
@@ -11,6 +16,16 @@ class Visualiser;
 // The buttons whose enabled state the session commands set. Open, Reset and Options are
 // always enabled.
 enum class SessionButton { Record, Pause, Stop, Play, Save };
+
+// A recording the session has written to a file: by a save of the user's, an automatic save
+// of a programmed recording, or a take of a sound-activated recording.
+struct SavedRecording {
+    std::string path;  // the file written, as the save was asked for
+    SaveFormat format = SaveFormat::Wave;
+    QDateTime start;            // when the recording (or the take) began, local time
+    std::int64_t lengthMs = 0;  // its length as the device held it at the save
+    std::string source;         // the source it was last seen recording from; empty: unknown
+};
 
 // What the session commands need of the main window: its buttons, the position slider, the
 // visualiser, the statistics label, and the windows it opens. The main window implements it;
@@ -57,6 +72,17 @@ public:
 
     // The encoder dialog, or nothing where the program has none.
     virtual EncoderWindow* encoderWindow() = 0;
+
+    // Called once for each recording the session has written, after the file was written
+    // (never for a save that failed or was cancelled). Views that keep no list of
+    // recordings ignore it.
+    virtual void recordingSaved(const SavedRecording& saved) { static_cast<void>(saved); }
 };
+
+// Sets each listed button's enabled state, in the order listed.
+inline void SetButtons(SessionView& view,
+                       std::initializer_list<std::pair<SessionButton, bool>> states) {
+    for (const auto& [button, enabled] : states) view.setButtonEnabled(button, enabled);
+}
 
 }  // namespace tarvo

@@ -10,8 +10,7 @@ namespace tarvo {
 namespace {
 
 bool endsInWav(const std::string& path) {
-    return path.size() >= 4 &&
-           std::equal(path.end() - 4, path.end(), ".wav", [](char a, char b) {
+    return path.size() >= 4 && std::equal(path.end() - 4, path.end(), ".wav", [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == b;
            });
 }

@@ -132,6 +132,9 @@ TEST(IncludeDirections, RulesCatchForbiddenIncludes) {
         {"app/main.cpp", "cli/usage.h", false},
         {"app/main.cpp", "platform/pulse/pulsesound.h", true},
         {"session/session.cpp", "mixer/recordingsourcepanel.h", false},
+        {"session/saveflow.cpp", "encode/encoderwindow.h", true},
+        {"session/programmedrecording.cpp", "app/mainwindow.h", false},
+        {"session/soundtakes.h", "cli/consolesessionview.h", false},
         {"capture/captureengine.cpp", "session/session.h", false},
         {"widgets/sliderbar.cpp", "settings/fonts.h", false},
     };

@@ -540,6 +540,107 @@ TEST(SessionSave, AutomaticSaveInTheChosenFormat) {
     EXPECT_FALSE(rig.state.Unsaved);
 }
 
+// Every recording written is told to the view once, with its file, format, start, length
+// and source; a save that fails or is cancelled tells nothing. The source is the one the
+// ticks saw while it recorded, kept after the stop, when the device no longer says it.
+TEST(SessionSave, EachRecordingWrittenIsToldToTheView) {
+    using Status = CompressedSaveResult::Status;
+    enum class How { Menu, Button, Automatic };
+    struct Case {
+        const char* what;
+        How how;
+        const char* name;  // the name chosen in the dialog; null: the dialog is cancelled
+        SaveFormat format;
+        bool waveSaveFails;
+        Status encoder;
+        bool told;
+    };
+    const char* automatic = "From_2007-5-1_15.30.00_to_2007-5-1_16.00.00";
+    const Case cases[] = {
+        {"menu, WAVE", How::Menu, "take.wav", SaveFormat::Wave, false, Status::Saved, true},
+        {"button, FLAC", How::Button, "take.flac", SaveFormat::Flac, false, Status::Saved, true},
+        {"automatic, MP3", How::Automatic, "", SaveFormat::Mp3, false, Status::Saved, true},
+        {"automatic, WAVE", How::Automatic, "", SaveFormat::Wave, false, Status::Saved, true},
+        {"menu, WAVE save fails", How::Menu, "take.wav", SaveFormat::Wave, true, Status::Saved,
+         false},
+        {"button, Opus encoder fails", How::Button, "take.opus", SaveFormat::Opus, false,
+         Status::Failed, false},
+        {"automatic, FLAC cancelled", How::Automatic, "", SaveFormat::Flac, false,
+         Status::Cancelled, false},
+        {"automatic, WAVE save fails", How::Automatic, "", SaveFormat::Wave, true, Status::Saved,
+         false},
+        {"menu, dialog cancelled", How::Menu, nullptr, SaveFormat::Wave, false, Status::Saved,
+         false},
+    };
+    for (const Case& c : cases) {
+        SessionRig rig;
+        rig.scriptEmptyStatistics();
+        rig.mci.script("status capture source", 0, "tarvo_mic");
+        rig.mci.script("status capture length", 0, "66150");  // 3 s at 22050 Hz
+        rig.saver.result = {c.encoder, "the encoder is gone"};
+        std::string target;
+        QDateTime start;
+        if (c.how == How::Automatic) {
+            rig.values.StartTime = SessionRig::at(15, 30, 0);
+            rig.values.StopTime = SessionRig::at(16, 0, 0);
+            rig.values.RecordImmediately = false;
+            rig.values.AutoSave = true;
+            rig.values.AutoSaveFormat = c.format;
+            target = rig.path(std::string(automatic) + "." + SaveExtension(c.format));
+            start = rig.values.StartTime;
+            rig.clock.set(SessionRig::at(15, 30, 1));
+            rig.session.Tick();
+            ASSERT_TRUE(rig.state.ProgrammedRunning) << c.what;
+            rig.clock.set(SessionRig::at(15, 45, 0));
+            rig.session.Tick();
+            // The stop's tick no longer hears the source.
+            rig.mci.script("status capture source", 0, "");
+            rig.clock.set(SessionRig::at(16, 0, 1));
+        } else {
+            start = rig.clock.now();
+            rig.session.Record();
+            rig.clock.set(SessionRig::at(15, 0, 3));
+            rig.session.Tick();
+            rig.session.Stop();
+            rig.mci.script("status capture source", 0, "");
+            rig.session.Tick();
+            if (c.name) {
+                target = rig.path(c.name);
+                rig.dialogs.fileAnswers = {target};
+            }
+        }
+        if (c.waveSaveFails) rig.mci.script("save capture " + target, kFail);
+        EXPECT_TRUE(rig.view.saved.empty()) << c.what;
+        switch (c.how) {
+            case How::Menu:
+                rig.session.SaveMenu();
+                break;
+            case How::Button:
+                rig.session.SaveButton();
+                break;
+            case How::Automatic:
+                rig.session.Tick();
+                EXPECT_TRUE(rig.state.ProgrammedDone) << c.what;
+                break;
+        }
+        if (!c.told) {
+            EXPECT_TRUE(rig.view.saved.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(rig.view.saved.size(), 1u) << c.what;
+        const SavedRecording& saved = rig.view.saved[0];
+        EXPECT_EQ(saved.path, target) << c.what;
+        EXPECT_EQ(saved.format, c.format) << c.what;
+        EXPECT_EQ(saved.start, start) << c.what;
+        EXPECT_EQ(saved.lengthMs, 3000) << c.what;
+        EXPECT_EQ(saved.source, "tarvo_mic") << c.what;
+        // Later ticks and a shutdown tell nothing more.
+        rig.session.Tick();
+        rig.session.ShutDownWithoutQuestions();
+        EXPECT_EQ(rig.view.saved.size(), 1u) << c.what;
+    }
+}
+
 // Reset after a save to a name with blanks moves the file from its alias to that name.
 TEST(SessionReset, MovesFileSavedUnderAliasToRequestedName) {
     SessionRig rig;

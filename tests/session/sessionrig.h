@@ -158,6 +158,7 @@ public:
         if (onShowOptions) onShowOptions();
     }
     EncoderWindow* encoderWindow() override { return &encoder; }
+    void recordingSaved(const SavedRecording& recording) override { saved.push_back(recording); }
 
     std::map<SessionButton, bool> enabled;
     SliderBarModel slider;
@@ -170,6 +171,7 @@ public:
     std::string timesLabel;
     int timesLabelWrites = 0;
     Strings hooks;
+    std::vector<SavedRecording> saved;  // the notices of recordings written, in order
     std::function<void()> onRefresh;
     std::function<void()> onShowOptions;
 

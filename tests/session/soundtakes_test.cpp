@@ -58,13 +58,19 @@ struct SoundRig {
                           .StopAfterSilenceSeconds = 1.5,
                           .Split = false};
     }
-    std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
+    std::string path(const std::string& name) const {
+        return dir.path().toStdString() + "/" + name;
+    }
 
     // Feeds frames [from, to) in 20 ms blocks with a timer tick every 200 ms, as the window
-    // runs; false when the device's input was closed before the end.
+    // runs, the clock keeping time with the frames fed; false when the device's input was
+    // closed before the end.
     bool play(std::size_t from, std::size_t to) {
         for (std::size_t f = from; f < to; f += 441) {
-            if (!audio.feed(signal.range(f, std::min(to, f + 441)))) {
+            const std::size_t end = std::min(to, f + 441);
+            const bool open = audio.feed(signal.range(f, end));
+            clock.set(timeOf(end));
+            if (!open) {
                 session.Tick();
                 return false;
             }
@@ -73,6 +79,11 @@ struct SoundRig {
         session.Tick();
         return true;
     }
+    // The clock's time when frame `frame` of the signal came in.
+    static QDateTime timeOf(std::size_t frame) {
+        return kStart.addMSecs(static_cast<qint64>(frame * 1000 / 22050));
+    }
+    static inline const QDateTime kStart{QDate(2007, 5, 1), QTime(15, 0, 0)};
 
     QTemporaryDir dir;
     testing::SyntheticAudio audio;
@@ -85,12 +96,23 @@ struct SoundRig {
     CaptureEngine wave{mci, dialogs, files, values, state};
     fakes::FakeCompressedSaver saver;
     fakes::FakeSound sound;
-    fakes::FakeClock clock{QDateTime(QDate(2007, 5, 1), QTime(15, 0, 0))};
+    fakes::FakeClock clock{kStart};
     fakes::FakeSettingsStore store;
     testing::RecordingView view{values};
     DateText dates{"yyyy-M-d", "H:mm:ss"};
-    Session session{wave,  saver, values, state, dialogs, sound, clock, store,
-                    files, view,  dates,  path("Tarvo.ini"), dir.path().toStdString()};
+    Session session{wave,
+                    saver,
+                    values,
+                    state,
+                    dialogs,
+                    sound,
+                    clock,
+                    store,
+                    files,
+                    view,
+                    dates,
+                    path("Tarvo.ini"),
+                    dir.path().toStdString()};
     Signal signal;
 };
 
@@ -151,13 +173,29 @@ TEST(SoundTakes, SplitGivesOneFilePerTakeUntilStop) {
     EXPECT_EQ(samplesOf(rig.path("birds-003.wav")), rig.signal.range(loud2 - 22050, end2 + 33075));
     EXPECT_EQ(rig.session.takesSaved(), 2);
     EXPECT_TRUE(rig.session.soundActivated());
+    // Each take was told to the view as it was written: its file, the time its pre-roll
+    // began (to within a 20 ms block) and its length.
+    const std::pair<std::string, std::size_t> takes[] = {{"birds-002.wav", loud1 - 22050},
+                                                         {"birds-003.wav", loud2 - 22050}};
+    ASSERT_EQ(rig.view.saved.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const SavedRecording& saved = rig.view.saved[i];
+        const auto& [name, firstFrame] = takes[i];
+        EXPECT_EQ(saved.path, rig.path(name));
+        EXPECT_EQ(saved.format, SaveFormat::Wave);
+        EXPECT_LE(std::abs(saved.start.msecsTo(SoundRig::timeOf(firstFrame))), 20) << name;
+        EXPECT_EQ(saved.lengthMs,
+                  static_cast<std::int64_t>(samplesOf(rig.path(name)).size() * 1000 / 22050))
+            << name;
+    }
     EXPECT_NE(rig.view.statistics.find("Waiting for sound above \u221230 dBFS"), std::string::npos);
 
     rig.session.Stop();
     rig.session.Tick();
     EXPECT_FALSE(std::filesystem::exists(rig.path("birds-004.wav")));
-    EXPECT_NE(rig.view.statistics.find("Stopped while waiting for sound: nothing more was recorded."),
-              std::string::npos)
+    EXPECT_NE(
+        rig.view.statistics.find("Stopped while waiting for sound: nothing more was recorded."),
+        std::string::npos)
         << rig.view.statistics;
     EXPECT_FALSE(rig.state.Unsaved);
     EXPECT_EQ(rig.audio.capture(), nullptr);  // the input is closed
