@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QObject>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -13,7 +14,6 @@
 #include <charconv>
 #include <chrono>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "common/writeall.h"
@@ -323,8 +323,8 @@ struct Request {
     }
 };
 
-struct Worker {
-    std::thread thread;
+// A transfer that was started, as the constructing thread keeps it to stop it.
+struct Started {
     std::shared_ptr<Control> control;
     int fetch = 0;  // the number openUrlAsync gave it; 0 for a request
 };
@@ -334,8 +334,11 @@ struct Worker {
 struct CurlInternet::Impl {
     int timeoutSeconds = 60;
     int requestLimitSeconds = 900;
-    QObject context;                   // lives on the constructing thread; receives posted results
-    std::vector<Worker> workers;       // touched on the constructing thread only
+    QObject context;  // lives on the constructing thread; receives posted results
+    // The transfers' threads. Every transfer holds one to its end; more than the program
+    // ever runs at once (an update's request and its signature, the update check).
+    QThreadPool pool;
+    std::vector<Started> started;      // touched on the constructing thread only
     std::shared_ptr<Request> current;  // the request execute started last
     int lastFetch = 0;
 
@@ -349,11 +352,11 @@ struct CurlInternet::Impl {
             Qt::QueuedConnection);
     }
 
-    void reap() {
-        auto finished = std::partition(workers.begin(), workers.end(),
-                                       [](const Worker& w) { return !w.control->done.load(); });
-        for (auto it = finished; it != workers.end(); ++it) it->thread.join();
-        workers.erase(finished, workers.end());
+    // Runs `work` on a thread of the pool; `control` stops it.
+    void start(const std::shared_ptr<Control>& control, int fetch, std::function<void()> work) {
+        std::erase_if(started, [](const Started& s) { return s.control->done.load(); });
+        started.push_back({control, fetch});
+        pool.start(std::move(work));
     }
 };
 
@@ -363,11 +366,12 @@ CurlInternet::CurlInternet(int timeoutSeconds, int requestLimitSeconds)
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     impl_->timeoutSeconds = std::max(1, timeoutSeconds);
     impl_->requestLimitSeconds = std::max(1, requestLimitSeconds);
+    impl_->pool.setMaxThreadCount(8);
 }
 
 CurlInternet::~CurlInternet() {
-    for (Worker& w : impl_->workers) w.control->halt();
-    for (Worker& w : impl_->workers) w.thread.join();
+    for (Started& s : impl_->started) s.control->halt();
+    impl_->pool.waitForDone();
 }
 
 FetchResult CurlInternet::openUrl(const std::string& url, std::size_t maxBytes) {
@@ -377,99 +381,95 @@ FetchResult CurlInternet::openUrl(const std::string& url, std::size_t maxBytes) 
 
 int CurlInternet::openUrlAsync(const std::string& url, std::size_t maxBytes,
                                std::function<void(const FetchResult&)> onDone) {
-    impl_->reap();
-    Worker worker{{}, std::make_shared<Control>(), ++impl_->lastFetch};
+    const auto control = std::make_shared<Control>();
     Impl* impl = impl_.get();
-    worker.thread =
-        std::thread([impl, url, maxBytes, onDone = std::move(onDone), control = worker.control] {
-            FetchResult result = Fetch(url, maxBytes, impl->timeoutSeconds, *control);
-            impl->post(control, [onDone, result = std::move(result)] { onDone(result); });
-            control->done = true;
-        });
-    impl_->workers.push_back(std::move(worker));
+    impl_->start(control, ++impl_->lastFetch,
+                 [impl, url, maxBytes, onDone = std::move(onDone), control] {
+                     FetchResult result = Fetch(url, maxBytes, impl->timeoutSeconds, *control);
+                     impl->post(control, [onDone, result = std::move(result)] { onDone(result); });
+                     control->done = true;
+                 });
     return impl_->lastFetch;
 }
 
 void CurlInternet::cancelFetch(int fetch) {
-    for (Worker& w : impl_->workers)
-        if (w.fetch == fetch) w.control->halt();
+    for (Started& s : impl_->started)
+        if (s.fetch == fetch) s.control->halt();
 }
 
 bool CurlInternet::execute(const std::string& url, const std::string& method,
                            const BodyLimit& limit, std::function<void(int state)> onState) {
     if (impl_->current && !impl_->current->control->done) return false;
-    impl_->reap();
     auto request = std::make_shared<Request>();
     impl_->current = request;
     Impl* impl = impl_.get();
-    Worker worker{{}, request->control, 0};
-    worker.thread = std::thread([impl, request, url, method, limit, onState = std::move(onState)] {
-        Progress p;
-        p.control = request->control.get();
-        p.report = [impl, control = request->control, onState](int n) {
-            impl->post(control, [onState, n] { onState(n); });
-        };
-        std::int64_t stated = -1;
-        std::int64_t received = 0;
-        auto lastShown = std::chrono::steady_clock::now();
-        const auto showReceived = [&] {
-            if (!limit.onReceived) return;
-            lastShown = std::chrono::steady_clock::now();
-            impl->post(request->control,
-                       [onReceived = limit.onReceived, received] { onReceived(received); });
-        };
-        p.onHeaders = [&] {
+    impl_->start(
+        request->control, 0, [impl, request, url, method, limit, onState = std::move(onState)] {
+            Progress p;
+            p.control = request->control.get();
+            p.report = [impl, control = request->control, onState](int n) {
+                impl->post(control, [onState, n] { onState(n); });
+            };
+            std::int64_t stated = -1;
+            std::int64_t received = 0;
+            auto lastShown = std::chrono::steady_clock::now();
+            const auto showReceived = [&] {
+                if (!limit.onReceived) return;
+                lastShown = std::chrono::steady_clock::now();
+                impl->post(request->control,
+                           [onReceived = limit.onReceived, received] { onReceived(received); });
+            };
+            p.onHeaders = [&] {
+                {
+                    std::lock_guard lock(request->mutex);
+                    request->status = p.status;
+                    request->headers = p.headers;
+                }
+                const auto length = StatedLength(FindHeader(p.headers, "Content-Length"));
+                if (!length || *length > limit.maxBytes) {
+                    p.failure = TransferFailure::LengthRefused;
+                    return false;
+                }
+                stated = *length;
+                return true;
+            };
+            p.onBody = [&](const char* data, std::size_t size) {
+                if (received + static_cast<std::int64_t>(size) > stated) {
+                    p.failure = TransferFailure::TooLong;
+                    return false;
+                }
+                if (!WriteAll(request->spool, data, size)) {
+                    p.failure = TransferFailure::SpoolFailed;
+                    return false;
+                }
+                received += static_cast<std::int64_t>(size);
+                if (std::chrono::steady_clock::now() - lastShown >= std::chrono::milliseconds(100))
+                    showReceived();
+                return true;
+            };
+            p.state(1);
+            const int spool = limit.into >= 0 ? ::fcntl(limit.into, F_DUPFD_CLOEXEC, 0)
+                                              : OpenSpool(limit.spoolFolder);
+            request->external = limit.into >= 0;
+            CURLcode code = CURLE_WRITE_ERROR;
+            if (spool < 0) {
+                p.failure = TransferFailure::SpoolFailed;
+            } else {
+                request->spool = spool;  // the UI thread reads it only after state 12
+                code = Transfer(url, method, impl->requestLimitSeconds, impl->timeoutSeconds, p);
+            }
+            const bool ok = code == CURLE_OK && p.failure == TransferFailure::None;
             {
                 std::lock_guard lock(request->mutex);
-                request->status = p.status;
-                request->headers = p.headers;
+                request->received = received;
+                request->failure = ok                                   ? TransferFailure::None
+                                   : p.failure != TransferFailure::None ? p.failure
+                                                                        : FailureOf(code);
             }
-            const auto length = StatedLength(FindHeader(p.headers, "Content-Length"));
-            if (!length || *length > limit.maxBytes) {
-                p.failure = TransferFailure::LengthRefused;
-                return false;
-            }
-            stated = *length;
-            return true;
-        };
-        p.onBody = [&](const char* data, std::size_t size) {
-            if (received + static_cast<std::int64_t>(size) > stated) {
-                p.failure = TransferFailure::TooLong;
-                return false;
-            }
-            if (!WriteAll(request->spool, data, size)) {
-                p.failure = TransferFailure::SpoolFailed;
-                return false;
-            }
-            received += static_cast<std::int64_t>(size);
-            if (std::chrono::steady_clock::now() - lastShown >= std::chrono::milliseconds(100))
-                showReceived();
-            return true;
-        };
-        p.state(1);
-        const int spool = limit.into >= 0 ? ::fcntl(limit.into, F_DUPFD_CLOEXEC, 0)
-                                          : OpenSpool(limit.spoolFolder);
-        request->external = limit.into >= 0;
-        CURLcode code = CURLE_WRITE_ERROR;
-        if (spool < 0) {
-            p.failure = TransferFailure::SpoolFailed;
-        } else {
-            request->spool = spool;  // the UI thread reads it only after state 12
-            code = Transfer(url, method, impl->requestLimitSeconds, impl->timeoutSeconds, p);
-        }
-        const bool ok = code == CURLE_OK && p.failure == TransferFailure::None;
-        {
-            std::lock_guard lock(request->mutex);
-            request->received = received;
-            request->failure = ok                                   ? TransferFailure::None
-                               : p.failure != TransferFailure::None ? p.failure
-                                                                    : FailureOf(code);
-        }
-        request->control->done = true;
-        if (ok) showReceived();
-        p.state(ok ? 12 : 11);
-    });
-    impl_->workers.push_back(std::move(worker));
+            request->control->done = true;
+            if (ok) showReceived();
+            p.state(ok ? 12 : 11);
+        });
     return true;
 }
 

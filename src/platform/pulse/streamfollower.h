@@ -47,8 +47,11 @@ public:
     void detach();
     // From the stream's moved callback.
     void onMoved();
-    // About every 100 ms while a stream is attached. A source to open a new stream on
-    // (because a move did not take effect), or none.
+    // Called by the stream's owner while a stream is attached, every 100 to 250 ms while
+    // something is under way and up to every second while settled() (the capture's keeper:
+    // 100 ms, 250 ms when calm; the visualiser's input: 250 ms, 1 s when settled). The
+    // timeouts below are kept on the steady clock; the pace only decides how soon they are
+    // seen. A source to open a new stream on (because a move did not take effect), or none.
     std::optional<std::string> tick();
 
     // The source the stream should record from ("" : the server's default).

@@ -37,12 +37,6 @@ std::string trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string absoluteEnv(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/') return {};
-    return value;
-}
-
 // A command line split at blanks outside double quotes; the quotes are removed.
 std::vector<std::string> splitCommand(const std::string& command) {
     std::vector<std::string> out;
@@ -282,19 +276,6 @@ std::string mimeTypeList() {
 }
 
 }  // namespace
-
-XdgRegistry::Folders XdgRegistry::userFolders() {
-    std::string home = absoluteEnv("HOME");
-    if (home.empty()) home = QDir::homePath().toStdString();
-    Folders folders{absoluteEnv("XDG_DATA_HOME"), absoluteEnv("XDG_CONFIG_HOME")};
-    if (folders.dataHome.empty()) folders.dataHome = home + "/.local/share";
-    if (folders.configHome.empty()) folders.configHome = home + "/.config";
-    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    for (const std::string& dir :
-         splitPath(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share"))
-        if (dir.front() == '/') folders.dataDirs.push_back(dir);
-    return folders;
-}
 
 XdgRegistry::XdgRegistry(std::string executablePath, Folders folders)
     : executablePath_(std::move(executablePath)), folders_(std::move(folders)) {}
