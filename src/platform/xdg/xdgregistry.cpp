@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <vector>
@@ -239,18 +239,6 @@ bool isStartKey(RegistryRoot root, const std::string& key, const std::string& su
            lower(key) == lower("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
 }
 
-std::vector<std::string> splitPath(const std::string& value) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start <= value.size()) {
-        std::size_t end = value.find(':', start);
-        if (end == std::string::npos) end = value.size();
-        if (end > start) out.push_back(value.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
 // The program an entry's Exec line starts: its first word, looked up on the PATH when it
 // names no folder; empty when there is none.
 std::string execProgram(const std::string& entryText) {
@@ -260,12 +248,7 @@ std::string execProgram(const std::string& entryText) {
     const std::vector<std::string> words = splitCommand(*exec);
     if (words.empty()) return {};
     if (words.front().find('/') != std::string::npos) return words.front();
-    const char* path = std::getenv("PATH");
-    for (const std::string& dir : splitPath(path ? path : "/usr/local/bin:/usr/bin:/bin")) {
-        const QString candidate = QString::fromStdString(dir + "/" + words.front());
-        if (QFileInfo(candidate).isExecutable()) return candidate.toStdString();
-    }
-    return {};
+    return QStandardPaths::findExecutable(QString::fromStdString(words.front())).toStdString();
 }
 
 std::string mimeTypeList() {
