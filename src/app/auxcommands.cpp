@@ -12,11 +12,11 @@ void run(const std::function<void()>& hook) {
 
 }  // namespace
 
-AuxCommands::AuxCommands(platform::Shell& shell, platform::Dialogs& dialogs, std::string dataFolder,
+AuxCommands::AuxCommands(platform::Shell& shell, platform::Dialogs& dialogs, std::string helpPage,
                          EncoderWindow* encoder, AuxCommandHooks hooks)
     : shell_(shell),
       dialogs_(dialogs),
-      dataFolder_(std::move(dataFolder)),
+      helpPage_(std::move(helpPage)),
       encoder_(encoder),
       hooks_(std::move(hooks)) {}
 
@@ -41,11 +41,6 @@ std::string AuxCommands::mailLink() {
     return std::string("mailto:") + kBugReportAddress + "?subject=" + kBugReportSubject;
 }
 
-std::string AuxCommands::helpFilePath() const {
-    if (!dataFolder_.empty() && dataFolder_.back() == '/') return dataFolder_ + "help/index.html";
-    return dataFolder_ + "/help/index.html";
-}
-
 std::string AuxCommands::HelpNotOpenedText(const std::string& page) {
     return "The help page could not be shown: no program on this computer could open it.\r\n"
            "It is the file " +
@@ -53,7 +48,7 @@ std::string AuxCommands::HelpNotOpenedText(const std::string& page) {
 }
 
 void AuxCommands::HelpFiles() {
-    const std::string page = helpFilePath();
+    const std::string page = helpPage_;
     const auto tell = [this, page] {
         dialogs_.messageBox(HelpNotOpenedText(page), platform::MB_OK | platform::MB_ICONEXCLAMATION,
                             kTitle);

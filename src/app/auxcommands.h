@@ -28,8 +28,8 @@ struct AuxCommandHooks {
 // The main window's remaining menu commands. None of them touches the recording session.
 class AuxCommands {
 public:
-    // `dataFolder` holds the help page help/index.html; `encoder` may be nullptr.
-    AuxCommands(platform::Shell& shell, platform::Dialogs& dialogs, std::string dataFolder,
+    // `helpPage` is the help page's file (DataFolders::helpPage); `encoder` may be nullptr.
+    AuxCommands(platform::Shell& shell, platform::Dialogs& dialogs, std::string helpPage,
                 EncoderWindow* encoder, AuxCommandHooks hooks);
 
     // Opens the help page in the desktop's browser, maximised. When nothing could open it
@@ -57,7 +57,6 @@ public:
     // «The help page could not be shown: no program on this computer could open it.
     // It is the file PAGE; open it in a web browser.»
     static std::string HelpNotOpenedText(const std::string& page);
-    std::string helpFilePath() const;
 
     // The programs each command tries, in order.
     static const std::vector<std::vector<std::string>>& volumeControlPrograms();
@@ -69,7 +68,7 @@ private:
 
     platform::Shell& shell_;
     platform::Dialogs& dialogs_;
-    std::string dataFolder_;
+    std::string helpPage_;
     EncoderWindow* encoder_;
     AuxCommandHooks hooks_;
 };

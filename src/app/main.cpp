@@ -114,8 +114,9 @@ int main(int argc, char* argv[]) {
     tarvo::platform::debian::RemoveLeftoversInBackground(files.programFolder());  // killed updates
     const std::string executable = QCoreApplication::applicationFilePath().toStdString();
     tarvo::platform::XdgRegistry registry(executable);
-    const tarvo::DataFolders dataFolders = tarvo::findDataFolders(
-        files.programFolder(), tarvo::platform::XdgRegistry::userFolders().dataHome);
+    const tarvo::platform::XdgFolders xdg = tarvo::platform::xdgFolders();
+    const tarvo::DataFolders dataFolders =
+        tarvo::findDataFolders(files.programFolder(), xdg.dataHome, xdg.dataDirs);
     tarvo::Registrations registrations(registry, executable);
 
     tarvo::SharedValues values;
@@ -174,7 +175,7 @@ int main(int argc, char* argv[]) {
     window.setOptionsDialog(&options);
     window.setTexts(&texts);
     tarvo::AuxCommands aux(
-        shell, dialogs, dataFolders.dataFolder, &encoder,
+        shell, dialogs, dataFolders.helpPage(), &encoder,
         {.refreshLanguageAndFont = [&language] { language.RefreshLanguageAndFont(); },
          .setEncoderCaption =
              [&encoder](const std::string& caption) {
@@ -187,19 +188,23 @@ int main(int argc, char* argv[]) {
                  about.raise();
                  about.activateWindow();
              }});
-    tarvo::MainWindowHooks hooks;
-    hooks.refreshLanguageAndFont = [&language] { language.RefreshLanguageAndFont(); };
-    hooks.encodeFile = [&aux] { aux.EncodeFile(); };
-    hooks.volumeControl = [&aux] { aux.VolumeControl(); };
-    hooks.controlEquipments = [&aux] { aux.ControlEquipments(); };
-    hooks.helpFiles = [&aux] { aux.HelpFiles(); };
-    hooks.about = [&aux] { aux.About(); };
-    hooks.mail = [&aux] { aux.Mail(); };
+    using tarvo::MainWindow;
+    QObject::connect(&window, &MainWindow::languageAndFontRefreshRequested, &window,
+                     [&language] { language.RefreshLanguageAndFont(); });
+    QObject::connect(&window, &MainWindow::encodeFileRequested, &window,
+                     [&aux] { aux.EncodeFile(); });
+    QObject::connect(&window, &MainWindow::volumeControlRequested, &window,
+                     [&aux] { aux.VolumeControl(); });
+    QObject::connect(&window, &MainWindow::controlEquipmentsRequested, &window,
+                     [&aux] { aux.ControlEquipments(); });
+    QObject::connect(&window, &MainWindow::helpFilesRequested, &window,
+                     [&aux] { aux.HelpFiles(); });
+    QObject::connect(&window, &MainWindow::aboutRequested, &window, [&aux] { aux.About(); });
+    QObject::connect(&window, &MainWindow::mailRequested, &window, [&aux] { aux.Mail(); });
     // While nothing is recorded, the panel says which source a recording would take.
-    hooks.messagesFooter = [&wave, &mixer] {
+    window.setMessagesFooter([&wave, &mixer] {
         return wave.InputState().source.empty() ? tarvo::RecordingSourceNote(mixer) : "";
-    };
-    window.setHooks(std::move(hooks));
+    });
     // Logout and the end signals run the shutdown without questions: the settings are
     // written and an unsaved recording stays for the next start. They end every event loop,
     // a message box's included, so the start-up below runs inside the program's loop.

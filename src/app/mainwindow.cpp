@@ -113,7 +113,7 @@ void MainWindow::buildLayout() {
     setCentralWidget(central);
 
     QWidget* order[] = {cmdReset_, cmdOpen_, cmdPlay, cmdSave, cmdOptions_,
-                        cmdRecord, cmdPause, cmdStop, slBar_, &levelMeter_->clipButton()};
+                        cmdRecord, cmdPause, cmdStop, slBar_,  &levelMeter_->clipButton()};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     connect(cmdReset_, &QPushButton::clicked, this,
@@ -152,7 +152,8 @@ void MainWindow::buildMenus() {
     QMenu* munNew = files->addMenu(tr("New File(&N)"));
     munNew->setObjectName("munNew");
     addItem(munNew, "Reset", "Reset(&R)", Qt::Key_F2, [this] { session_->Reset(); });
-    addItem(munNew, "munEncode", "Encode File(&E)", Qt::Key_F5, [this] { run(hooks_.encodeFile); });
+    addItem(munNew, "munEncode", "Encode File(&E)", Qt::Key_F5,
+            [this] { emit encodeFileRequested(); });
     addItem(files, "munOpen", "Open(&O)", Qt::Key_F8, [this] { session_->Open(); });
     addItem(files, "Save", "Save(&S)", Qt::Key_F9, [this] { session_->SaveMenu(); });
     files->addSeparator();
@@ -170,24 +171,24 @@ void MainWindow::buildMenus() {
     connect(menuStayontop_, &QAction::triggered, this,
             [this](bool checked) { SetTopMost(checked); });
     options->addSeparator();
-    addItem(options, "control", "Volume control(&V)", {}, [this] { run(hooks_.volumeControl); });
+    addItem(options, "control", "Volume control(&V)", {},
+            [this] { emit volumeControlRequested(); });
     addItem(options, "Volume", "Control equipments(&C)", {},
-            [this] { run(hooks_.controlEquipments); });
+            [this] { emit controlEquipmentsRequested(); });
 
     QMenu* helps = menuBar()->addMenu(tr("Help(&H)"));
     helps->setObjectName("Helps");
-    addItem(helps, "Help", "Help Files(&H)", {}, [this] { run(hooks_.helpFiles); });
-    addItem(helps, "About", "About Tarvo(&A)", {}, [this] { run(hooks_.about); });
+    addItem(helps, "Help", "Help Files(&H)", {}, [this] { emit helpFilesRequested(); });
+    addItem(helps, "About", "About Tarvo(&A)", {}, [this] { emit aboutRequested(); });
     helps->addSeparator();
     addItem(helps, "Website", "WebSite(&W)", {}, {});
-    addItem(helps, "Mail", "Report a bug(&M)", {}, [this] { run(hooks_.mail); });
+    addItem(helps, "Mail", "Report a bug(&M)", {}, [this] { emit mailRequested(); });
 }
 
 void MainWindow::startUp() {
     session_->StartUp();
     autoTimes_.start();
 }
-
 
 QPushButton& MainWindow::button(SessionButton which) const {
     return *sessionButtons_.at(which);
@@ -223,7 +224,7 @@ void MainWindow::setSliderMaximum(std::int32_t lengthMs) {
 
 void MainWindow::setStatisticsText(const std::string& text) {
     std::string all = text;
-    const std::string footer = hooks_.messagesFooter ? hooks_.messagesFooter() : std::string();
+    const std::string footer = footer_ ? footer_() : std::string();
     // The footer starts a line of its own, also after statistics that end without a break.
     if (!all.empty() && !footer.empty() && all.back() != '\n') all += "\r\n";
     all += footer;
@@ -251,7 +252,7 @@ void MainWindow::centreOnScreen() {
 }
 
 void MainWindow::refreshLanguageAndFont() {
-    run(hooks_.refreshLanguageAndFont);
+    emit languageAndFontRefreshRequested();
 }
 
 void MainWindow::optionsReload() {

@@ -38,20 +38,6 @@ struct MainWindowServices {
     const DateText& dates;
 };
 
-// Commands of other parts that the main window's menus and start-up call; an empty one does
-// nothing.
-struct MainWindowHooks {
-    std::function<void()> refreshLanguageAndFont;
-    std::function<void()> encodeFile;
-    std::function<void()> volumeControl;
-    std::function<void()> controlEquipments;
-    std::function<void()> helpFiles;
-    std::function<void()> about;
-    std::function<void()> mail;
-    // Lines added below the statistics in the "Messages" panel (CR LF line breaks).
-    std::function<std::string()> messagesFooter;
-};
-
 // The main window: eight toolbar buttons, the visualiser area, the position slider, the
 // input level meter (fed while the capture device's input is open), the "Messages" panel
 // with the statistics, the menus, and the 200 ms timer AutoTimes that runs from start-up
@@ -70,7 +56,9 @@ public:
     // Wiring done before startUp(). Without an options dialog the window keeps the times
     // label itself and selecting immediate recording runs the choice's click step on the
     // shared values and the Record button.
-    void setHooks(MainWindowHooks hooks) { hooks_ = std::move(hooks); }
+    // `footer` gives the lines added below the statistics in the "Messages" panel (CR LF
+    // line breaks); none adds nothing.
+    void setMessagesFooter(std::function<std::string()> footer) { footer_ = std::move(footer); }
     void setOptionsDialog(OptionsDialogHooks* dialog) { optionsDialog_ = dialog; }
     void setEncoderWindow(EncoderWindow* window) { encoderWindow_ = window; }
     // The texts of the "Messages" panel are shown in the language of `texts` (nullptr:
@@ -119,6 +107,18 @@ public:
     // "Stay On Top": keeps the window above others (or not) without moving or resizing it.
     void SetTopMost(bool onTop);
 
+signals:
+    // Commands of other parts: the language and font applied again (at start-up and when
+    // the session asks), and the menus' Encode File, Volume control, Control equipments,
+    // Help Files, About and Report a bug. Nothing happens for one that nobody connected.
+    void languageAndFontRefreshRequested();
+    void encodeFileRequested();
+    void volumeControlRequested();
+    void controlEquipmentsRequested();
+    void helpFilesRequested();
+    void aboutRequested();
+    void mailRequested();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -127,10 +127,6 @@ private:
     void buildMenus();
     QAction* addItem(QMenu* menu, const char* objectName, const char* caption,
                      const QKeySequence& shortcut, std::function<void()> command);
-    static void run(const std::function<void()>& hook) {
-        if (hook) hook();
-    }
-
     // A session command, then the level meter follows the input.
     void command(const std::function<void()>& step);
 
@@ -138,7 +134,7 @@ private:
     CaptureEngine& wave_;
     Visualiser& visualiser_;
     std::unique_ptr<Session> session_;
-    MainWindowHooks hooks_;
+    std::function<std::string()> footer_;
     OptionsDialogHooks* optionsDialog_ = nullptr;
     const TextCatalogue* texts_ = nullptr;
     EncoderWindow* encoderWindow_ = nullptr;

@@ -17,32 +17,46 @@ std::string inFolder(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-std::string DataFolders::languageFolder() const {
-    return tarvo::languageFolder(dataFolder);
+std::vector<std::string> DataFolders::languageFolders() const {
+    std::vector<std::string> out;
+    for (const std::string& folder : folders) out.push_back(tarvo::languageFolder(folder));
+    return out;
 }
 
 std::string DataFolders::helpPage() const {
-    return inFolder(dataFolder, "help/index.html");
+    constexpr const char* kPage = "help/index.html";
+    std::error_code error;
+    for (const std::string& folder : folders)
+        if (std::filesystem::is_regular_file(inFolder(folder, kPage), error))
+            return inFolder(folder, kPage);
+    return folders.empty() ? std::string() : inFolder(folders.front(), kPage);
 }
 
-DataFolders findDataFolders(const std::string& programFolder, const std::string& dataHome) {
-    DataFolders folders;
+DataFolders findDataFolders(const std::string& programFolder, const std::string& dataHome,
+                            const std::vector<std::string>& dataDirs) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> candidates;
+    if (!dataHome.empty()) candidates.push_back(inFolder(dataHome, "tarvo"));
     std::error_code error;
-    if (std::filesystem::is_directory(tarvo::languageFolder(programFolder), error)) {
-        folders.dataFolder = programFolder;
-    } else {
-        const std::filesystem::path installed =
-            std::filesystem::path(programFolder) / ".." / "share" / "tarvo";
-        folders.dataFolder = installed.lexically_normal().string();
+    if (fs::is_directory(tarvo::languageFolder(programFolder), error))
+        candidates.push_back(programFolder);
+    else
+        candidates.push_back((fs::path(programFolder) / ".." / "share" / "tarvo").string());
+    for (const std::string& dir : dataDirs) candidates.push_back(inFolder(dir, "tarvo"));
+
+    DataFolders folders;
+    std::set<std::string> seen;
+    for (const std::string& candidate : candidates) {
+        std::string folder = fs::path(candidate).lexically_normal().string();
+        if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        if (seen.insert(folder).second) folders.folders.push_back(folder);
     }
-    if (!dataHome.empty()) folders.userLanguageFolder = inFolder(dataHome, "tarvo/Language");
     return folders;
 }
 
 std::vector<std::string> languageFileNames(const DataFolders& folders) {
     std::set<std::string> names;
-    for (const std::string& folder : {folders.languageFolder(), folders.userLanguageFolder}) {
-        if (folder.empty()) continue;
+    for (const std::string& folder : folders.languageFolders()) {
         const QDir dir(QString::fromStdString(folder));
         const QStringList found = dir.entryList({QString(kLanguageFilePattern)},
                                                 QDir::Files | QDir::Readable, QDir::Name);
@@ -59,9 +73,8 @@ std::vector<std::string> languageFileNames(const DataFolders& folders) {
 std::vector<std::string> languageFilePaths(const DataFolders& folders,
                                            const std::string& fileName) {
     std::vector<std::string> paths;
-    if (!folders.userLanguageFolder.empty())
-        paths.push_back(inFolder(folders.userLanguageFolder, fileName));
-    paths.push_back(inFolder(folders.languageFolder(), fileName));
+    for (const std::string& folder : folders.languageFolders())
+        paths.push_back(inFolder(folder, fileName));
     return paths;
 }
 

@@ -115,8 +115,10 @@ LanguageAndFont::~LanguageAndFont() {
 }
 
 std::string LanguageAndFont::foldersText() const {
-    if (folders_.userLanguageFolder.empty()) return folders_.languageFolder();
-    return folders_.languageFolder() + " or " + folders_.userLanguageFolder;
+    std::string text;
+    for (const std::string& folder : folders_.languageFolders())
+        text += (text.empty() ? "" : " or ") + folder;
+    return text;
 }
 
 bool LanguageAndFont::readLanguageFile(const std::string& fileName) {

@@ -50,11 +50,11 @@ void UpdateController::checkVersion() {
     // While no download uses the status text, it says the host is being contacted.
     const bool showing = !download_.running() && lblProgressInfo_;
     if (showing) lblProgressInfo_->setText(uiText(UpdateStateText(3)));
-    std::weak_ptr<int> alive = alive_;
+    const QPointer<UpdateController> alive = this;
     checkFetch_ = services_.internet.openUrlAsync(
         base + kVersionPath, kVersionTextLimit,
         [this, alive, showing](const platform::FetchResult& result) {
-            if (!alive.lock()) return;
+            if (!alive) return;
             checking_ = false;
             if (showing && !download_.running()) lblProgressInfo_->clear();
             if (result.ok) {  // an error page is shown like any other text

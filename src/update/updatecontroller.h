@@ -73,7 +73,6 @@ private:
     QLabel* lblProgressInfo_ = nullptr;
     QProgressBar* xpPb_ = nullptr;
     UpdateDownload download_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     bool checking_ = false;  // a version check runs; further clicks wait for its answer
     int checkFetch_ = 0;     // its number
 };

@@ -1,6 +1,7 @@
 #include "update/updatedownload.h"
 
 #include <QObject>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -76,34 +77,25 @@ UpdateDownload::UpdateDownload(platform::Internet& internet, platform::Signature
 
 UpdateDownload::~UpdateDownload() {
     cancel();
-    for (Worker& w : workers_) w.thread.join();
+    workers_.waitForDone();
 }
 
 template <typename Result>
 void UpdateDownload::onWorker(std::function<Result()> work, std::function<void(Result)> then) {
-    // Workers that ended are joined here; the rest by the destructor.
-    auto ended = std::partition(workers_.begin(), workers_.end(),
-                                [](const Worker& w) { return !w.done->load(); });
-    for (auto it = ended; it != workers_.end(); ++it) it->thread.join();
-    workers_.erase(ended, workers_.end());
-
-    const std::weak_ptr<int> alive = alive_;
+    // The result goes to the context object, which dies with this object: a result that
+    // arrives later is dropped by Qt.
     const unsigned attempt = attempt_;
     QObject* context = context_.get();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread(
-        [this, alive, attempt, context, done, work = std::move(work), then = std::move(then)] {
-            Result result = work();
-            QMetaObject::invokeMethod(
-                context,
-                [this, alive, attempt, then, result = std::move(result)] {
-                    if (!alive.lock() || attempt != attempt_ || !running_) return;
-                    then(result);
-                },
-                Qt::QueuedConnection);
-            done->store(true);
-        });
-    workers_.push_back({std::move(thread), std::move(done)});
+    workers_.start([this, attempt, context, work = std::move(work), then = std::move(then)] {
+        Result result = work();
+        QMetaObject::invokeMethod(
+            context,
+            [this, attempt, then, result = std::move(result)] {
+                if (attempt != attempt_ || !running_) return;
+                then(result);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void UpdateDownload::cancel() {
@@ -190,10 +182,10 @@ bool UpdateDownload::start(const UpdateConfig& config, const std::string& target
     guard_ = std::make_shared<Guard>();
     running_ = true;
     view_.showStarted();
-    const std::weak_ptr<int> alive = alive_;
+    const QPointer<QObject> alive = context_.get();
     const unsigned attempt = ++attempt_;
     packages_.findOwner(target_, [this, alive, attempt](const std::optional<std::string>& owner) {
-        if (!alive.lock() || attempt != attempt_ || !running_) return;
+        if (!alive || attempt != attempt_ || !running_) return;
         if (owner) {
             UpdateReport report{UpdateProblem::OwnedByPackage};
             report.detail = target_;
@@ -243,16 +235,16 @@ void UpdateDownload::startTransfer() {
         fail(UpdateReport{UpdateProblem::TempFileFailed});
         return;
     }
-    const std::weak_ptr<int> alive = alive_;
+    const QPointer<QObject> alive = context_.get();
     const unsigned attempt = attempt_;
     platform::BodyLimit limit{kProgramLimit, FolderOf(target_), staged_->descriptor(),
                               [this, alive, attempt](std::int64_t received) {
-                                  if (alive.lock() && attempt == attempt_ && running_)
+                                  if (alive && attempt == attempt_ && running_)
                                       onReceived(received);
                               }};
     const bool started =
         internet_.execute(base_ + kProgramPath, "GET", limit, [this, alive](int state) {
-            if (alive.lock()) onState(state);
+            if (alive) onState(state);
         });
     if (!started) {  // the service still runs a transfer of someone else's
         fail(UpdateReport{UpdateProblem::TransferError});
@@ -344,10 +336,10 @@ void UpdateDownload::bodyArrived() {
     shownChunks_ = 0;
     onReceived(received);
     awaitingSignature_ = true;
-    const std::weak_ptr<int> alive = alive_;
+    const QPointer<QObject> alive = context_.get();
     const int fetch = internet_.openUrlAsync(base_ + kSignaturePath, kSignatureLimit,
                                              [this, alive](const platform::FetchResult& result) {
-                                                 if (alive.lock()) onSignature(result);
+                                                 if (alive) onSignature(result);
                                              });
     if (awaitingSignature_) signatureFetch_ = fetch;  // not answered at once
 }

@@ -6,10 +6,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QObject>
+#include <QThreadPool>
 
 #include "platform/eventpump.h"
 #include "platform/filesystem.h"
@@ -143,10 +143,6 @@ private:
         bool cancelled = false;
         std::atomic<bool> stop{false};  // set at once by cancel: a signature check gives up
     };
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
 
     void takeLock();
     void inspected(const platform::ProgramFacts& facts);
@@ -172,7 +168,6 @@ private:
     platform::FileSystem& files_;
     platform::EventPump& pump_;
     UpdateDownloadView& view_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // callbacks check it
 
     bool running_ = false;
     bool requesting_ = false;         // the service runs this download's request
@@ -187,8 +182,10 @@ private:
     std::shared_ptr<platform::StagedProgram> staged_;
     std::shared_ptr<platform::ProgramLock> lock_;
     std::shared_ptr<Guard> guard_;
-    std::unique_ptr<QObject> context_;  // receives the workers' results on this thread
-    std::vector<Worker> workers_;
+    // Lives as long as this object, on its thread: receives the workers' results, and the
+    // services' callbacks check it before they touch this object.
+    std::unique_ptr<QObject> context_;
+    QThreadPool workers_;
 };
 
 // Whether a release whose signature's trusted comment reads `trustedComment` may replace

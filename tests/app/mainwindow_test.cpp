@@ -49,14 +49,18 @@ protected:
             MainWindowServices{wave, saver, values, state, dialogs, sound, clock, store, files,
                                dates},
             iniPath(), dir.path().toStdString(), visualiser, *visualiser);
-        hooks.refreshLanguageAndFont = [this] { called.push_back("refresh"); };
-        hooks.encodeFile = [this] { called.push_back("encodeFile"); };
-        hooks.volumeControl = [this] { called.push_back("volumeControl"); };
-        hooks.controlEquipments = [this] { called.push_back("controlEquipments"); };
-        hooks.helpFiles = [this] { called.push_back("helpFiles"); };
-        hooks.about = [this] { called.push_back("about"); };
-        hooks.mail = [this] { called.push_back("mail"); };
-        window->setHooks(hooks);
+        const std::pair<void (MainWindow::*)(), const char*> requests[] = {
+            {&MainWindow::languageAndFontRefreshRequested, "refresh"},
+            {&MainWindow::encodeFileRequested, "encodeFile"},
+            {&MainWindow::volumeControlRequested, "volumeControl"},
+            {&MainWindow::controlEquipmentsRequested, "controlEquipments"},
+            {&MainWindow::helpFilesRequested, "helpFiles"},
+            {&MainWindow::aboutRequested, "about"},
+            {&MainWindow::mailRequested, "mail"},
+        };
+        for (const auto& [signal, name] : requests)
+            QObject::connect(window.get(), signal, window.get(),
+                             [this, name = name] { called.push_back(name); });
         window->startUp();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -88,7 +92,6 @@ protected:
     fakes::FakeSettingsStore store;
     DateText dates{"yyyy-M-d", "H:mm:ss"};
     IdleVisualiser* visualiser = nullptr;
-    MainWindowHooks hooks;
     Strings called;
     std::unique_ptr<MainWindow> window;
 };
@@ -140,8 +143,7 @@ TEST_F(MainWindowTest, TimerTickFillsMessagesPanel) {
 // The panel's footer starts a line of its own, also below the programmed times, which end
 // without a line break; with a catalogue the panel shows every line in its language.
 TEST_F(MainWindowTest, MessagesFooterOnItsOwnLine) {
-    hooks.messagesFooter = [] { return std::string("Recording source: Mic\r\n"); };
-    window->setHooks(hooks);
+    window->setMessagesFooter([] { return std::string("Recording source: Mic\r\n"); });
     const QLabel* label = window->findChild<QLabel*>("StatisticsLabel");
     window->setStatisticsText("Start time:  a\r\nStop time:  b");
     EXPECT_EQ(label->text(), "Start time:  a\nStop time:  b\nRecording source: Mic\n");
@@ -218,8 +220,8 @@ TEST_F(MainWindowTest, StayOnTopToggles) {
     EXPECT_EQ(window->geometry(), before);
 }
 
-// Every menu and item with its caption, shortcut and place; items of later commands call
-// their hooks.
+// Every menu and item with its caption, shortcut and place; items of later commands
+// emit their signals.
 TEST_F(MainWindowTest, MenuTree) {
     auto entries = [](QMenu* menu) {
         Strings out;

@@ -27,7 +27,7 @@ class AuxCommandsTest : public ::testing::Test {
 protected:
     AuxCommands commands() {
         return AuxCommands(
-            shell, dialogs, "/opt/tarvo/bin", &encoder,
+            shell, dialogs, "/opt/tarvo/bin/help/index.html", &encoder,
             {.refreshLanguageAndFont = [this] { log.push_back("refresh"); },
              .setEncoderCaption = [this](const std::string& c) { log.push_back("caption " + c); },
              .applyEncoderCaptionText = [this] { log.push_back("caption text"); },
@@ -137,7 +137,7 @@ TEST_F(AuxCommandsTest, InstalledProgramThatFailsToStart) {
         }
     } refusing;
     refusing.installed = {"pavucontrol", "kmix"};
-    AuxCommands(refusing, dialogs, "/opt/tarvo/bin", nullptr, {}).VolumeControl();
+    AuxCommands(refusing, dialogs, "/opt/tarvo/bin/help/index.html", nullptr, {}).VolumeControl();
     ASSERT_EQ(refusing.started.size(), 2u);
     EXPECT_EQ(refusing.started[1].argv, Strings{"kmix"});
     ASSERT_EQ(dialogs.messageBoxes.size(), 1u);

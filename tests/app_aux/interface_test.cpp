@@ -86,8 +86,7 @@ protected:
                 [this](const std::string& path) { return wave.ShortPathOf(path); }, registrations},
             OptionsDialogCallbacks{}, makeOptionsDialogParts(mixer, translating));
         language = std::make_unique<LanguageAndFont>(
-            values, texts, translating, DataFolders{programFolder.path().toStdString(), ""},
-            *options,
+            values, texts, translating, DataFolders{{programFolder.path().toStdString()}}, *options,
             InterfaceWindows{.main = [this] { return window.get(); },
                              .encoder = [this] { return encoder.get(); },
                              .about = [this] { return about.get(); }});
@@ -99,7 +98,8 @@ protected:
         window->setOptionsDialog(options.get());
         window->setTexts(&texts);
         aux = std::make_unique<AuxCommands>(
-            shell, translating, programFolder.path().toStdString(), encoder.get(),
+            shell, translating, programFolder.filePath("help/index.html").toStdString(),
+            encoder.get(),
             AuxCommandHooks{
                 .refreshLanguageAndFont = [this] { language->RefreshLanguageAndFont(); },
                 .setEncoderCaption =
@@ -108,11 +108,12 @@ protected:
                     },
                 .applyEncoderCaptionText = [this] { language->applyLine(kEncoderCaptionLine); },
                 .showAbout = [this] { about->show(); }});
-        MainWindowHooks hooks;
-        hooks.refreshLanguageAndFont = [this] { language->RefreshLanguageAndFont(); };
-        hooks.encodeFile = [this] { aux->EncodeFile(); };
-        hooks.about = [this] { aux->About(); };
-        window->setHooks(hooks);
+        QObject::connect(window.get(), &MainWindow::languageAndFontRefreshRequested, window.get(),
+                         [this] { language->RefreshLanguageAndFont(); });
+        QObject::connect(window.get(), &MainWindow::encodeFileRequested, window.get(),
+                         [this] { aux->EncodeFile(); });
+        QObject::connect(window.get(), &MainWindow::aboutRequested, window.get(),
+                         [this] { aux->About(); });
     }
     void TearDown() override {
         window->autoTimes().stop();

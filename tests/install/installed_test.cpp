@@ -100,7 +100,7 @@ TEST_F(InstalledTest, EncodesThroughItsModule) {
 // The files the installed tarvo opened (successfully) while it started on the offscreen
 // platform, as strace saw them, once `wanted` is among them (or after 60 seconds).
 std::string openedFilesUntil(const std::string& tarvo, const std::string& home,
-                             const std::string& wanted) {
+                             const std::string& wanted, const std::string& dataDirs = {}) {
     const std::string log = home + "/opened.log";
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -108,6 +108,7 @@ std::string openedFilesUntil(const std::string& tarvo, const std::string& home,
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/config"));
     env.insert("XDG_DATA_HOME", QString::fromStdString(home + "/data"));
     env.insert("XDG_CACHE_HOME", QString::fromStdString(home + "/cache"));
+    if (!dataDirs.empty()) env.insert("XDG_DATA_DIRS", QString::fromStdString(dataDirs));
     env.insert("PULSE_SERVER", QString::fromStdString("unix:" + home + "/no-server"));
     QProcess process;
     process.setProcessEnvironment(env);
@@ -147,9 +148,9 @@ Strings filesIn(const std::string& folder) {
 
 // The installed tarvo reads the language named in the user's INI file from ../share/tarvo
 // and lists the installed and the user's language folders; a user's file of the same name is
-// read instead of the installed one. Ended by SIGTERM, it writes its INI file back into the
-// user's configuration folder and nothing beside the program, although the tests run as root
-// and could write there.
+// read instead of the installed one; one only in a folder of $XDG_DATA_DIRS is read from there.
+// Ended by SIGTERM, it writes its INI file back into the user's configuration folder and nothing
+// beside the program, although the tests run as root and could write there.
 TEST_F(InstalledTest, TarvoFindsItsLanguageFiles) {
     const std::string tarvo = usr("bin/tarvo");
     const std::string installedGerman = usr("share/tarvo/Language/German.lng");
@@ -173,6 +174,16 @@ TEST_F(InstalledTest, TarvoFindsItsLanguageFiles) {
     const std::string opened2 = openedFilesUntil(tarvo, home2.path(), userGerman);
     EXPECT_NE(opened2.find("\"" + userGerman + "\""), std::string::npos) << opened2;
     EXPECT_EQ(opened2.find("\"" + installedGerman + "\""), std::string::npos);
+
+    // A language file in tarvo/Language of one of the system's data folders is found too.
+    TestFolder home3;
+    write(home3 / "config/tarvo/Tarvo.ini", "[Language]\r\nKlingon.lng\r\n[Font]\r\nVerdana\r\n");
+    const std::string systemFile = home3 / "share2/tarvo/Language/Klingon.lng";
+    std::ifstream german(installedGerman, std::ios::binary);
+    write(systemFile, std::string(std::istreambuf_iterator<char>(german), {}));
+    const std::string opened3 = openedFilesUntil(tarvo, home3.path(), systemFile,
+                                                 (home3 / "share1") + ":" + (home3 / "share2"));
+    EXPECT_NE(opened3.find("\"" + systemFile + "\""), std::string::npos) << opened3;
 }
 
 // The installed bash completion offers what the installed tarvo-cli's help lists.

@@ -210,16 +210,29 @@ TEST_F(XdgRegistryTest, UntranslatedWrites) {
     EXPECT_FALSE(QFile::exists(dir.filePath("config")));
 }
 
-// The folders follow XDG_DATA_HOME and XDG_CONFIG_HOME; relative values count as unset.
+// The folders follow the XDG variables; relative values count as unset, relative entries of
+// XDG_DATA_DIRS are left out and each folder is listed once; without XDG_DATA_DIRS the
+// system's folders are /usr/local/share and /usr/share.
 TEST(XdgRegistryFolders, FromEnvironment) {
-    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const std::string home = QDir::homePath().toStdString();
     ::setenv("XDG_DATA_HOME", "/x/data", 1);
     ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
-    const XdgRegistry::Folders folders = XdgRegistry::userFolders();
+    ::setenv("XDG_CACHE_HOME", "/x/cache", 1);
+    ::setenv("XDG_DATA_DIRS", "/x/share:share:/y/share/:/x/share", 1);
+    const XdgFolders folders = xdgFolders();
     EXPECT_EQ(folders.dataHome, "/x/data");
-    EXPECT_EQ(folders.configHome, QDir::homePath().toStdString() + "/.config");
+    EXPECT_EQ(folders.configHome, home + "/.config");
+    EXPECT_EQ(folders.cacheHome, "/x/cache");
+    EXPECT_EQ(folders.dataDirs, (std::vector<std::string>{"/x/share", "/y/share"}));
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("XDG_DATA_DIRS");
+    const XdgFolders defaults = xdgFolders();
+    EXPECT_EQ(defaults.dataHome, home + "/.local/share");
+    EXPECT_EQ(defaults.configHome, home + "/.config");
+    EXPECT_EQ(defaults.cacheHome, home + "/.cache");
+    EXPECT_EQ(defaults.dataDirs, (std::vector<std::string>{"/usr/local/share", "/usr/share"}));
 }
 
 // The desktop's own tool finds Tarvo as the default application for both WAVE types.

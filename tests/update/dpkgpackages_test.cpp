@@ -87,7 +87,7 @@ TEST(DpkgPackages, FindsTheListingPackageUnderAnyName) {
 }
 
 // The system's own database knows its own program, and the answer comes through the event
-// loop; the platform is "linux-" and what `uname -m` prints.
+// loop, never to an object that is gone; the platform is "linux-" and what `uname -m` prints.
 TEST(DpkgPackages, RealDatabaseAndPlatform) {
     static int argc = 1;
     static char name[] = "dpkgpackages_test";
@@ -111,6 +111,15 @@ TEST(DpkgPackages, RealDatabaseAndPlatform) {
     EXPECT_FALSE(answered);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
     EXPECT_EQ(owner, "dpkg");
+
+    // Destroyed with a lookup under way: the lookup is awaited and its answer dropped.
+    bool late = false;
+    {
+        DpkgPackages gone;
+        gone.findOwner("/usr/bin/dpkg", [&](const std::optional<std::string>&) { late = true; });
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(late);
 }
 
 }  // namespace

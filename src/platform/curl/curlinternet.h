@@ -6,15 +6,15 @@
 
 namespace tarvo::platform::curl {
 
-// HTTP over libcurl. Every transfer runs on a worker thread of its own; results and state
-// numbers are posted to the thread that constructed this object, which must run a Qt event
-// loop. States come from libcurl's callbacks as the transfer passes them: 1 before the
-// transfer starts, 2 and 3 when the resolved address gets its socket, 4 and 5 when the
-// connection stands and the request is about to go, 6 when it went out, 7 at the status
-// line, 8 after the last header, 9 and 10 around closing the connection (never kept for
+// HTTP over libcurl. Every transfer holds a thread of the object's own pool (QThreadPool)
+// to its end; results and state numbers are posted to the thread that constructed this
+// object, which must run a Qt event loop. States come from libcurl's callbacks as the transfer
+// passes them: 1 before the transfer starts, 2 and 3 when the resolved address gets its socket, 4
+// and 5 when the connection stands and the request is about to go, 6 when it went out, 7 at the
+// status line, 8 after the last header, 9 and 10 around closing the connection (never kept for
 // reuse), then 12, or 11 when libcurl reports a failure or the body breaks its limit.
 // cancel() and cancelFetch() wake their worker at once; destroying the object stops running
-// transfers and drops their pending results.
+// transfers, waits for their threads and drops their pending results.
 class CurlInternet : public Internet {
 public:
     // `timeoutSeconds`: how long a request may wait to connect, how long a connection may

@@ -8,11 +8,9 @@
 #include <unistd.h>
 
 #include <QObject>
-#include <algorithm>
-#include <atomic>
+#include <QThreadPool>
 #include <cerrno>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace tarvo::platform::debian {
@@ -115,24 +113,12 @@ std::vector<Entry> Entries(const std::string& text) {
     return entries;
 }
 
-struct Lookup {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
-};
-
 }  // namespace
 
 struct DpkgPackages::Impl {
     std::string database;
-    QObject context;  // lives on the constructing thread; receives posted answers
-    std::vector<Lookup> lookups;
-
-    void reap() {
-        auto finished = std::partition(lookups.begin(), lookups.end(),
-                                       [](const Lookup& l) { return !l.done->load(); });
-        for (auto it = finished; it != lookups.end(); ++it) it->thread.join();
-        lookups.erase(finished, lookups.end());
-    }
+    QObject context;   // lives on the constructing thread; receives posted answers
+    QThreadPool pool;  // the lookups' threads
 };
 
 DpkgPackages::DpkgPackages(std::string database) : impl_(std::make_unique<Impl>()) {
@@ -140,7 +126,7 @@ DpkgPackages::DpkgPackages(std::string database) : impl_(std::make_unique<Impl>(
 }
 
 DpkgPackages::~DpkgPackages() {
-    for (Lookup& l : impl_->lookups) l.thread.join();
+    impl_->pool.waitForDone();
 }
 
 std::string DpkgPackages::platformName() {
@@ -188,17 +174,12 @@ std::optional<std::string> DpkgPackages::owner(const std::string& path) const {
 
 void DpkgPackages::findOwner(const std::string& path,
                              std::function<void(const std::optional<std::string>&)> onDone) {
-    impl_->reap();
-    Lookup lookup;
     QObject* context = &impl_->context;
-    lookup.thread = std::thread([this, context, path, onDone = std::move(onDone),
-                                 done = lookup.done] {
+    impl_->pool.start([this, context, path, onDone = std::move(onDone)] {
         std::optional<std::string> found = owner(path);
         QMetaObject::invokeMethod(
             context, [onDone, found = std::move(found)] { onDone(found); }, Qt::QueuedConnection);
-        done->store(true);
     });
-    impl_->lookups.push_back(std::move(lookup));
 }
 
 }  // namespace tarvo::platform::debian

@@ -16,9 +16,9 @@ namespace tarvo::platform::debian {
 // merged /usr), folders reached through links, and hard links of the same name match. A
 // file a diversion moved aside ("diversion by P to: /path") is the package's that lists the
 // original name (asked again for that exact path), else the diverting package's.
-// Lookups run on worker threads; answers are posted to the thread that constructed this
-// object, which must run a Qt event loop. Destroying the object waits for running lookups
-// and drops their answers. The platform name comes from uname(2).
+// Lookups run on the object's own thread pool (QThreadPool); answers are posted to the thread that
+// constructed this object, which must run a Qt event loop. Destroying the object waits for running
+// lookups and drops their answers. The platform name comes from uname(2).
 class DpkgPackages : public Packages {
 public:
     explicit DpkgPackages(std::string database = "/var/lib/dpkg");

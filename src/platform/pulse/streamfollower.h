@@ -49,8 +49,10 @@ public:
     void detach();
     // From the stream's moved callback.
     void onMoved();
-    // Every 100 to 250 ms while a stream is attached. A source to open a new stream on, by
-    // name, in place of this one (attached once ready), or none.
+    // Called by the stream's owner while a stream is attached: the capture's keeper every
+    // 100 ms (250 ms when calm), the visualiser's input every 250 ms. The timeouts below are
+    // kept on the steady clock; the pace only decides how soon they are seen. A source to
+    // open a new stream on, by name, in place of this one (attached once ready), or none.
     std::optional<std::string> tick();
     // The new stream tick() asked for could not be opened: the stream goes on where it is.
     void reopenFailed();

@@ -1,14 +1,14 @@
 #include "platform/stdfs/stdfilesystem.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <vector>
+
+#include "platform/xdg/xdgfolders.h"
 
 namespace tarvo::platform {
 namespace fs = std::filesystem;
@@ -25,27 +25,8 @@ std::string createUniqueFile(const fs::path& folder, const std::string& stem) {
     return name.data();
 }
 
-std::string absoluteEnv(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/') return {};
-    return value;
-}
-
-std::string homeFolder() {
-    if (std::string home = absoluteEnv("HOME"); !home.empty()) return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* result = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result &&
-        result->pw_dir)
-        return result->pw_dir;
-    return "/tmp";
-}
-
-// <$variable or ~/fallback>/tarvo, created when missing.
-std::string userFolder(const char* variable, const char* fallback) {
-    std::string base = absoluteEnv(variable);
-    if (base.empty()) base = (fs::path(homeFolder()) / fallback).string();
+// <base>/tarvo, created when missing.
+std::string ourFolder(const std::string& base) {
     fs::path folder = fs::path(base) / "tarvo";
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -114,11 +95,11 @@ std::string StdFileSystem::programFolder() {
 }
 
 std::string StdFileSystem::configFolder() {
-    return userFolder("XDG_CONFIG_HOME", ".config");
+    return ourFolder(xdgFolders().configHome);
 }
 
 std::string StdFileSystem::cacheFolder() {
-    return userFolder("XDG_CACHE_HOME", ".cache");
+    return ourFolder(xdgFolders().cacheHome);
 }
 
 bool StdFileSystem::isWritableFolder(const std::string& folder) {

@@ -9,9 +9,9 @@ namespace tarvo::platform {
 // The file system through std::filesystem. Linux has no short names: shortPathName gives
 // the path itself for an existing path and the empty text for a missing one.
 // Folders: programFolder is the folder of /proc/self/exe; configFolder and cacheFolder are
-// $XDG_CONFIG_HOME/tarvo and $XDG_CACHE_HOME/tarvo (each variable used only when it holds an
-// absolute path, else ~/.config/tarvo and ~/.cache/tarvo), created when first asked for.
-// The environment is read at each call.
+// "tarvo" in the user's XDG configuration and cache folders (xdgFolders(): $XDG_CONFIG_HOME
+// and $XDG_CACHE_HOME when absolute, else ~/.config and ~/.cache), created when first asked
+// for. The environment is read at each call.
 class StdFileSystem : public FileSystem {
 public:
     bool exists(const std::string& path) override;

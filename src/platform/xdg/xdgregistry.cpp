@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <vector>
@@ -35,12 +35,6 @@ std::string trim(const std::string& text) {
     if (first == std::string::npos) return {};
     const auto last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
-}
-
-std::string absoluteEnv(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/') return {};
-    return value;
 }
 
 // A command line split at blanks outside double quotes; the quotes are removed.
@@ -245,18 +239,6 @@ bool isStartKey(RegistryRoot root, const std::string& key, const std::string& su
            lower(key) == lower("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
 }
 
-std::vector<std::string> splitPath(const std::string& value) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start <= value.size()) {
-        std::size_t end = value.find(':', start);
-        if (end == std::string::npos) end = value.size();
-        if (end > start) out.push_back(value.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
 // The program an entry's Exec line starts: its first word, looked up on the PATH when it
 // names no folder; empty when there is none.
 std::string execProgram(const std::string& entryText) {
@@ -266,12 +248,7 @@ std::string execProgram(const std::string& entryText) {
     const std::vector<std::string> words = splitCommand(*exec);
     if (words.empty()) return {};
     if (words.front().find('/') != std::string::npos) return words.front();
-    const char* path = std::getenv("PATH");
-    for (const std::string& dir : splitPath(path ? path : "/usr/local/bin:/usr/bin:/bin")) {
-        const QString candidate = QString::fromStdString(dir + "/" + words.front());
-        if (QFileInfo(candidate).isExecutable()) return candidate.toStdString();
-    }
-    return {};
+    return QStandardPaths::findExecutable(QString::fromStdString(words.front())).toStdString();
 }
 
 std::string mimeTypeList() {
@@ -282,19 +259,6 @@ std::string mimeTypeList() {
 }
 
 }  // namespace
-
-XdgRegistry::Folders XdgRegistry::userFolders() {
-    std::string home = absoluteEnv("HOME");
-    if (home.empty()) home = QDir::homePath().toStdString();
-    Folders folders{absoluteEnv("XDG_DATA_HOME"), absoluteEnv("XDG_CONFIG_HOME")};
-    if (folders.dataHome.empty()) folders.dataHome = home + "/.local/share";
-    if (folders.configHome.empty()) folders.configHome = home + "/.config";
-    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    for (const std::string& dir :
-         splitPath(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share"))
-        if (dir.front() == '/') folders.dataDirs.push_back(dir);
-    return folders;
-}
 
 XdgRegistry::XdgRegistry(std::string executablePath, Folders folders)
     : executablePath_(std::move(executablePath)), folders_(std::move(folders)) {}

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/xdg/xdgfolders.h"
 
 namespace tarvo::platform {
 
@@ -39,18 +40,10 @@ namespace tarvo::platform {
 // files. Failures are not reported.
 class XdgRegistry : public Registry {
 public:
-    struct Folders {
-        std::string dataHome;    // $XDG_DATA_HOME, else ~/.local/share
-        std::string configHome;  // $XDG_CONFIG_HOME, else ~/.config
-        // $XDG_DATA_DIRS, else /usr/local/share and /usr/share: where packages put their
-        // desktop entries.
-        std::vector<std::string> dataDirs = {};
-    };
-    // The user's and the system's folders from the environment; relative values are
-    // ignored, as the XDG base directory rules require.
-    static Folders userFolders();
+    // Of these, dataHome, configHome and dataDirs are used.
+    using Folders = XdgFolders;
 
-    XdgRegistry(std::string executablePath, Folders folders = userFolders());
+    XdgRegistry(std::string executablePath, Folders folders = xdgFolders());
 
     void setDefaultValue(RegistryRoot root, const std::string& key, const std::string& subKey,
                          const std::string& value) override;
