@@ -40,8 +40,8 @@
 extern "C" [[gnu::used]] const char tarvoProgramMarker[] = "TARVO-PROGRAM-VERSION:" TARVO_VERSION;
 
 // Puts the program together: the real services (WindowServices), the shared values, the
-// capture engine and the main window. The command line is read as ProgramArguments says; a file named there is
-// opened as by Open with that file chosen.
+// capture engine and the main window. The command line is read as ProgramArguments says; a file
+// named there is opened as by Open with that file chosen.
 int main(int argc, char* argv[]) {
     // --help and --version answer before the window system is reached, so they work
     // without a display.

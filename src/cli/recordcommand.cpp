@@ -52,9 +52,10 @@ public:
                    services.settingsStore(), files_, view_, dates_, iniFilePath(files_),
                    automaticSaveFolder(files_, QDir::currentPath().toStdString(),
                                        QDir::homePath().toStdString())),
-          saves_(wave_, saver_, dialogs_, values_, dates_,
-                 [this](const std::string& name) { return session_.automaticSavePath(name); },
-                 QDir::homePath().toStdString()),
+          saves_(
+              wave_, saver_, dialogs_, values_, dates_,
+              [this](const std::string& name) { return session_.automaticSavePath(name); },
+              QDir::homePath().toStdString()),
           awake_(services.mci(), services.sleepInhibitor(), values_, state_) {}
 
     int exec();
@@ -293,8 +294,7 @@ void RecordRun::stopSoundActivated() {
     if (!armed && session_.soundActivated()) {
         // A take under way: saved as the take it is.
         console_.note("interrupted; saving the take recorded so far.");
-        const std::string target =
-            values_.Trigger.Split ? session_.nextTakePath() : takeTarget();
+        const std::string target = values_.Trigger.Split ? session_.nextTakePath() : takeTarget();
         session_.Stop();
         saveAndFinish(target, 0);
         return;
@@ -314,8 +314,8 @@ void RecordRun::stopSoundActivated() {
 
 std::string RecordRun::takeTarget() const {
     if (!request_.output.empty()) return request_.output;
-    return session_.automaticSavePath(automaticSaveName(
-        values_.StartTime, services_.clock().now(), dates_, values_.AutoSaveFormat));
+    return session_.automaticSavePath(automaticSaveName(values_.StartTime, services_.clock().now(),
+                                                        dates_, values_.AutoSaveFormat));
 }
 
 void RecordRun::finishTakes(int status) {
@@ -436,8 +436,8 @@ void RecordRun::finish(const std::string& written, const std::string& wanted, in
             "the recording could not be saved to " + AbsolutePath(wanted) + because +
             " nor anywhere else; its samples stay in " + spoolFolder_ + " (the spool folder). " +
             (failure.empty() ? "Make room on a disk, then save them with 'tarvo-cli recover'."
-                                  : "Save them with 'tarvo-cli recover' (as WAVE, or once that is "
-                                    "solved)."));
+                             : "Save them with 'tarvo-cli recover' (as WAVE, or once that is "
+                               "solved)."));
         // The device leaves the spool behind with every sample written and synced (a save
         // that failed early never drained its buffer); ending without tearing the MCI
         // service down keeps the spool files.

@@ -66,8 +66,8 @@ platform::Sound& LinuxServices::sound() {
 }
 
 platform::WaveIn& LinuxServices::waveIn() {
-    return builtOnce(waveIn_,
-                     [this] { return std::make_unique<platform::PulseWaveIn>("Tarvo", &selected_); });
+    return builtOnce(
+        waveIn_, [this] { return std::make_unique<platform::PulseWaveIn>("Tarvo", &selected_); });
 }
 
 platform::Mixer& LinuxServices::mixer() {
