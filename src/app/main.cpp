@@ -19,8 +19,6 @@
 #include "capture/stayawake.h"
 #include "encode/encoderdialog.h"
 #include "mixer/sourcechoice.h"
-#include "platform/debian/posixprogramswap.h"
-#include "platform/xdg/xdgregistry.h"
 #include "services/windowservices.h"
 #include "session/encodingsaver.h"
 #include "session/workingfolder.h"
@@ -89,10 +87,10 @@ int main(int argc, char* argv[]) {
     tarvo::platform::Sound& sound = services.sound();
     tarvo::platform::WaveIn& waveIn = services.waveIn();
     tarvo::platform::Mixer& mixer = services.mixer();
-    tarvo::platform::debian::RemoveLeftoversInBackground(files.programFolder());  // killed updates
+    services.removeUpdateLeftoversInBackground();
     const std::string executable = QCoreApplication::applicationFilePath().toStdString();
-    const tarvo::DataFolders dataFolders = tarvo::findDataFolders(
-        files.programFolder(), tarvo::platform::XdgRegistry::userFolders().dataHome);
+    const tarvo::DataFolders dataFolders =
+        tarvo::findDataFolders(files.programFolder(), tarvo::WindowServices::userDataFolder());
     tarvo::Registrations registrations(services.registry(), executable);
 
     tarvo::SharedValues values;

@@ -1,7 +1,9 @@
 #include "services/windowservices.h"
 
+#include "platform/debian/posixprogramswap.h"
 #include "platform/qt/qtdialogs.h"
 #include "platform/qt/qtshell.h"
+#include "platform/xdg/xdgregistry.h"
 
 namespace tarvo {
 
@@ -16,6 +18,14 @@ platform::Dialogs& WindowServices::dialogs() {
 platform::Shell& WindowServices::shell() {
     if (!shell_) shell_ = std::make_unique<platform::QtShell>();
     return *shell_;
+}
+
+void WindowServices::removeUpdateLeftoversInBackground() {
+    platform::debian::RemoveLeftoversInBackground(files().programFolder());
+}
+
+std::string WindowServices::userDataFolder() {
+    return platform::XdgRegistry::userFolders().dataHome;
 }
 
 }  // namespace tarvo

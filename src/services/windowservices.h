@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/dialogs.h"
 #include "platform/shell.h"
@@ -19,6 +20,12 @@ public:
 
     platform::Dialogs& dialogs();
     platform::Shell& shell();
+
+    // Starts removing the files of killed updates beside the program (the program swap's
+    // leftovers) on a thread of its own, so that the start never waits for it.
+    void removeUpdateLeftoversInBackground();
+    // The user's data folder: $XDG_DATA_HOME, else ~/.local/share.
+    static std::string userDataFolder();
 
 private:
     std::unique_ptr<platform::Dialogs> dialogs_;

@@ -30,14 +30,15 @@ const std::map<std::string, Folders>& allowedIncludes() {
         {"mixer", {"platform", "common", "settings", "widgets"}},
         {"update", {"platform", "common", "settings", "widgets"}},
         {"session", {"platform", "common", "settings", "capture", "encode", "visualiser"}},
-        // The one place that builds the real backends for both programs.
+        // The one place that builds the real backends for both programs: the programs reach
+        // the backends only through it.
         {"services", {"platform", "platform/*", "common", "settings"}},
         {"app",
-         {"platform", "platform/*", "common", "widgets", "settings", "capture", "encode",
-          "visualiser", "mixer", "update", "session", "services"}},
+         {"platform", "common", "widgets", "settings", "capture", "encode", "visualiser", "mixer",
+          "update", "session", "services"}},
         {"cli",
-         {"platform", "platform/*", "common", "widgets", "settings", "capture", "encode",
-          "visualiser", "mixer", "update", "session", "services"}},
+         {"platform", "common", "widgets", "settings", "capture", "encode", "visualiser", "mixer",
+          "update", "session", "services"}},
     };
     return rules;
 }
@@ -132,7 +133,9 @@ TEST(IncludeDirections, RulesCatchForbiddenIncludes) {
         {"common/parseinteger.h", "platform/clock.h", false},
         {"cli/main.cpp", "app/mainwindow.h", false},
         {"app/main.cpp", "cli/usage.h", false},
-        {"app/main.cpp", "platform/pulse/pulsesound.h", true},
+        {"app/main.cpp", "platform/pulse/pulsesound.h", false},
+        {"cli/recordcommand.cpp", "platform/pulse/pulsemixer.h", false},
+        {"app/main.cpp", "platform/sound.h", true},
         {"session/session.cpp", "mixer/recordingsourcepanel.h", false},
         {"capture/captureengine.cpp", "session/session.h", false},
         {"cli/main.cpp", "services/linuxservices.h", true},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/consolestreams.h"
 #include "cli/levelcommand.h"
 #include "cli/sourcescommand.h"
 #include "cli/updatecommand.h"
@@ -22,25 +23,8 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// What a stream received.
-std::string contents(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string all;
-    for (int c; (c = std::fgetc(file)) != EOF;) all += static_cast<char>(c);
-    return all;
-}
-
-// A console over two temporary files.
-struct Streams {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Console console{out, err};
-    ~Streams() {
-        std::fclose(out);
-        std::fclose(err);
-    }
-};
+using testing::contents;
+using Streams = testing::ConsoleStreams;
 
 // `sources` names the stored choice as the recording source, then lists the services'
 // mixer's lines; without a server it says so. It takes nothing else.
