@@ -19,24 +19,7 @@
 #include "capture/stayawake.h"
 #include "encode/encoderdialog.h"
 #include "mixer/sourcechoice.h"
-#include "platform/curl/lazyinternet.h"
-#include "platform/dbus/logindinhibitor.h"
-#include "platform/debian/dpkgpackages.h"
-#include "platform/debian/posixprogramswap.h"
-#include "platform/ffmpeg/lazyaudiolibrary.h"
-#include "platform/mci/mciservice.h"
-#include "platform/mci/spoolrecovery.h"
-#include "platform/pulse/pulsemixer.h"
-#include "platform/pulse/pulsesound.h"
-#include "platform/pulse/pulsewavein.h"
-#include "platform/pulse/selectedsource.h"
-#include "platform/qt/qtclock.h"
-#include "platform/qt/qtdialogs.h"
-#include "platform/qt/qteventpump.h"
-#include "platform/qt/qtsettingsstore.h"
-#include "platform/qt/qtshell.h"
-#include "platform/stdfs/stdfilesystem.h"
-#include "platform/xdg/xdgregistry.h"
+#include "services/windowservices.h"
 #include "session/encodingsaver.h"
 #include "session/workingfolder.h"
 #include "settings/datafolders.h"
@@ -54,9 +37,9 @@
 // Read by an update without running this file: it is Tarvo's program, of this version.
 extern "C" [[gnu::used]] const char tarvoProgramMarker[] = "TARVO-PROGRAM-VERSION:" TARVO_VERSION;
 
-// Puts the program together: the real services, the shared values, the capture engine and
-// the main window. The command line is read as ProgramArguments says; a file named there is
-// opened as by Open with that file chosen.
+// Puts the program together: the real services (WindowServices), the shared values, the
+// capture engine and the main window. The command line is read as ProgramArguments says; a file
+// named there is opened as by Open with that file chosen.
 int main(int argc, char* argv[]) {
     // --help and --version answer before the window system is reached, so they work
     // without a display.
@@ -87,48 +70,39 @@ int main(int argc, char* argv[]) {
     // process.
     tarvo::EndSignals endSignals;
 
+    // Every platform service the window uses; they outlive everything built over them.
+    tarvo::WindowServices services;
     // The texts in the chosen language, filled by every language file read; message boxes,
     // input boxes and file dialogs pass through them.
     tarvo::TextCatalogue texts;
-    tarvo::platform::QtDialogs qtDialogs;
-    tarvo::TranslatingDialogs dialogs(qtDialogs, texts);
-    tarvo::platform::QtClock clock;
-    tarvo::platform::QtEventPump events;
-    tarvo::platform::StdFileSystem files;
-    tarvo::platform::QtSettingsStore store(tarvo::settingsStorePath(files));
-    const std::string spoolFolder = files.cacheFolder();
+    tarvo::TranslatingDialogs dialogs(services.dialogs(), texts);
+    tarvo::platform::Clock& clock = services.clock();
+    tarvo::platform::EventPump& events = services.events();
+    tarvo::platform::FileSystem& files = services.files();
+    tarvo::platform::SettingsStore& store = services.settingsStore();
     // The source chosen in the options (kept from the last run) is what the recording and
     // the visualiser take.
-    tarvo::platform::pulse::SelectedSource recordingSource;
-    recordingSource.setName(tarvo::LoadChosenSource(store));
-    const auto mci = tarvo::platform::mci::makeMciService(spoolFolder, &recordingSource);
-    tarvo::platform::pulse::PulseSound sound;
-    tarvo::platform::PulseWaveIn waveIn("Tarvo", &recordingSource);
-    tarvo::platform::pulse::PulseMixer mixer(recordingSource);
-    tarvo::platform::ffmpeg::LazyAudioLibrary audioLibrary;
-    tarvo::platform::QtShell shell;
-    tarvo::platform::curl::LazyInternet internet;
-    tarvo::platform::curl::LazyVerifier verifier;
-    tarvo::platform::debian::DpkgPackages packages;
-    tarvo::platform::debian::PosixProgramSwap programSwap;
-    tarvo::platform::debian::RemoveLeftoversInBackground(files.programFolder());  // killed updates
+    services.setRecordingSource(tarvo::LoadChosenSource(store));
+    tarvo::platform::Mci& mci = services.mci();
+    tarvo::platform::Sound& sound = services.sound();
+    tarvo::platform::WaveIn& waveIn = services.waveIn();
+    tarvo::platform::Mixer& mixer = services.mixer();
+    services.removeUpdateLeftoversInBackground();
     const std::string executable = QCoreApplication::applicationFilePath().toStdString();
-    tarvo::platform::XdgRegistry registry(executable);
-    const tarvo::platform::XdgFolders xdg = tarvo::platform::xdgFolders();
     const tarvo::DataFolders dataFolders =
-        tarvo::findDataFolders(files.programFolder(), xdg.dataHome, xdg.dataDirs);
-    tarvo::Registrations registrations(registry, executable);
+        tarvo::findDataFolders(files.programFolder(), tarvo::WindowServices::userDataFolder(),
+                               tarvo::WindowServices::sharedDataFolders());
+    tarvo::Registrations registrations(services.registry(), executable);
 
     tarvo::SharedValues values;
     tarvo::SessionState state;
-    tarvo::CaptureEngine wave(*mci, dialogs, files, values, state);
+    tarvo::CaptureEngine wave(mci, dialogs, files, values, state);
     // The user's regional forms; without any, those of the chosen language (see below).
     tarvo::DateText dates;
     // Saves in FLAC, Opus, Ogg Vorbis and MP3 encode with a library of their own, so that the
     // encoder dialog's encodings and theirs never touch each other.
-    tarvo::platform::ffmpeg::LazyAudioLibrary saveLibrary;
     tarvo::SaveProgressView saveProgress;
-    tarvo::EncodingSaver saver(saveLibrary, saveProgress, files.programFolder());
+    tarvo::EncodingSaver saver(services.savingLibrary(), saveProgress, files.programFolder());
     // WAVE saves copy the recording on a worker behind the same dialog.
     wave.setSaveWaiter(&saveProgress);
 
@@ -143,7 +117,7 @@ int main(int argc, char* argv[]) {
         tarvo::automaticSaveFolder(files, QDir::currentPath().toStdString(),
                                    QDir::homePath().toStdString()),
         visualiser, *visualiser);
-    tarvo::EncoderDialog encoder(audioLibrary, dialogs, files);
+    tarvo::EncoderDialog encoder(services.encodingLibrary(), dialogs, files);
     window.setEncoderWindow(&encoder);
     tarvo::AboutBox about;
     tarvo::OptionsDialogHost options(
@@ -153,7 +127,8 @@ int main(int argc, char* argv[]) {
         tarvo::makeOptionsDialogParts(
             mixer, dialogs,
             tarvo::UpdatePageServices{
-                internet, verifier, packages, programSwap, files, events, dialogs, store,
+                services.internet(), services.verifier(), services.packages(),
+                services.programSwap(), files, events, dialogs, store,
                 tarvo::settingsStorePath(files),
                 // The program's own file, links resolved: what an update replaces.
                 QFileInfo(QCoreApplication::applicationFilePath())
@@ -175,7 +150,7 @@ int main(int argc, char* argv[]) {
     window.setOptionsDialog(&options);
     window.setTexts(&texts);
     tarvo::AuxCommands aux(
-        shell, dialogs, dataFolders.helpPage(), &encoder,
+        services.shell(), dialogs, dataFolders.helpPage(), &encoder,
         {.refreshLanguageAndFont = [&language] { language.RefreshLanguageAndFont(); },
          .setEncoderCaption =
              [&encoder](const std::string& caption) {
@@ -215,7 +190,7 @@ int main(int argc, char* argv[]) {
                      [&window] { window.session().ShutDownWithoutQuestions(); });
     // Recordings an earlier run left unsaved (crash, kill, power cut) are offered once the
     // window shows. Those kept for later stay reserved to this run until it ends.
-    tarvo::platform::mci::SpoolRecovery recovery(spoolFolder);
+    tarvo::platform::RecordingRecovery& recovery = services.recovery();
     const std::string file =
         arguments.file.empty()
             ? std::string()
@@ -231,8 +206,7 @@ int main(int argc, char* argv[]) {
     });
     // The machine stays awake while recording and while a programmed recording waits; the
     // lock follows the session at the pace of the window's own timer.
-    tarvo::platform::LogindInhibitor inhibitor;
-    tarvo::StayAwake awake(*mci, inhibitor, values, state);
+    tarvo::StayAwake awake(mci, services.sleepInhibitor(), values, state);
     QTimer awakeTimer;
     QObject::connect(&awakeTimer, &QTimer::timeout, [&awake] { awake.Tick(); });
     awakeTimer.start(200);

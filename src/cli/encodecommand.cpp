@@ -11,8 +11,6 @@
 #include "encode/encoderform.h"
 #include "encode/encoderprograms.h"
 #include "encode/progresstext.h"
-#include "platform/ffmpeg/lazyaudiolibrary.h"
-#include "platform/stdfs/stdfilesystem.h"
 
 namespace tarvo::cli {
 namespace {
@@ -63,13 +61,12 @@ std::string ProgressLine(std::int64_t positionBytes, std::int64_t lengthBytes, i
            PositionLengthText(positionBytes, lengthBytes);
 }
 
-int RunEncode(const EncodeRequest& request, Console& console, const Interrupts& interrupts) {
-    platform::StdFileSystem files;
-    platform::ffmpeg::LazyAudioLibrary library;
-    EncodeEngine engine(library);
+int RunEncode(const EncodeRequest& request, Services& services, Console& console,
+              const Interrupts& interrupts) {
+    EncodeEngine engine(services.encodingLibrary());
     EncoderForm form;
     applyChoices(request, form);
-    EncodeInputs inputs = form.inputs(WithTrailingSeparator(files.programFolder()));
+    EncodeInputs inputs = form.inputs(WithTrailingSeparator(services.files().programFolder()));
     if (request.opusKbps) inputs.fields.opusKbps = std::to_string(*request.opusKbps);
 
     StatusDisplay& display = console.progress();

@@ -4,8 +4,6 @@
 
 #include "mixer/mixeractions.h"
 #include "mixer/mixerdevice.h"
-#include "platform/pulse/pulsemixer.h"
-#include "platform/pulse/selectedsource.h"
 
 namespace tarvo::cli {
 namespace {
@@ -16,9 +14,8 @@ constexpr auto kWritesWait = std::chrono::seconds(10);
 
 }  // namespace
 
-int RunLevel(int percent, Console& console) {
-    platform::pulse::SelectedSource selected;
-    platform::pulse::PulseMixer backend(selected, "Tarvo");
+int RunLevel(int percent, Services& services, Console& console) {
+    platform::Mixer& backend = services.mixer();
     backend.waitForServer(kServerWait);
     MixerDevice mixer(backend);
     if (!mixer.DeviceOpen(0, platform::MIXER_OBJECTF_MIXER)) {

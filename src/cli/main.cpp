@@ -13,24 +13,24 @@
 #include "cli/recovercommand.h"
 #include "cli/sourcescommand.h"
 #include "cli/updatecommand.h"
-#include "platform/debian/posixprogramswap.h"
-#include "platform/stdfs/stdfilesystem.h"
+#include "services/linuxservices.h"
 #include "settings/datetext.h"
 
 // tarvo-cli: the recorder for terminals, scripts and machines without a display. Reads the
-// command line, then runs one command over the program's core.
+// command line, then runs one command over the program's core and the real services, each
+// command taking the services it needs.
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("Tarvo");
 
     const std::vector<std::string> args(argv + 1, argv + argc);
-    tarvo::platform::StdFileSystem files;
+    tarvo::LinuxServices services;
     // What an update ended by a crash or kill -9 left beside the program goes at every start:
     // one pass over the program's folder, skipping the file a running update holds locked.
-    tarvo::platform::debian::PosixProgramSwap().removeLeftovers(files.programFolder());
+    services.programSwap().removeLeftovers(services.files().programFolder());
     const tarvo::DateText dates;
     const tarvo::cli::Arguments arguments =
-        tarvo::cli::ParseArguments(args, dates, QDateTime::currentDateTime(), files);
+        tarvo::cli::ParseArguments(args, dates, QDateTime::currentDateTime(), services.files());
     switch (arguments.outcome) {
         case tarvo::cli::Arguments::Help:
             std::fputs(arguments.text.c_str(), stdout);
@@ -51,19 +51,19 @@ int main(int argc, char* argv[]) {
         case tarvo::cli::Command::Record:
             tarvo::cli::Interrupts::setPatienceNote(
                 "tarvo-cli: stopping and saving the recording; please wait\n");
-            return tarvo::cli::RunRecord(arguments.record, console, interrupts);
+            return tarvo::cli::RunRecord(arguments.record, services, console, interrupts);
         case tarvo::cli::Command::Encode:
             tarvo::cli::Interrupts::setPatienceNote(
                 "tarvo-cli: stopping the encoding; please wait\n");
-            return tarvo::cli::RunEncode(arguments.encode, console, interrupts);
+            return tarvo::cli::RunEncode(arguments.encode, services, console, interrupts);
         case tarvo::cli::Command::Sources:
-            return tarvo::cli::RunSources(console);
+            return tarvo::cli::RunSources(services, console);
         case tarvo::cli::Command::Level:
-            return tarvo::cli::RunLevel(arguments.levelPercent, console);
+            return tarvo::cli::RunLevel(arguments.levelPercent, services, console);
         case tarvo::cli::Command::Recover:
-            return tarvo::cli::RunRecover(arguments.recover, console);
+            return tarvo::cli::RunRecover(arguments.recover, services, console);
         case tarvo::cli::Command::Update:
-            return tarvo::cli::RunUpdate(arguments.update, console, interrupts);
+            return tarvo::cli::RunUpdate(arguments.update, services, console, interrupts);
         case tarvo::cli::Command::None:
             break;
     }

@@ -6,28 +6,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <utility>
 
 #include "capture/captureengine.h"
 #include "capture/stayawake.h"
-#include "cli/consoledialogs.h"
 #include "cli/consolesessionview.h"
 #include "cli/inputnotes.h"
 #include "cli/levelline.h"
+#include "cli/recorddialogs.h"
 #include "cli/sourcescommand.h"
 #include "mixer/sourcechoice.h"
-#include "platform/dbus/logindinhibitor.h"
-#include "platform/ffmpeg/lazyaudiolibrary.h"
-#include "platform/mci/mciservice.h"
-#include "platform/pulse/pulsemixer.h"
-#include "platform/pulse/pulsesound.h"
-#include "platform/pulse/selectedsource.h"
-#include "platform/qt/qtclock.h"
-#include "platform/qt/qtsettingsstore.h"
-#include "platform/stdfs/stdfilesystem.h"
 #include "session/encodingsaver.h"
 #include "session/savenames.h"
+#include "session/savewithfallbacks.h"
 #include "session/session.h"
 #include "session/workingfolder.h"
 #include "settings/inilocation.h"
@@ -44,71 +34,29 @@ constexpr auto kServerProbe = std::chrono::seconds(3);
 // given up on.
 constexpr std::int64_t kStallGraceMs = 5000;
 
-std::string absolutePath(const std::string& path) {
-    std::error_code ec;
-    const auto absolute = std::filesystem::absolute(path, ec);
-    return ec ? path : absolute.lexically_normal().string();
-}
-
-// The capture engine's message boxes in a console run: each one is a line on standard error,
-// "tarvo-cli: " and its lines joined into one. While held they wait, so that the run can
-// tell a failed step in one line of its own (drop), or let them through when the step went
-// well (release).
-class RecordDialogs : public ConsoleDialogs {
-public:
-    explicit RecordDialogs(Console& console) : ConsoleDialogs(console), console_(console) {}
-
-    int messageBox(const std::string& text, int style, const std::string&) override {
-        // Lines that end a sentence are followed by a blank, others by "; ".
-        std::string line;
-        for (const std::string& part : TextLines(text)) {
-            if (!line.empty())
-                line += std::string(".!?:").find(line.back()) != std::string::npos ? " " : "; ";
-            line += part;
-        }
-        if (holding_)
-            held_.push_back(line);
-        else
-            console_.note(line);
-        return DefaultAnswer(style);
-    }
-    void hold() { holding_ = true; }
-    void release() {
-        holding_ = false;
-        for (const std::string& line : std::exchange(held_, {})) console_.note(line);
-    }
-    // What was held, joined into one text (empty when nothing was).
-    std::string drop() {
-        holding_ = false;
-        std::string joined;
-        for (const std::string& line : std::exchange(held_, {}))
-            joined += (joined.empty() ? "" : " ") + line;
-        return joined;
-    }
-
-private:
-    Console& console_;
-    bool holding_ = false;
-    std::vector<std::string> held_;
-};
-
 class RecordRun {
 public:
-    RecordRun(const RecordRequest& request, Console& console, const Interrupts& interrupts)
+    RecordRun(const RecordRequest& request, Services& services, Console& console,
+              const Interrupts& interrupts)
         : request_(request),
+          services_(services),
           console_(console),
           interrupts_(interrupts),
           dialogs_(console),
-          store_(settingsStorePath(files_)),
+          files_(services.files()),
           spoolFolder_(files_.cacheFolder()),
-          mci_(platform::mci::makeMciService(spoolFolder_, &selected_)),
-          wave_(*mci_, dialogs_, files_, values_, state_),
-          saver_(saveLibrary_, saveProgress_, files_.programFolder()),
+          wave_(services.mci(), dialogs_, files_, values_, state_),
+          saver_(services.savingLibrary(), saveProgress_, files_.programFolder()),
           view_(values_, console.statistics()),
-          session_(wave_, saver_, values_, state_, dialogs_, sound_, clock_, store_, files_, view_,
-                   dates_, iniFilePath(files_),
+          session_(wave_, saver_, values_, state_, dialogs_, services.sound(), services.clock(),
+                   services.settingsStore(), files_, view_, dates_, iniFilePath(files_),
                    automaticSaveFolder(files_, QDir::currentPath().toStdString(),
-                                       QDir::homePath().toStdString())) {}
+                                       QDir::homePath().toStdString())),
+          saves_(
+              wave_, saver_, dialogs_, values_, dates_,
+              [this](const std::string& name) { return session_.automaticSavePath(name); },
+              QDir::homePath().toStdString()),
+          awake_(services.mci(), services.sleepInhibitor(), values_, state_) {}
 
     int exec();
 
@@ -139,17 +87,9 @@ private:
     void stopAndSave(int status);
     // A programmed recording has ended in the session's timer step.
     void programmedEnded(const TickOutcome& outcome);
-    // Where the recording goes when `failed` cannot be written: the generated name in the
-    // automatic-save folder, then in the home folder (without repeats), in the format of
-    // `failed`.
-    std::vector<std::string> fallbacks(const std::string& failed) const;
     // Saves to `primary`, else to the first of its fallbacks that takes the recording, and
     // finishes the run with `status` (1 when it went elsewhere or nowhere).
     void saveAndFinish(const std::string& primary, int status);
-    // Saves to the first target that takes the recording, each in the format its name asks
-    // for; the one written, or empty. Why the first compressed one failed goes to
-    // saveFailure_.
-    std::string saveToFirst(const std::vector<std::string>& targets);
     // Shows the final statistics and the file written (`wanted`: where the command line
     // said) and ends the run. With nothing written the process ends at once, keeping the
     // recording's spool files.
@@ -164,29 +104,24 @@ private:
     std::string startFailureText(const std::string& engine);
 
     const RecordRequest& request_;
+    Services& services_;
     Console& console_;
     const Interrupts& interrupts_;
     RecordDialogs dialogs_;
-    platform::StdFileSystem files_;
-    platform::QtSettingsStore store_;
-    platform::QtClock clock_;
-    platform::pulse::PulseSound sound_;
+    platform::FileSystem& files_;
     const DateText dates_;
     std::string spoolFolder_;
-    platform::pulse::SelectedSource selected_;  // what --source or the options chose
-    std::unique_ptr<platform::Mci> mci_;
     SharedValues values_;
     SessionState state_;
     CaptureEngine wave_;
-    platform::ffmpeg::LazyAudioLibrary saveLibrary_;
     QuietEncodingProgress saveProgress_;
     EncodingSaver saver_;
     ConsoleSessionView view_;
     Session session_;
+    SaveWithFallbacks saves_;
 
     InputNotes inputNotes_;
-    platform::LogindInhibitor inhibitor_;
-    StayAwake awake_{*mci_, inhibitor_, values_, state_};
+    StayAwake awake_;
     QEventLoop loop_;
     QTimer timer_;
     QTimer levelTimer_;
@@ -194,7 +129,6 @@ private:
     // A tick, or a save it started, is under way: the event loop a compressed save waits in
     // runs no second one meanwhile.
     bool inStep_ = false;
-    std::string saveFailure_;         // why saveToFirst's first compressed target was not written
     std::uint32_t wantedFrames_ = 0;  // --seconds, in sample frames
     std::chrono::steady_clock::time_point recordingStarted_;
 };
@@ -205,10 +139,11 @@ bool failed(const TickOutcome& outcome) {
 
 int RecordRun::exec() {
     if (!request_.source.empty()) {
-        if (const int status = ChooseSource(request_.source, selected_, console_)) return status;
+        if (const int status = ChooseSource(request_.source, services_.mixer(), console_))
+            return status;
     } else {
         // The source chosen in the window's options, when the server has it.
-        selected_.setName(LoadChosenSource(store_));
+        services_.setRecordingSource(LoadChosenSource(services_.settingsStore()));
     }
     // The window's start-up: the capture device opened with the stored format. A failure is
     // told in one line of the run's own.
@@ -221,7 +156,7 @@ int RecordRun::exec() {
     // Only the command line's trigger counts: a run without --start-on-sound records at once.
     values_.Trigger = request_.trigger;
     if (soundActivated() && !request_.output.empty())
-        session_.setTakeFile(absolutePath(request_.output));
+        session_.setTakeFile(AbsolutePath(request_.output));
     if (wave_.SetCaptureFormat() == CaptureOutcome::Failed || startFailed) {
         dialogs_.drop();
         console_.note(
@@ -304,7 +239,7 @@ void RecordRun::step() {
         // The statistics with the takes listed, then each file written on a line of its own.
         console_.statistics().show(TextLines(state_.StatisticsText), true);
         for (const std::string& take : outcome.takesSaved)
-            console_.result("Saved " + absolutePath(take));
+            console_.result("Saved " + AbsolutePath(take));
         takeEnded(outcome);
         return;
     }
@@ -359,8 +294,7 @@ void RecordRun::stopSoundActivated() {
     if (!armed && session_.soundActivated()) {
         // A take under way: saved as the take it is.
         console_.note("interrupted; saving the take recorded so far.");
-        const std::string target =
-            values_.Trigger.Split ? session_.nextTakePath() : takeTarget();
+        const std::string target = values_.Trigger.Split ? session_.nextTakePath() : takeTarget();
         session_.Stop();
         saveAndFinish(target, 0);
         return;
@@ -380,8 +314,8 @@ void RecordRun::stopSoundActivated() {
 
 std::string RecordRun::takeTarget() const {
     if (!request_.output.empty()) return request_.output;
-    return session_.automaticSavePath(automaticSaveName(
-        values_.StartTime, clock_.now(), dates_, values_.AutoSaveFormat));
+    return session_.automaticSavePath(automaticSaveName(values_.StartTime, services_.clock().now(),
+                                                        dates_, values_.AutoSaveFormat));
 }
 
 void RecordRun::finishTakes(int status) {
@@ -458,7 +392,7 @@ void RecordRun::programmedEnded(const TickOutcome& outcome) {
         if (outcome.programmedStop == TickOutcome::ProgrammedStop::Saved) {
             finish(automatic, automatic, status);
         } else {
-            finish(saveToFirst(fallbacks(automatic)), automatic, 1);
+            finish(saves_.saveToFirst(saves_.fallbacks(automatic)), automatic, 1);
         }
         return;
     }
@@ -466,29 +400,11 @@ void RecordRun::programmedEnded(const TickOutcome& outcome) {
 }
 
 void RecordRun::saveAndFinish(const std::string& primary, int status) {
-    std::vector<std::string> targets{primary};
-    for (const std::string& fallback : fallbacks(primary)) targets.push_back(fallback);
-    finish(saveToFirst(targets), primary, status);
-}
-
-std::vector<std::string> RecordRun::fallbacks(const std::string& failed) const {
-    const std::string name = automaticSaveName(values_.StartTime, values_.StopTime, dates_,
-                                               SaveFormatOfName(failed).value_or(SaveFormat::Wave));
-    std::vector<std::string> paths;
-    for (const std::string& path :
-         {session_.automaticSavePath(name),
-          (std::filesystem::path(QDir::homePath().toStdString()) / name).string()}) {
-        const bool known = absolutePath(path) == absolutePath(failed) ||
-                           (!paths.empty() && absolutePath(path) == absolutePath(paths.back()));
-        if (!known) paths.push_back(path);
-    }
-    return paths;
+    finish(saves_.save(primary), primary, status);
 }
 
 std::string RecordRun::startFailureText(const std::string& engine) {
-    platform::pulse::SelectedSource none;
-    platform::pulse::PulseMixer probe(none, "Tarvo");
-    if (!probe.waitForServer(kServerProbe)) {
+    if (!services_.mixer().waitForServer(kServerProbe)) {
         const char* server = std::getenv("PULSE_SERVER");
         return std::string("no sound server can be reached") +
                (server && *server ? std::string(" at PULSE_SERVER=") + server : std::string()) +
@@ -505,28 +421,6 @@ std::string RecordRun::startFailureText(const std::string& engine) {
            "; nothing was recorded. Check the source with 'tarvo-cli sources', then try again.";
 }
 
-std::string RecordRun::saveToFirst(const std::vector<std::string>& targets) {
-    // A failed save is told once by the run (where the recording went instead); what a
-    // successful one tells (RF64) goes through.
-    for (const std::string& target : targets) {
-        const SaveFormat format = SaveFormatOfName(target).value_or(SaveFormat::Wave);
-        if (format != SaveFormat::Wave) {
-            const CompressedSaveResult result =
-                SaveRecordingCompressed(wave_, saver_, format, target);
-            if (result.saved()) return target;
-            if (saveFailure_.empty()) saveFailure_ = result.reason;
-            continue;
-        }
-        dialogs_.hold();
-        if (wave_.SaveCapture(target) == CaptureOutcome::Done) {
-            dialogs_.release();
-            return target;
-        }
-        dialogs_.drop();
-    }
-    return {};
-}
-
 void RecordRun::finish(const std::string& written, const std::string& wanted, int status) {
     finished_ = true;
     timer_.stop();
@@ -535,14 +429,15 @@ void RecordRun::finish(const std::string& written, const std::string& wanted, in
     state_.StatisticsText += wave_.DropoutText();
     state_.StatisticsText += wave_.ClippedBlocksText();
     console_.statistics().show(TextLines(state_.StatisticsText), true);
-    const std::string because = saveFailure_.empty() ? std::string() : " (" + saveFailure_ + ")";
+    const std::string& failure = saves_.failure();
+    const std::string because = failure.empty() ? std::string() : " (" + failure + ")";
     if (written.empty()) {
         console_.note(
-            "the recording could not be saved to " + absolutePath(wanted) + because +
+            "the recording could not be saved to " + AbsolutePath(wanted) + because +
             " nor anywhere else; its samples stay in " + spoolFolder_ + " (the spool folder). " +
-            (saveFailure_.empty() ? "Make room on a disk, then save them with 'tarvo-cli recover'."
-                                  : "Save them with 'tarvo-cli recover' (as WAVE, or once that is "
-                                    "solved)."));
+            (failure.empty() ? "Make room on a disk, then save them with 'tarvo-cli recover'."
+                             : "Save them with 'tarvo-cli recover' (as WAVE, or once that is "
+                               "solved)."));
         // The device leaves the spool behind with every sample written and synced (a save
         // that failed early never drained its buffer); ending without tearing the MCI
         // service down keeps the spool files.
@@ -552,12 +447,12 @@ void RecordRun::finish(const std::string& written, const std::string& wanted, in
         std::_Exit(1);
     }
     if (written != wanted) {
-        console_.note("the recording could not be saved to " + absolutePath(wanted) + because +
-                      "; it was saved to " + absolutePath(written) + " instead.");
+        console_.note("the recording could not be saved to " + AbsolutePath(wanted) + because +
+                      "; it was saved to " + AbsolutePath(written) + " instead.");
         status = 1;
     }
     wave_.CloseCapture();
-    console_.result("Saved " + absolutePath(written));
+    console_.result("Saved " + AbsolutePath(written));
     end(status);
 }
 
@@ -570,8 +465,9 @@ void RecordRun::end(int status) {
 
 }  // namespace
 
-int RunRecord(const RecordRequest& request, Console& console, const Interrupts& interrupts) {
-    RecordRun run(request, console, interrupts);
+int RunRecord(const RecordRequest& request, Services& services, Console& console,
+              const Interrupts& interrupts) {
+    RecordRun run(request, services, console, interrupts);
     return run.exec();
 }
 

@@ -1,16 +1,12 @@
 #include "cli/recovercommand.h"
 
-#include <filesystem>
 #include <string>
 
 #include "capture/captureengine.h"
 #include "capture/recovery.h"
-#include "platform/ffmpeg/lazyaudiolibrary.h"
 #include "platform/mci.h"
-#include "platform/mci/mciservice.h"
-#include "platform/mci/spoolrecovery.h"
-#include "platform/stdfs/stdfilesystem.h"
 #include "session/encodingsaver.h"
+#include "session/savewithfallbacks.h"
 
 namespace tarvo::cli {
 
@@ -69,9 +65,7 @@ int RunRecover(const RecoverRequest& request, platform::RecordingRecovery& recov
         console.result("Discarded the recording " + RecoveryPrompt::Describe(chosen));
         return 0;
     }
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(request.output, ec);
-    const std::string target = ec ? request.output : absolute.lexically_normal().string();
+    const std::string target = AbsolutePath(request.output);
     const SaveFormat format = SaveFormatOfName(request.output).value_or(SaveFormat::Wave);
     if (format != SaveFormat::Wave) {
         // Encoded straight from the spool; through a WAVE copy only where that cannot be read so.
@@ -110,13 +104,10 @@ int RunRecover(const RecoverRequest& request, platform::RecordingRecovery& recov
     return 0;
 }
 
-int RunRecover(const RecoverRequest& request, Console& console) {
-    platform::StdFileSystem files;
-    platform::mci::SpoolRecovery recovery(files.cacheFolder());
-    platform::ffmpeg::LazyAudioLibrary library;
+int RunRecover(const RecoverRequest& request, Services& services, Console& console) {
     QuietEncodingProgress progress;
-    EncodingSaver saver(library, progress, files.programFolder());
-    return RunRecover(request, recovery, saver, console);
+    EncodingSaver saver(services.savingLibrary(), progress, services.files().programFolder());
+    return RunRecover(request, services.recovery(), saver, console);
 }
 
 }  // namespace tarvo::cli

@@ -4,6 +4,7 @@
 #include "cli/arguments.h"
 #include "cli/console.h"
 #include "platform/recovery.h"
+#include "services/services.h"
 
 namespace tarvo::cli {
 
@@ -19,7 +20,8 @@ namespace tarvo::cli {
 int RunRecover(const RecoverRequest& request, platform::RecordingRecovery& recovery,
                CompressedSaver& saver, Console& console);
 
-// The same over the spool folder the program records into.
-int RunRecover(const RecoverRequest& request, Console& console);
+// The same over the services' recovery (the spool folder the program records into) and
+// their saving library.
+int RunRecover(const RecoverRequest& request, Services& services, Console& console);
 
 }  // namespace tarvo::cli

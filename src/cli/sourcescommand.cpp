@@ -7,10 +7,6 @@
 #include "mixer/mixeractions.h"
 #include "mixer/mixerdevice.h"
 #include "mixer/sourcechoice.h"
-#include "platform/pulse/pulsemixer.h"
-#include "platform/qt/qtsettingsstore.h"
-#include "platform/stdfs/stdfilesystem.h"
-#include "settings/inilocation.h"
 
 namespace tarvo::cli {
 namespace {
@@ -38,12 +34,9 @@ std::vector<std::string> SourceLines(const std::vector<platform::RecordingSource
     return lines;
 }
 
-int RunSources(Console& console) {
-    platform::StdFileSystem files;
-    platform::QtSettingsStore store(settingsStorePath(files));
-    platform::pulse::SelectedSource selected;
-    selected.setName(LoadChosenSource(store));
-    platform::pulse::PulseMixer mixer(selected, "Tarvo");
+int RunSources(Services& services, Console& console) {
+    services.setRecordingSource(LoadChosenSource(services.settingsStore()));
+    platform::Mixer& mixer = services.mixer();
     const auto sources = mixer.waitForServer(kServerWait) ? mixer.recordingSources() : std::nullopt;
     if (!sources) {
         console.note(kUnreachable);
@@ -54,9 +47,7 @@ int RunSources(Console& console) {
     return 0;
 }
 
-int ChooseSource(const std::string& wanted, platform::pulse::SelectedSource& selected,
-                 Console& console) {
-    platform::pulse::PulseMixer backend(selected, "Tarvo");
+int ChooseSource(const std::string& wanted, platform::Mixer& backend, Console& console) {
     const auto sources =
         backend.waitForServer(kServerWait) ? backend.recordingSources() : std::nullopt;
     if (!sources) {

@@ -6,12 +6,6 @@
 #include <functional>
 #include <optional>
 
-#include "platform/curl/lazyinternet.h"
-#include "platform/debian/dpkgpackages.h"
-#include "platform/debian/posixprogramswap.h"
-#include "platform/qt/qteventpump.h"
-#include "platform/qt/qtsettingsstore.h"
-#include "platform/stdfs/stdfilesystem.h"
 #include "settings/inilocation.h"
 #include "update/printabletext.h"
 #include "update/updatedownload.h"
@@ -103,14 +97,14 @@ int Stopped(Console& console, int signal) {
 
 }  // namespace
 
-int RunUpdate(const UpdateRequest& request, Console& console, const Interrupts& interrupts) {
-    platform::StdFileSystem files;
+int RunUpdate(const UpdateRequest& request, Services& services, Console& console,
+              const Interrupts& interrupts) {
+    platform::FileSystem& files = services.files();
     const std::string settingsFile = settingsStorePath(files);
-    platform::QtSettingsStore store(settingsFile);
-    UpdateConfig config = LoadUpdateConfig(store);
+    UpdateConfig config = LoadUpdateConfig(services.settingsStore());
     if (request.server) config.server = *request.server;
     if (request.publicKey) config.publicKey = *request.publicKey;
-    platform::curl::LazyInternet internet;
+    platform::Internet& internet = services.internet();
     QEventLoop loop;
 
     if (request.check) {
@@ -158,12 +152,9 @@ int RunUpdate(const UpdateRequest& request, Console& console, const Interrupts& 
                      "; update runs from the folder that holds Tarvo's window program.");
         return 1;
     }
-    platform::curl::LazyVerifier verifier;
-    platform::debian::DpkgPackages packages;
-    platform::debian::PosixProgramSwap swap;
-    platform::QtEventPump pump;
     ConsoleDownloadView view(console, settingsFile, loop);
-    UpdateDownload download(internet, verifier, packages, swap, files, pump, view);
+    UpdateDownload download(internet, services.verifier(), services.packages(),
+                            services.programSwap(), files, services.events(), view);
     download.start(config, target);
     if (download.running()) {
         bool stopped = false;

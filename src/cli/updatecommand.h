@@ -3,6 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/console.h"
 #include "cli/interrupts.h"
+#include "services/services.h"
 
 namespace tarvo::cli {
 
@@ -15,6 +16,7 @@ namespace tarvo::cli {
 // folder, the progress on standard error; 0 only when the new program is in place.
 // SIGINT, SIGTERM or SIGHUP (counted by `interrupts`) stop either at once, the program
 // unchanged and nothing left beside it: 128 + the signal's number.
-int RunUpdate(const UpdateRequest& request, Console& console, const Interrupts& interrupts);
+int RunUpdate(const UpdateRequest& request, Services& services, Console& console,
+              const Interrupts& interrupts);
 
 }  // namespace tarvo::cli

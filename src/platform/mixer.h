@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -193,6 +194,19 @@ public:
         return 0;
     }
     virtual void removeChangeListener(int token) { (void)token; }
+    // For callers that may block (tarvo-cli, tests), never the UI thread: waits for the
+    // first look at the sound server; whether it can be reached. A mixer over no server
+    // answers at once.
+    virtual bool waitForServer(std::chrono::milliseconds timeout) {
+        (void)timeout;
+        return true;
+    }
+    // Likewise: waits until the writes and selections made so far reached the server;
+    // whether all of them (since the last call) were carried out within `timeout`.
+    virtual bool flush(std::chrono::milliseconds timeout) {
+        (void)timeout;
+        return true;
+    }
 
     virtual std::uint32_t mixerGetNumDevs() = 0;
     virtual std::uint32_t waveOutGetNumDevs() = 0;

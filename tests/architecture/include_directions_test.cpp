@@ -30,12 +30,15 @@ const std::map<std::string, Folders>& allowedIncludes() {
         {"mixer", {"platform", "common", "settings", "widgets"}},
         {"update", {"platform", "common", "settings", "widgets"}},
         {"session", {"platform", "common", "settings", "capture", "encode", "visualiser"}},
+        // The one place that builds the real backends for both programs: the programs reach
+        // the backends only through it.
+        {"services", {"platform", "platform/*", "common", "settings"}},
         {"app",
-         {"platform", "platform/*", "common", "widgets", "settings", "capture", "encode",
-          "visualiser", "mixer", "update", "session"}},
+         {"platform", "common", "widgets", "settings", "capture", "encode", "visualiser", "mixer",
+          "update", "session", "services"}},
         {"cli",
-         {"platform", "platform/*", "common", "widgets", "settings", "capture", "encode",
-          "visualiser", "mixer", "update", "session"}},
+         {"platform", "common", "widgets", "settings", "capture", "encode", "visualiser", "mixer",
+          "update", "session", "services"}},
     };
     return rules;
 }
@@ -130,12 +133,21 @@ TEST(IncludeDirections, RulesCatchForbiddenIncludes) {
         {"common/parseinteger.h", "platform/clock.h", false},
         {"cli/main.cpp", "app/mainwindow.h", false},
         {"app/main.cpp", "cli/usage.h", false},
-        {"app/main.cpp", "platform/pulse/pulsesound.h", true},
+        {"app/main.cpp", "platform/pulse/pulsesound.h", false},
+        {"cli/recordcommand.cpp", "platform/pulse/pulsemixer.h", false},
+        {"app/main.cpp", "platform/sound.h", true},
         {"session/session.cpp", "mixer/recordingsourcepanel.h", false},
         {"session/saveflow.cpp", "encode/encoderwindow.h", true},
         {"session/programmedrecording.cpp", "app/mainwindow.h", false},
         {"session/soundtakes.h", "cli/consolesessionview.h", false},
         {"capture/captureengine.cpp", "session/session.h", false},
+        {"cli/main.cpp", "services/linuxservices.h", true},
+        {"app/main.cpp", "services/windowservices.h", true},
+        {"services/linuxservices.cpp", "platform/pulse/pulsemixer.h", true},
+        {"services/linuxservices.cpp", "session/session.h", false},
+        {"services/windowservices.cpp", "app/mainwindow.h", false},
+        {"session/session.cpp", "services/services.h", false},
+        {"capture/captureengine.cpp", "services/services.h", false},
         {"widgets/sliderbar.cpp", "settings/fonts.h", false},
     };
     for (const Case& c : cases) {

@@ -6,19 +6,13 @@
 #include <string>
 
 #include "capture/captureengine.h"
+#include "cli/consolestreams.h"
 #include "fakes/fake_compressedsaver.h"
 
 namespace tarvo::cli {
 namespace {
 
-// What a stream received.
-std::string contents(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string all;
-    for (int c; (c = std::fgetc(file)) != EOF;) all += static_cast<char>(c);
-    return all;
-}
+using testing::contents;
 
 // One recording too long for a plain WAVE file, saved by every save.
 class LongRecording : public platform::RecordingRecovery {

@@ -44,12 +44,8 @@ public:
     PulseMixer(SelectedSource& selected, std::string clientName = "Tarvo");
     ~PulseMixer() override;
 
-    // For callers that may block (tarvo-cli, tests), never the UI thread: waits for the
-    // first look at the server; whether it can be reached.
-    bool waitForServer(std::chrono::milliseconds timeout);
-    // Waits until the writes and selections made so far reached the server; whether all of
-    // them (since the last call) were carried out within `timeout`.
-    bool flush(std::chrono::milliseconds timeout);
+    bool waitForServer(std::chrono::milliseconds timeout) override;
+    bool flush(std::chrono::milliseconds timeout) override;
 
     std::optional<std::vector<RecordingSource>> recordingSources() override;
     std::string chosenSource() override;
