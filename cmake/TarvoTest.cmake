@@ -8,13 +8,34 @@ find_package(GTest REQUIRED)
 
 set(TARVO_AUDIO_DIR "${CMAKE_BINARY_DIR}/audio-server" CACHE PATH "Runtime folder of the private test sound server")
 
+# The tests' own sources are compiled without optimisation and with line tables only: the
+# code they judge lives in the program's libraries, built as the build type says, while the
+# tests' own code (test framework macros, widgets driven by hand) spends most of its compile
+# time in the optimiser and in debugging information. Reconfigure with
+# -DTARVO_TEST_COMPILE_OPTIONS="-O0;-g" to step through a test's locals in a debugger.
+# The tests also share one precompiled header of the test framework and Qt's object model
+# (a larger one costs more to load than it saves); a test whose definitions do not fit it gets
+# a warning (-Winvalid-pch) and compiles without it.
+set(TARVO_TEST_COMPILE_OPTIONS -O0 -g1 CACHE STRING "Compile options of the tests' own sources")
+add_library(tarvo_test_pch STATIC EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/testpch.cpp)
+set_target_properties(tarvo_test_pch PROPERTIES AUTOMOC OFF)
+target_link_libraries(tarvo_test_pch PRIVATE Qt6::Core GTest::gtest)
+target_compile_options(tarvo_test_pch PRIVATE ${TARVO_TEST_COMPILE_OPTIONS})
+# _REENTRANT: libpulse's flags define it for the tests over the sound server; glibc ignores it.
+target_compile_definitions(tarvo_test_pch PRIVATE TARVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" _REENTRANT)
+target_precompile_headers(tarvo_test_pch PRIVATE
+    <gtest/gtest.h> <QObject> <functional> <memory> <string> <vector>)
+
 function(tarvo_add_test name)
     cmake_parse_arguments(T "AUDIO;GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${name} PRIVATE
-        TARVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+        TARVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" _REENTRANT)
+    target_compile_options(${name} PRIVATE ${TARVO_TEST_COMPILE_OPTIONS})
+    target_link_libraries(${name} PRIVATE Qt6::Core)
+    target_precompile_headers(${name} REUSE_FROM tarvo_test_pch)
     add_test(NAME ${name} COMMAND ${name})
     set(env "TARVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     set(labels ${T_LABELS})

@@ -84,10 +84,10 @@ TEST(Layer1FramePacer, PaddingKeepsTheAverageBitrateExact) {
         std::int64_t total = 0;
         bool padded = false;
         for (std::int64_t n = 1; n <= 20000; ++n) {
-            const int slots = pacer.nextFrameSlots();
-            ASSERT_TRUE(slots == c.baseSlots || slots == c.baseSlots + 1);
-            padded = padded || slots > c.baseSlots;
-            total += slots;
+            const int frameSlots = pacer.nextFrameSlots();
+            ASSERT_TRUE(frameSlots == c.baseSlots || frameSlots == c.baseSlots + 1);
+            padded = padded || frameSlots > c.baseSlots;
+            total += frameSlots;
             ASSERT_EQ(total, n * 12 * c.bitrateKbps * 1000 / c.sampleRate)
                 << c.sampleRate << " " << c.bitrateKbps << " frame " << n;
         }

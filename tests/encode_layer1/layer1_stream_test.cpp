@@ -35,7 +35,7 @@ private:
 
 struct ParsedStream {
     int frames = 0;
-    std::int64_t slots = 0;
+    std::int64_t slotCount = 0;
     bool ok = true;
 };
 
@@ -76,9 +76,9 @@ ParsedStream parseStream(const std::vector<std::uint8_t>& stream, const Layer1Fo
         header.read(2);                 // copyright, original
         EXPECT_EQ(header.read(2), 0u);  // emphasis
 
-        const int slots =
+        const int slotCount =
             12 * format.bitrateKbps * 1000 / format.sampleRate + static_cast<int>(padding);
-        const std::size_t frameBytes = 4 * static_cast<std::size_t>(slots);
+        const std::size_t frameBytes = 4 * static_cast<std::size_t>(slotCount);
         if (stream.size() - offset < frameBytes) {
             ADD_FAILURE() << "truncated frame";
             parsed.ok = false;
@@ -117,7 +117,7 @@ ParsedStream parseStream(const std::vector<std::uint8_t>& stream, const Layer1Fo
             }
         }
         offset += frameBytes;
-        parsed.slots += slots;
+        parsed.slotCount += slotCount;
         ++parsed.frames;
     }
     return parsed;
@@ -151,7 +151,7 @@ std::vector<std::uint8_t> encodeAll(const Layer1Format& format,
 }
 
 // Every format kind gives well-formed frames, ceil(samples / 384) of them, with padding
-// slots that keep the average bitrate exact.
+// slotCount that keep the average bitrate exact.
 TEST(Layer1Stream, FramesAreWellFormedAndPaddedExactly) {
     const Layer1Format formats[] = {{44100, 2, 192}, {44100, 1, 64}, {22050, 1, 32},
                                     {22050, 2, 160}, {48000, 1, 64}, {32000, 2, 448},
@@ -165,7 +165,7 @@ TEST(Layer1Stream, FramesAreWellFormedAndPaddedExactly) {
         const ParsedStream parsed = parseStream(stream, format);
         ASSERT_TRUE(parsed.ok);
         EXPECT_EQ(parsed.frames, 151);
-        EXPECT_EQ(parsed.slots,
+        EXPECT_EQ(parsed.slotCount,
                   std::int64_t{151} * 12 * format.bitrateKbps * 1000 / format.sampleRate);
     }
 }
