@@ -149,6 +149,27 @@ struct Case {
     int holdMs;            // how long the server hangs before Stop (or its return)
 };
 
+// Where a recording ends: the clock since Record read just before "stop capture" was sent
+// and just after it answered. Reading it only afterwards would count a pause of the test's
+// own thread (on a busy machine) as recording time the program lost.
+struct StopSpan {
+    double beforeSec = 0;
+    double afterSec = 0;
+    // The recording's length is that of the clock from Record to Stop, within `toleranceSec`.
+    void expectHolds(double lengthSec, double toleranceSec) const {
+        EXPECT_GE(lengthSec, beforeSec - toleranceSec) << "stopped " << beforeSec << " s in";
+        EXPECT_LE(lengthSec, afterSec + toleranceSec) << "stopped " << afterSec << " s in";
+    }
+};
+
+StopSpan stopCapture(Device& device, const QElapsedTimer& sinceRecord, qint64* tookMs) {
+    StopSpan span;
+    span.beforeSec = static_cast<double>(sinceRecord.elapsed()) / 1000;
+    EXPECT_EQ(device.send("stop capture", nullptr, tookMs), 0u);
+    span.afterSec = static_cast<double>(sinceRecord.elapsed()) / 1000;
+    return span;
+}
+
 // Record and Stop while the server hangs answer at once; the recording holds the time
 // between them, the hung part as silence in one dropout, and a recording started while
 // the server hung takes its input once the server is back.
@@ -198,8 +219,8 @@ TEST(FrozenServer, RecordAndStopAnswerAndTheRecordingKeepsTheClock) {
                 << "nothing recorded after the server was back";
         }
         qint64 stopTook = 0;
-        EXPECT_EQ(device.send("stop capture", nullptr, &stopTook), 0u);
-        const double recordedSec = static_cast<double>(sinceRecord.elapsed()) / 1000;
+        const StopSpan stop = stopCapture(device, sinceRecord, &stopTook);
+        const double recordedSec = stop.afterSec;
         EXPECT_LT(stopTook, kAnswerMs) << "stop waited for the hung server";
         if (!c.backBeforeStop) {
             EXPECT_LT(device.slowest(), std::max(slowestBefore, kAnswerMs))
@@ -210,7 +231,7 @@ TEST(FrozenServer, RecordAndStopAnswerAndTheRecordingKeepsTheClock) {
         freeze.end();
 
         // The clock between Record and Stop, within a fragment and the keeper's tick.
-        EXPECT_NEAR(device.seconds("length"), recordedSec, 0.25);
+        stop.expectHolds(device.seconds("length"), 0.25);
         EXPECT_EQ(device.number("status capture dropouts"), 1);
         // The hung time is the silence: from Record on when the recording started in it.
         const double silentSec = c.recordingBefore ? frozenSec : recordedSec;
@@ -258,10 +279,9 @@ TEST(FrozenServer, ARecordingGoesOnAfterTheServerIsBack) {
         },
         10000));
     qint64 stopTook = 0;
-    EXPECT_EQ(device.send("stop capture", nullptr, &stopTook), 0u);
-    const double recordedSec = static_cast<double>(sinceRecord.elapsed()) / 1000;
+    const StopSpan stop = stopCapture(device, sinceRecord, &stopTook);
     EXPECT_LT(stopTook, kAnswerMs);
-    EXPECT_NEAR(device.seconds("length"), recordedSec, 0.3);
+    stop.expectHolds(device.seconds("length"), 0.3);
     EXPECT_LE(device.number("status capture dropouts"), 1);
     EXPECT_LT(device.seconds("dropoutlength"), frozenSec + 0.35);
 }
