@@ -126,6 +126,7 @@ int RunUpdate(const UpdateRequest& request, Services& services, Console& console
         if (!result.ok) {
             UpdateReport report{UpdateProblem::TransferError};
             report.failure = result.failure;
+            report.detail = result.detail;
             report.forCheck = true;
             Fail(console, UpdateProblemText(report, settingsFile, true));
             return 1;

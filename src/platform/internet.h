@@ -19,6 +19,7 @@ enum class TransferFailure {
     TooLong,        // more arrived than the limit or the stated length
     SpoolFailed,    // the body could not be written to its spool file
     Untrusted,      // the server's certificate is not one the system's authorities vouch for
+    Unavailable,    // the program's HTTP module could not be loaded: `detail` says why
     Other,          // anything else (TLS, protocol)
 };
 
@@ -31,6 +32,7 @@ struct FetchResult {
     std::string body;
     bool truncated = false;
     TransferFailure failure = TransferFailure::None;
+    std::string detail = {};  // for Unavailable: one sentence naming what to install
 };
 
 // What the body of an asynchronous request may be. The answer must state its length in
@@ -96,6 +98,8 @@ public:
     // Why the current request ended in state 11, and how many body bytes had arrived.
     virtual TransferFailure failure() = 0;
     virtual std::int64_t bodyBytesReceived() = 0;
+    // For TransferFailure::Unavailable: one sentence naming what to install; else empty.
+    virtual std::string failureDetail() { return {}; }
 
     // Stops the request execute started at once: it reports nothing afterwards, its body is
     // dropped, and the next execute may start at once. Fetches go on.

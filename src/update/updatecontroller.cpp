@@ -64,6 +64,7 @@ void UpdateController::checkVersion() {
             // The text box keeps what it showed; the message says what failed.
             UpdateReport report{UpdateProblem::TransferError};
             report.failure = result.failure;
+            report.detail = result.detail;
             report.forCheck = true;
             showProblem(report);
         });

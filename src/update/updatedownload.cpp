@@ -264,6 +264,7 @@ void UpdateDownload::onState(int state) {
             requesting_ = false;
             UpdateReport report{UpdateProblem::TransferError};
             report.failure = internet_.failure();
+            report.detail = internet_.failureDetail();
             report.received = internet_.bodyBytesReceived();
             report.expected = expectedLength_;
             fail(report);

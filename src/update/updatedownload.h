@@ -62,7 +62,9 @@ struct UpdateReport {
     std::int64_t expected = 0;
     int httpStatus = 0;
     platform::TransferFailure failure = platform::TransferFailure::None;
-    std::string detail;  // the system's reason for InstallFailed, or the program file
+    // the system's reason for InstallFailed, the program file, or for a transfer that
+    // failed because the HTTP module is unavailable, what to install
+    std::string detail;
     std::string package;
     std::string offered, ours;  // from a release's signature, and the replaced program's
     std::string leadsTo;        // where the link `detail` leads

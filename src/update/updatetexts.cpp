@@ -1,5 +1,8 @@
 #include "update/updatetexts.h"
 
+#include <cctype>
+#include <string>
+
 #include "update/printabletext.h"
 
 namespace tarvo {
@@ -48,6 +51,14 @@ std::string TransferReason(const UpdateReport& report) {
             return "The update server's certificate is not trusted on this computer, so Tarvo "
                    "did not connect. Check the server's address, or add the authority that "
                    "signed its certificate to the system's certificates.";
+        case TransferFailure::Unavailable:
+            // The loader's sentence names the module and the package to install.
+            if (!report.detail.empty()) {
+                std::string text = report.detail + ".";
+                text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+                return text;
+            }
+            break;
         case TransferFailure::None:
         case TransferFailure::Other:
             break;

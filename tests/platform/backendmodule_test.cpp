@@ -136,15 +136,32 @@ TEST(BackendModule, UnusableModuleIsReportedNotBlamedOnTheFile) {
         QProcess::execute("sox", {"-n", "-r", "44100", "-c", "1", "-b", "16",
                                   QString::fromStdString(wave), "synth", "0.2", "sine", "440"}),
         0);
+    const QStringList encode = {"encode", "--format", "flac", QString::fromStdString(wave),
+                                QString::fromStdString(folder / "out.flac")};
+    // An update check never reaches the network without its module, so any address will do.
+    const QStringList check = {"update", "--check", "--server", "http://127.0.0.1:9"};
     const struct {
-        const char* module;  // copied as lib/tarvo/tarvo-ffmpeg.so; null: none there
+        const char* module;  // copied as lib/tarvo/<file>; null: none there
+        const char* file;
+        QStringList args;
         std::vector<std::string> said;
     } cases[] = {
-        {nullptr, {"tarvo-ffmpeg.so is not installed", "install the Debian package tarvo"}},
+        {nullptr,
+         "tarvo-ffmpeg.so",
+         encode,
+         {"tarvo-ffmpeg.so is not installed", "install the Debian package tarvo"}},
         {TARVO_STALE_MODULE,
+         "tarvo-ffmpeg.so",
+         encode,
          {"is not of this program's version", "tarvo-module 0.1", "Debian package tarvo"}},
         {TARVO_NEEDY_MODULE,
+         "tarvo-ffmpeg.so",
+         encode,
          {"libtarvogone.so.1", "tarvo-ffmpeg", "install the Debian package libtarvogone1"}},
+        {TARVO_NEEDY_MODULE,
+         "tarvo-curl.so",
+         check,
+         {"libtarvogone.so.1", "tarvo-curl", "install the Debian package libtarvogone1"}},
     };
     for (const auto& c : cases) {
         QTemporaryDir prefix;
@@ -153,20 +170,22 @@ TEST(BackendModule, UnusableModuleIsReportedNotBlamedOnTheFile) {
         const QString program = prefix.filePath("bin/tarvo-cli");
         ASSERT_TRUE(QFile::copy(TARVO_CLI_PROGRAM, program));
         if (c.module) {
-            ASSERT_TRUE(QFile::copy(c.module, prefix.filePath("lib/tarvo/tarvo-ffmpeg.so")));
+            ASSERT_TRUE(QFile::copy(c.module, prefix.filePath("lib/tarvo/") + c.file));
         }
         QProcess cli;
-        cli.start(program, {"encode", "--format", "flac", QString::fromStdString(wave),
-                            QString::fromStdString(folder / "out.flac")});
+        cli.start(program, c.args);
         ASSERT_TRUE(cli.waitForFinished(60000));
         const std::string said =
             cli.readAllStandardOutput().toStdString() + cli.readAllStandardError().toStdString();
         EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit) << said;
         EXPECT_NE(cli.exitCode(), 0) << said;
-        for (const std::string& part : c.said)
+        for (const std::string& part : c.said) {
             EXPECT_NE(said.find(part), std::string::npos) << said;
-        EXPECT_EQ(said.find("cannot be opened as audio"), std::string::npos) << said;
-        EXPECT_EQ(said.find("BASS"), std::string::npos) << said;
+            // Said once, in the message itself, not beside a message that blames something else.
+            EXPECT_EQ(said.find(part), said.rfind(part)) << said;
+        }
+        for (const char* blame : {"cannot be opened as audio", "BASS", "transfer failed"})
+            EXPECT_EQ(said.find(blame), std::string::npos) << said;
         EXPECT_FALSE(QFile::exists(QString::fromStdString(folder / "out.flac")));
     }
 }

@@ -21,7 +21,7 @@ LazyInternet::~LazyInternet() = default;
 
 Internet* LazyInternet::internet() {
     std::call_once(made_, [this] {
-        if (auto* make = dl::moduleFunction<NewInternet>(kModule, kNewInternet))
+        if (auto* make = dl::moduleFunction<NewInternet>(kModule, kNewInternet, &loadError_))
             internet_.reset(make(timeoutSeconds_, requestLimitSeconds_));
     });
     return internet_.get();
@@ -30,7 +30,8 @@ Internet* LazyInternet::internet() {
 FetchResult LazyInternet::openUrl(const std::string& url, std::size_t maxBytes) {
     if (auto* i = internet()) return i->openUrl(url, maxBytes);
     FetchResult failed;
-    failed.failure = TransferFailure::Other;
+    failed.failure = TransferFailure::Unavailable;
+    failed.detail = loadError_;
     return failed;
 }
 
@@ -38,9 +39,10 @@ int LazyInternet::openUrlAsync(const std::string& url, std::size_t maxBytes,
                                std::function<void(const FetchResult&)> onDone) {
     if (auto* i = internet()) return i->openUrlAsync(url, maxBytes, std::move(onDone));
     // Told later on this thread, as a fetch would be.
-    QTimer::singleShot(0, [onDone = std::move(onDone)] {
-        FetchResult failed;
-        failed.failure = TransferFailure::Other;
+    FetchResult failed;
+    failed.failure = TransferFailure::Unavailable;
+    failed.detail = loadError_;
+    QTimer::singleShot(0, [onDone = std::move(onDone), failed] {
         if (onDone) onDone(failed);
     });
     return 0;
@@ -75,7 +77,11 @@ std::vector<std::uint8_t> LazyInternet::getChunk(std::size_t maxBytes) {
 
 TransferFailure LazyInternet::failure() {
     if (internet_) return internet_->failure();
-    return loadFailed_ ? TransferFailure::Other : TransferFailure::None;
+    return loadFailed_ ? TransferFailure::Unavailable : TransferFailure::None;
+}
+
+std::string LazyInternet::failureDetail() {
+    return internet_ ? internet_->failureDetail() : loadError_;
 }
 
 std::int64_t LazyInternet::bodyBytesReceived() {

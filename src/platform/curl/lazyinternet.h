@@ -16,8 +16,8 @@ namespace tarvo::platform::curl {
 // command uses them. The CurlInternet is made on the thread of the first call, which must
 // therefore be the thread running the Qt event loop its results are posted to. When the
 // module cannot be loaded every transfer fails (told later on the calling thread, as a
-// failed transfer is: state 11 with TransferFailure::Other), and every signature counts as
-// unreadable.
+// failed transfer is: state 11 with TransferFailure::Unavailable, failureDetail() naming
+// what to install), and every signature counts as unreadable.
 class LazyInternet : public Internet {
 public:
     explicit LazyInternet(int timeoutSeconds = 60, int requestLimitSeconds = 15 * 60);
@@ -34,6 +34,7 @@ public:
     std::vector<std::uint8_t> getChunk(std::size_t maxBytes) override;
     TransferFailure failure() override;
     std::int64_t bodyBytesReceived() override;
+    std::string failureDetail() override;
     void cancel() override;
 
 private:
@@ -44,6 +45,7 @@ private:
     std::once_flag made_;
     std::unique_ptr<Internet> internet_;
     bool loadFailed_ = false;  // a transfer was asked for and the module could not be had
+    std::string loadError_;    // why the module could not be had (one sentence)
 };
 
 class LazyVerifier : public SignatureVerifier {
