@@ -36,6 +36,9 @@ function(tarvo_add_test name)
     target_compile_options(${name} PRIVATE ${TARVO_TEST_COMPILE_OPTIONS})
     target_link_libraries(${name} PRIVATE Qt6::Core)
     target_precompile_headers(${name} REUSE_FROM tarvo_test_pch)
+    # Qt's generated file of meta-object code needs none of the header, and costs more with it.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     add_test(NAME ${name} COMMAND ${name})
     set(env "TARVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     set(labels ${T_LABELS})
